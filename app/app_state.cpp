@@ -1,0 +1,12 @@
+#include "app/app_state.h"
+
+ConnectionSettings& TheConnectionSettings() {
+  static ConnectionSettings settings;
+  return settings;
+}
+
+int g_themeFlag = 1;
+unsigned char g_debugFlag = 0;
+int32_t g_aboutPageValue = 0;
+wxString g_helpBookPath;
+wxString g_portOption;

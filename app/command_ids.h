@@ -1,0 +1,20 @@
+#pragma once
+
+// Command ids of the main frame. The numbers are fixed: menus, the toolbar and
+// the image windows all send them.
+enum CommandId {
+  ID_EXIT = 6000,
+  ID_OPEN_PORT = 6001,
+  ID_CLOSE_PORT = 6002,
+  ID_TOGGLE_PORT = 6003,
+  ID_SAVE_AS = 6006,
+  ID_COPY = 6007,
+  ID_CUT = 6008,
+  ID_CANCEL_RECEIVE = 6009,
+  ID_NEXT_WINDOW = 6012,
+  ID_PREVIOUS_WINDOW = 6013,
+  ID_PREFERENCES = 6014,
+  ID_ABOUT = 6015,
+  ID_HELP = 6016,
+  ID_RECEIVE_TICK = 6017,
+};

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12 and generates
+# the locales the language tests switch between. Safe to run again.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  libwxgtk3.2-dev wx3.2-i18n
+  libgtest-dev libbenchmark-dev
+  xvfb xauth xdotool socat
+  gettext zip unzip locales
+  imagemagick python3-pil
+  clang
+  dpkg-dev file
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: these packages are missing; run as root: ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+want_locales=(de_DE.UTF-8 de_AT.UTF-8 en_US.UTF-8)
+have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+need_gen=0
+for l in "${want_locales[@]}"; do
+  norm=$(echo "$l" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+  echo "$have" | grep -qx "$norm" || need_gen=1
+done
+if [ $need_gen -eq 1 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: locales ${want_locales[*]} are missing; run as root" >&2
+    exit 1
+  fi
+  for l in "${want_locales[@]}"; do
+    sed -i "s/^# *\(${l} UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^${l} UTF-8" /etc/locale.gen || echo "${l} UTF-8" >> /etc/locale.gen
+  done
+  locale-gen
+fi

@@ -1,0 +1,56 @@
+#pragma once
+
+// Helpers for tests that run real windows under Xvfb.
+//
+// Include this header instead of <wx/testing.h>: it makes wxTEST_DIALOG use a
+// strict hook, so a dialog that a test did not expect fails the test and is
+// answered with Cancel instead of opening for real and hanging the run.
+
+#include <functional>
+
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/wx.h>
+
+class StrictModalHook;
+#define wxTEST_DIALOG_HOOK_CLASS StrictModalHook
+#include <wx/testing.h>
+
+class StrictModalHook : public wxTestingModalHook {
+ public:
+  StrictModalHook(const char* file = nullptr, int line = 0, const char* func = nullptr);
+  ~StrictModalHook() override;
+
+ protected:
+  int Enter(wxDialog* dlg) override;
+  void ReportFailure(const wxString& msg) override;
+};
+
+namespace guitest {
+
+// Pumps events (yield plus short sleeps) until `done` returns true or
+// `timeoutMs` has passed. Returns the last value of `done`.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Pumps events for about `ms` milliseconds.
+void Pump(int ms = 100);
+
+// Destroys every top-level window that is still open and lets the
+// destruction happen.
+void DestroyAllTopLevels();
+
+// Answers a wxFileDialog with `path`. On GTK the path is applied
+// asynchronously, so the expectation waits until the dialog reports it.
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
+ public:
+  ExpectFileDialog(const wxString& path, int answer = wxID_OK) : path_(path), answer_(answer) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dlg) const override;
+
+ private:
+  wxString path_;
+  int answer_;
+};
+
+}  // namespace guitest
