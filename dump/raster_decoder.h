@@ -42,12 +42,19 @@ class RasterDecoder {
   // RGB pixels, 3 bytes each, Width() per row, rows from the top.
   const uint8_t* Pixels() const { return pixels_.data(); }
 
+  // Colour of pixel (x, y); white outside the picture.
+  Rgb Pixel(int32_t x, int32_t y) const;
+
   // Decoder position: column, row and the offset of the next byte to decode.
   int32_t Column() const { return column_; }
   int32_t Row() const { return row_; }
   uint32_t Cursor() const { return cursor_; }
 
  private:
+  Rows DecodeMonochrome(const uint8_t* data, uint32_t filled);
+  Rows DecodePlanes(const uint8_t* data, uint32_t filled);
+  Rows DecodePacked(const uint8_t* data, uint32_t filled);
+
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t bitsPerPixel_ = 0;

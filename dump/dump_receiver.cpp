@@ -1,0 +1,249 @@
+#include "dump/dump_receiver.h"
+
+#include <limits>
+#include <new>
+
+namespace {
+
+// States of the frame, in the order the bytes arrive.
+enum State : int {
+  kError = 0,
+  kHunting = 1,
+  kAt = 2,          // "@"
+  kAtB = 3,         // "@B"
+  kAtBM = 4,        // "@BM"
+  kHeader = 5,      // after "@BMP"
+  kD = 6,           // "D"
+  kDA = 7,          // "DA"
+  kDAT = 8,         // "DAT"
+  kDATA = 9,        // "DATA"
+  kDataStart = 10,  // transient: header checked, buffer allocated
+  kData = 11,       // hex digits
+  kAfterData = 12,  // LF after the data
+  kEndAt = 13,      // "@"
+  kEndAtE = 14,     // "@E"
+  kEndAtEN = 15,    // "@EN"
+  kEndAtEND = 16,   // "@END"
+  kComplete = 17,   // final LF seen
+};
+
+constexpr uint8_t kLF = 0x0A;
+constexpr uint8_t kNotHex = 0xFF;
+
+// Value of each byte as a hex digit, kNotHex for the others. A table keeps
+// the data loop, which sees nearly every byte of a dump, free of branches on
+// character classes.
+struct HexTable {
+  uint8_t value[256];
+  constexpr HexTable() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = kNotHex;
+    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<uint8_t>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<uint8_t>(c - 'a' + 10);
+  }
+};
+constexpr HexTable kHex;
+
+bool IsHeaderByte(uint8_t b) {
+  return b == kLF || b == '=' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
+         (b >= 'a' && b <= 'z');
+}
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Looks up `key` (the first occurrence, anywhere in the text) and reads the
+// decimal number behind it the way strtol would: leading white space skipped,
+// conversion stopping at the first non-digit, no digits giving 0. Returns false
+// when the key is absent. A number that does not fit a 32-bit field yields 0,
+// which no valid header has.
+bool ReadKey(const std::string& text, const char* key, int32_t& value) {
+  const std::string::size_type at = text.find(key);
+  if (at == std::string::npos) return false;
+  std::string::size_type i = at + 2;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  int64_t number = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    number = number * 10 + (text[i] - '0');
+    if (number > std::numeric_limits<int32_t>::max()) {
+      value = 0;
+      return true;
+    }
+  }
+  value = static_cast<int32_t>(number);
+  return true;
+}
+
+}  // namespace
+
+DumpReceiver::DumpReceiver() = default;
+DumpReceiver::~DumpReceiver() = default;
+
+void DumpReceiver::Reset() { state_ = kHunting; }
+
+const uint8_t* DumpReceiver::GetData(uint32_t& length) const {
+  if (!buffer_) {
+    length = 0;
+    return nullptr;
+  }
+  length = writePos_;
+  return buffer_.get();
+}
+
+bool DumpReceiver::ParseHeader() {
+  ReadKey(header.headerText, "x=", header.width);
+  ReadKey(header.headerText, "y=", header.height);
+  ReadKey(header.headerText, "b=", header.bitsPerPixel);
+
+  bool valid = header.width > 0 && header.height > 0 && header.bitsPerPixel > 0 &&
+               header.width <= kMaxDumpDimension && header.height <= kMaxDumpDimension;
+  // The instrument announces one line short of its 820-line screen.
+  if (valid && header.height == 819) header.height = 820;
+
+  // 64-bit arithmetic: the product of two unchecked 32-bit values.
+  const int64_t size = ((static_cast<int64_t>(header.width) * header.height) >> 3) *
+                       static_cast<int64_t>(header.bitsPerPixel);
+  if (size < 0 || size > kMaxDumpByteSize) valid = false;
+  header.byteSize =
+      (size >= 0 && size <= std::numeric_limits<int32_t>::max()) ? static_cast<int32_t>(size) : 0;
+  return valid;
+}
+
+// The states advance one byte at a time; only the data section, which is
+// nearly all of a dump, has a loop of its own that runs through a whole run
+// of hex digits.
+int DumpReceiver::Feed(const uint8_t* bytes, int32_t count, int32_t& remaining) {
+  if (bytes == nullptr || count < 0) count = 0;
+  int32_t i = 0;
+  while (i < count) {
+    if (state_ == kError) {
+      remaining = count - i;
+      return -1;
+    }
+    if (state_ == kComplete) {
+      remaining = count - i;
+      return 2;
+    }
+
+    if (state_ == kData) {
+      // Hex digits, two per byte, high nibble first.
+      const uint32_t capacity = static_cast<uint32_t>(header.byteSize);
+      uint8_t* const out = buffer_.get();
+      while (i < count) {
+        const uint8_t v = kHex.value[bytes[i]];
+        if (v == kNotHex) break;
+        ++i;
+        if (highNibble_) {
+          partial_ = static_cast<uint8_t>(v << 4);
+          highNibble_ = false;
+        } else {
+          highNibble_ = true;
+          if (writePos_ >= capacity) {  // more data than announced
+            state_ = kError;
+            break;
+          }
+          out[writePos_++] = static_cast<uint8_t>(partial_ | v);
+        }
+      }
+      if (i < count && state_ == kData) {
+        state_ = bytes[i] == kLF ? kAfterData : kError;
+        ++i;
+      }
+      continue;
+    }
+
+    const uint8_t b = bytes[i++];
+    switch (state_) {
+      case kHunting:
+        buffer_.reset();
+        writePos_ = 0;
+        if (b == '@') state_ = kAt;
+        break;
+      case kAt:
+        state_ = b == 'B' ? kAtB : kError;
+        break;
+      case kAtB:
+        state_ = b == 'M' ? kAtBM : kError;
+        break;
+      case kAtBM:
+        if (b == 'P') {
+          state_ = kHeader;
+          header.headerText.clear();
+        } else {
+          state_ = kError;
+        }
+        break;
+      case kHeader:
+        if (!IsHeaderByte(b)) {
+          state_ = kError;
+        } else if (b == 'D') {
+          state_ = kD;
+        } else {
+          header.headerText.push_back(static_cast<char>(b));
+        }
+        break;
+      case kD:
+        state_ = b == 'A' ? kDA : kError;
+        break;
+      case kDA:
+        state_ = b == 'T' ? kDAT : kError;
+        break;
+      case kDAT:
+        state_ = b == 'A' ? kDATA : kError;
+        break;
+      case kDATA:
+        if (b != kLF) {
+          state_ = kError;
+          break;
+        }
+        state_ = kDataStart;
+        if (!ParseHeader()) {
+          state_ = kError;
+          break;
+        }
+        // The size is checked against the limits above; an allocation that
+        // still fails is a frame error rather than a write through null.
+        buffer_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(header.byteSize)]);
+        if (!buffer_) {
+          state_ = kError;
+          break;
+        }
+        writePos_ = 0;
+        highNibble_ = true;
+        partial_ = 0;
+        state_ = kData;
+        break;
+      case kAfterData:
+        state_ = b == '@' ? kEndAt : kError;
+        break;
+      case kEndAt:
+        state_ = b == 'E' ? kEndAtE : kError;
+        break;
+      case kEndAtE:
+        state_ = b == 'N' ? kEndAtEN : kError;
+        break;
+      case kEndAtEN:
+        state_ = b == 'D' ? kEndAtEND : kError;
+        break;
+      case kEndAtEND:
+        state_ = b == kLF ? kComplete : kError;
+        break;
+      default:
+        state_ = kError;
+        break;
+    }
+  }
+
+  remaining = 0;
+  switch (state_) {
+    case kError:
+      return -1;
+    case kData:
+      return 1;
+    case kComplete:
+      return 2;
+    default:
+      return 0;
+  }
+}
