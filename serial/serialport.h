@@ -1,0 +1,159 @@
+#pragma once
+
+// The serial port device of the serial library, on POSIX termios.
+//
+// Port names: "com1" ... "com9" (any letter case) stand for /dev/ttyS0 ...
+// /dev/ttyS8; any other name is a device path used as it is (/dev/ttyUSB0,
+// a pseudo-terminal, ...). The port is opened exclusively: a port that any
+// process holds open cannot be opened again until it is closed.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "serial/iobase.h"
+
+enum {
+  PARITY_NONE = 0,
+  PARITY_ODD = 1,
+  PARITY_EVEN = 2,
+  PARITY_MARK = 3,   // shown as M; the line runs without parity
+  PARITY_SPACE = 4   // shown as S; the line runs without parity
+};
+
+// Line-state bits; the values equal the kernel's TIOCM_* bits of the lines.
+enum {
+  LINE_DTR = 0x002,  // data terminal ready (output)
+  LINE_RTS = 0x004,  // request to send (output)
+  LINE_CTS = 0x020,  // clear to send (input)
+  LINE_DCD = 0x040,  // data carrier detect (input)
+  LINE_RI = 0x080,   // ring indicator (input)
+  LINE_DSR = 0x100   // data set ready (input)
+};
+
+// Line settings; the caller fills one and passes its address to Open.
+struct SerialSettings {
+  int32_t baudRate = 19200;
+  int32_t parity = PARITY_NONE;
+  uint8_t wordLength = 8;  // data bits per character, 5 to 8
+  uint8_t stopBits = 1;    // 2 gives two stop bits, anything else one
+  uint8_t rtsCts = 0;      // hardware handshake
+  uint8_t xonXoff = 0;     // software handshake
+};
+
+// The system-independent serial layer: line settings and device name.
+class SerialPortBase : public wxIOBase {
+ public:
+  SerialPortBase();
+
+  // "wxSerialPort".
+  const char* GetTypeName() override;
+
+  // Raises DTR if LINE_DTR is in mask, else drops it; then the same for RTS.
+  // 0 when both changes succeeded, else -1.
+  virtual int ChangeLines(int mask) = 0;
+  // Drops DTR and/or RTS as named in mask. 0 when every change succeeded;
+  // -1 when one failed or mask names neither line (nothing is touched then).
+  virtual int ClearLines(int mask) = 0;
+  // Sets *state to the mask of input lines that are on (CTS, DSR, RI, DCD);
+  // 0, or -1 with *state 0 when the modem status cannot be read.
+  virtual int GetLines(int* state) = 0;
+  // Writes the settings as text ("8N1 19200 com1") into buf; returns the
+  // number of characters, or -1 when the text does not fit into size (buf is
+  // then not to be used).
+  virtual int GetSettingsString(char* buf, size_t size) = 0;
+  // Holds the line in the break state for units x 250 ms (0 or less counts
+  // as 1); 0, or -1 when the break cannot be set or cleared.
+  virtual int SendBreak(int units) = 0;
+  // Changes the speed of the open port. Only 1200, 2400, 4800, 9600, 19200,
+  // 38400, 57600, 115200, 230400, 460800 and 921600 are accepted; any other
+  // rate gives -1 and changes nothing. 0, or -1.
+  virtual int SetBaudRate(int baud) = 0;
+  // Raises DTR and/or RTS as named in mask; results as ClearLines.
+  virtual int SetLines(int mask) = 0;
+
+  // The settings used by the next Open without settings (and by the open
+  // port); the rate follows SetBaudRate.
+  const SerialSettings& GetSettings() const { return settings; }
+  // The device name as given to the last Open that got as far as the device
+  // (at most 31 characters); empty before.
+  const char* GetDeviceName() const { return deviceName; }
+
+ protected:
+  SerialSettings settings;
+  char deviceName[32];
+};
+
+// The serial port on a Linux terminal device.
+//
+// Open results: 0 opened; -1 the device cannot be opened (absent, in use,
+// no access, not a terminal; errno EBUSY when another holder has it); -2 the
+// line settings were refused (unsupported rate or word length included; errno
+// EINVAL when the driver silently did not take them). Codes -3, -5 and -6
+// name steps that cannot fail on this system. A failed Open leaves the port
+// closed.
+class wxSerialPort : public SerialPortBase {
+ public:
+  wxSerialPort();
+  // Closes the port.
+  ~wxSerialPort() override;
+
+  wxSerialPort(const wxSerialPort&) = delete;
+  wxSerialPort& operator=(const wxSerialPort&) = delete;
+
+  int Close() override;
+  int Open(const char* device, void* settings) override;
+  // Requests 0 and 256 to 261. 256 to 260 need the driver's line error
+  // counters (real UARTs; pseudo-terminals have none: -1). The error
+  // counters grow by the errors the driver counted since the previous query.
+  int Ioctl(int request, void* arg) override;
+  int IsOpen() override;
+  // Never waits. 0 when nothing is waiting; -1 on a device error. Once the
+  // device is gone (unplugged, other end closed) every Read gives -1 with
+  // errno EIO and IsDeviceGone() is true.
+  int Read(char* buf, size_t len) override;
+  // Returns when all bytes have been handed to the driver and its output has
+  // drained: the count. -1 on a device error (also when the device is gone).
+  // When the line accepts nothing for the write stall time (flow control
+  // held, a peer that reads nothing) it returns what was handed over so far,
+  // or -1 with errno ETIMEDOUT if that is nothing.
+  int Write(const char* buf, size_t len) override;
+
+  int ChangeLines(int mask) override;
+  int ClearLines(int mask) override;
+  int GetLines(int* state) override;
+  int GetSettingsString(char* buf, size_t size) override;
+  int SendBreak(int units) override;
+  int SetBaudRate(int baud) override;
+  int SetLines(int mask) override;
+
+  // True once the open device has gone away (hang-up, unplugged adapter,
+  // closed other end): a lasting loss, unlike a passing error. Reset by
+  // Close.
+  bool IsDeviceGone() const { return gone; }
+
+  // How long Write waits while the line takes nothing (default 5000 ms);
+  // 0 or less waits without limit.
+  void SetWriteStallTimeout(long ms) { writeStallMs = ms; }
+  long GetWriteStallTimeout() const { return writeStallMs; }
+
+  // The device path a port name stands for: "com1" ... "com9" give
+  // "/dev/ttyS0" ... "/dev/ttyS8", any other name is returned unchanged.
+  static std::string DevicePath(const char* name);
+
+ private:
+  int ChangeLine(int bit, bool raise);
+  int LineRequest(int request, int mask);
+  void NoteFailure();
+  bool CheckHangup();
+  int DrainOutput();
+
+  int fd;
+  bool gone;
+  long writeStallMs;
+  SerialErrorCounts errorCounts;
+  // The driver's error counts at the previous query (breaks, framing,
+  // overruns, parity), for the deltas.
+  int32_t lastCounts[4];
+  bool haveLastCounts;
+};
