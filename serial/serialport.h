@@ -142,8 +142,7 @@ class wxSerialPort : public SerialPortBase {
   static std::string DevicePath(const char* name);
 
  private:
-  int ChangeLine(int bit, bool raise);
-  int LineRequest(int request, int mask);
+  int DriveLines(int raise, int drop);
   void NoteFailure();
   bool CheckHangup();
   int DrainOutput();
