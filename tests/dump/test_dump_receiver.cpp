@@ -1,0 +1,454 @@
+// DumpReceiver: frames found in a byte stream delivered in blocks of any size.
+//
+// Every stream case is fed whole, one byte per call and at seeded random split
+// points, the way a reader of a capture does it: after -1 or 2 the receiver is
+// reset and the rest of the block is fed again. The outcome (dumps with their
+// header and bytes, frame errors with the offset of the offending byte) must
+// be the same for every split.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dump/dump_receiver.h"
+
+namespace {
+
+struct Event {
+  bool complete = false;  // a dump (true) or a frame error (false)
+  int64_t offset = 0;     // stream offset of the byte that ended the frame
+  int32_t width = 0, height = 0, bitsPerPixel = 0, byteSize = 0;
+  std::string data;  // GetData at that moment
+
+  bool operator==(const Event& o) const {
+    return complete == o.complete && offset == o.offset && width == o.width &&
+           height == o.height && bitsPerPixel == o.bitsPerPixel && byteSize == o.byteSize &&
+           data == o.data;
+  }
+};
+
+std::string Describe(const std::vector<Event>& events) {
+  std::string s;
+  char line[160];
+  for (const Event& e : events) {
+    std::snprintf(line, sizeof line, "%s@%lld %dx%dx%d size %d data %zu bytes\n",
+                  e.complete ? "dump" : "error", static_cast<long long>(e.offset), e.width,
+                  e.height, e.bitsPerPixel, e.byteSize, e.data.size());
+    s += line;
+  }
+  return s;
+}
+
+// Readable form of an input for failure messages; long runs are shortened.
+std::string Printable(const std::string& in) {
+  std::string s;
+  for (unsigned char c : in) {
+    if (c == '\n') {
+      s += "\\n";
+    } else if (c == '\r') {
+      s += "\\r";
+    } else if (c < 0x20 || c >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      s += hex;
+    } else {
+      s += static_cast<char>(c);
+    }
+  }
+  if (s.size() > 300) s = s.substr(0, 200) + "...(" + std::to_string(in.size()) + " bytes)..." +
+                          s.substr(s.size() - 60);
+  return s;
+}
+
+Event Snapshot(const DumpReceiver& r, bool complete, int64_t offset) {
+  Event e;
+  e.complete = complete;
+  e.offset = offset;
+  e.width = r.header.width;
+  e.height = r.header.height;
+  e.bitsPerPixel = r.header.bitsPerPixel;
+  e.byteSize = r.header.byteSize;
+  uint32_t length = 0;
+  const uint8_t* data = r.GetData(length);
+  if (data != nullptr) e.data.assign(reinterpret_cast<const char*>(data), length);
+  return e;
+}
+
+// Feeds `in` in blocks of the given sizes (the last block takes the rest).
+std::vector<Event> Run(const std::string& in, const std::vector<size_t>& blocks) {
+  DumpReceiver r;
+  std::vector<Event> events;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(in.data());
+  size_t pos = 0;
+  for (size_t bi = 0; pos < in.size(); ++bi) {
+    size_t len = bi < blocks.size() ? blocks[bi] : in.size() - pos;
+    if (len > in.size() - pos) len = in.size() - pos;
+    const uint8_t* p = bytes + pos;
+    int32_t left = static_cast<int32_t>(len);
+    while (left > 0) {
+      int32_t remaining = -99;
+      const int code = r.Feed(p, left, remaining);
+      EXPECT_GE(remaining, 0);
+      EXPECT_LE(remaining, left);
+      const int32_t examined = left - remaining;
+      const int64_t end = static_cast<int64_t>(p - bytes) + examined;
+      if (code == -1 || code == 2) {
+        EXPECT_GT(examined, 0) << "a frame ends only at an examined byte";
+        events.push_back(Snapshot(r, code == 2, end - 1));
+        r.Reset();
+      } else {
+        EXPECT_EQ(remaining, 0);
+      }
+      p += examined;
+      left = remaining;
+    }
+    pos += len;
+  }
+  return events;
+}
+
+std::vector<size_t> Whole() { return {}; }
+std::vector<size_t> Bytewise(size_t n) { return std::vector<size_t>(n, 1); }
+std::vector<size_t> RandomSplits(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<size_t> len(1, 64);
+  std::vector<size_t> blocks;
+  for (size_t total = 0; total < n;) {
+    // Mostly short blocks, now and then a long one, so splits land everywhere.
+    size_t l = (rng() % 8 == 0) ? len(rng) * 37 : len(rng) % 9 + 1;
+    blocks.push_back(l);
+    total += l;
+  }
+  return blocks;
+}
+
+// Checks that every way of splitting `in` gives the same events and returns them.
+std::vector<Event> RunAllSplits(const std::string& in) {
+  SCOPED_TRACE("input: " + Printable(in));
+  const std::vector<Event> whole = Run(in, Whole());
+  {
+    SCOPED_TRACE("one byte per call");
+    const std::vector<Event> bytewise = Run(in, Bytewise(in.size()));
+    EXPECT_TRUE(bytewise == whole) << "whole:\n" << Describe(whole) << "bytewise:\n"
+                                   << Describe(bytewise);
+  }
+  for (unsigned seed = 1; seed <= 5; ++seed) {
+    SCOPED_TRACE("random splits, seed " + std::to_string(seed));
+    const std::vector<Event> split = Run(in, RandomSplits(in.size(), seed));
+    EXPECT_TRUE(split == whole) << "whole:\n" << Describe(whole) << "split:\n" << Describe(split);
+  }
+  return whole;
+}
+
+std::string Hex(const std::string& bytes, bool lower = false) {
+  static const char* upperDigits = "0123456789ABCDEF";
+  static const char* lowerDigits = "0123456789abcdef";
+  const char* d = lower ? lowerDigits : upperDigits;
+  std::string s;
+  for (unsigned char c : bytes) {
+    s += d[c >> 4];
+    s += d[c & 15];
+  }
+  return s;
+}
+
+std::string Frame(const std::string& header, const std::string& hexData) {
+  return "@BMP" + header + "DATA\n" + hexData + "\n@END\n";
+}
+
+// A frame cut off after its data, for cases that break before the trailer (the
+// trailer's "@E" would be a second frame error once the receiver hunts again).
+std::string Head(const std::string& header, const std::string& hexData) {
+  return "@BMP" + header + "DATA\n" + hexData;
+}
+
+std::string Pattern(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+// Expected event shorthand.
+Event Dump(int64_t offset, int32_t w, int32_t h, int32_t b, int32_t size, std::string data) {
+  Event e;
+  e.complete = true;
+  e.offset = offset;
+  e.width = w;
+  e.height = h;
+  e.bitsPerPixel = b;
+  e.byteSize = size;
+  e.data = std::move(data);
+  return e;
+}
+Event Error(int64_t offset, int32_t w, int32_t h, int32_t b, int32_t size, std::string data = {}) {
+  Event e = Dump(offset, w, h, b, size, std::move(data));
+  e.complete = false;
+  return e;
+}
+
+struct StreamCase {
+  const char* name;
+  std::string input;
+  std::vector<Event> expected;
+};
+
+// A case with one complete dump that ends at the input's last byte.
+void AddDump(std::vector<StreamCase>& cases, const char* name, const std::string& input,
+             int32_t w, int32_t h, int32_t b, int32_t size, const std::string& data) {
+  cases.push_back({name, input, {Dump(int64_t(input.size()) - 1, w, h, b, size, data)}});
+}
+
+const std::string kStdHeader = "\nx=320\ny=240\nb=3\n";
+const std::string kRaster = Pattern(28800, 7);
+const std::string kSmall = Pattern(16, 3);  // 16x8x1 -> 16 bytes
+
+std::vector<StreamCase> StreamCases() {
+  std::vector<StreamCase> cases;
+  const std::string full = Frame(kStdHeader, Hex(kRaster));
+  cases.push_back({"full 320x240x3 dump",
+                   full,
+                   {Dump(int64_t(full.size()) - 1, 320, 240, 3, 28800, kRaster)}});
+
+  const std::string garbage = "noise\r\n\x01\xFF BMP DATA END\n";
+  const std::string small = Frame("x=16\ny=8\nb=1\n", Hex(kSmall));
+  cases.push_back({"garbage before the start is skipped",
+                   garbage + small,
+                   {Dump(int64_t(garbage.size() + small.size()) - 1, 16, 8, 1, 16, kSmall)}});
+
+  AddDump(cases, "hex digits in either case", Frame("x=16y=1b=8", "aBAbabAB00ffFf"), 16, 1, 8, 16,
+          std::string("\xAB\xAB\xAB\xAB\x00\xFF\xFF", 7));
+
+  AddDump(cases, "short data section completes with what arrived; odd nibble dropped",
+          Frame("x=16y=8b=1", "0102A"), 16, 8, 1, 16, "\x01\x02");
+
+  AddDump(cases, "empty data section", Frame("x=8y=8b=1", ""), 8, 8, 1, 8, "");
+
+  AddDump(cases, "keys in any order, unknown keys ignored, letter ends a number",
+          Frame("\nq=7\nb=8zzy=2\nx=4\nmode=1\n", "0102030405060708"), 4, 2, 8, 8,
+          "\x01\x02\x03\x04\x05\x06\x07\x08");
+
+  AddDump(cases, "line feeds between key and number are skipped; leading zeros",
+          Frame("x=\n\n0016\ny=0008\nb=1", Hex(kSmall)), 16, 8, 1, 16, kSmall);
+
+  AddDump(cases, "a longer key ending in x= is matched by the substring search",
+          Frame("maxx=8y=8b=1", "FF"), 8, 8, 1, 8, "\xFF");
+
+  AddDump(cases, "height 819 becomes 820", Frame("x=80y=819b=1", ""), 80, 820, 1, 8200, "");
+
+  // Largest valid raster: both dimensions and the size exactly at the limits.
+  AddDump(cases, "limits are inclusive", Frame("x=8192y=8192b=8", "00"), 8192, 8192, 8,
+          64 * 1024 * 1024, std::string(1, '\0'));
+
+  {
+    const std::string a = Frame("x=16y=8b=1", Hex(kSmall));
+    const std::string b = Frame("x=8b=1", "C3");
+    cases.push_back({"a missing key keeps the value of the previous dump; dumps back to back",
+                     a + b,
+                     {Dump(int64_t(a.size()) - 1, 16, 8, 1, 16, kSmall),
+                      Dump(int64_t(a.size() + b.size()) - 1, 8, 8, 1, 8, "\xC3")}});
+  }
+
+  // Frame errors: the offset names the offending byte.
+  cases.push_back({"@ followed by something else", "xx@BMQ", {Error(5, 0, 0, 0, 0)}});
+  cases.push_back({"@ twice", "@@BMP", {Error(1, 0, 0, 0, 0)}});
+  cases.push_back({"carriage return in the header",
+                   Head("x=16\r\ny=8\nb=1\n", "00"),
+                   {Error(8, 0, 0, 0, 0)}});
+  cases.push_back({"space in the header", Head("x=16 y=8", "00"), {Error(8, 0, 0, 0, 0)}});
+  cases.push_back({"carriage return before the final line feed",
+                   "@BMPx=8y=8b=1DATA\nFF\n@END\r\n",
+                   {Error(25, 8, 8, 1, 8, "\xFF")}});
+  cases.push_back({"no line feed after DATA", "@BMPx=8y=8b=1DATAFF", {Error(17, 0, 0, 0, 0)}});
+  cases.push_back({"broken DATA word", "@BMPx=8y=8b=1DAXA\n", {Error(15, 0, 0, 0, 0)}});
+  cases.push_back({"broken end marker",
+                   "@BMPx=8y=8b=1DATA\n00\n@EXD\n",
+                   {Error(23, 8, 8, 1, 8, std::string(1, '\0'))}});
+  cases.push_back({"non-hex byte in the data",
+                   "@BMPx=8y=8b=1DATA\n0G",
+                   {Error(19, 8, 8, 1, 8, "")}});
+  cases.push_back({"width 0 fails at the line feed after DATA",
+                   Head("x=0y=8b=1", "00"),
+                   {Error(17, 0, 8, 1, 0)}});
+  cases.push_back({"height 819 stays in an invalid header",
+                   Head("x=0y=819b=1", ""),
+                   {Error(19, 0, 819, 1, 0)}});
+  cases.push_back({"a key never given fails", Head("x=8y=8", "00"), {Error(14, 8, 8, 0, 0)}});
+  cases.push_back({"key without a number fails", Head("x=y=8b=1", "00"), {Error(16, 0, 8, 1, 0)}});
+  cases.push_back({"width above the limit",
+                   Head("x=8193y=1b=8", "00"),
+                   {Error(20, 8193, 1, 8, 8192)}});
+  cases.push_back({"height above the limit",
+                   Head("x=8y=8193b=1", "00"),
+                   {Error(20, 8, 8193, 1, 8193)}});
+  cases.push_back({"raster size above the limit",
+                   Head("x=8192y=8192b=9", "00"),
+                   {Error(23, 8192, 8192, 9, 75497472)}});
+  // 2^32 + 16 would read as 16 in 32-bit arithmetic.
+  cases.push_back({"number too large for its field",
+                   Head("x=4294967312y=8b=1", "00"),
+                   {Error(26, 0, 8, 1, 0)}});
+  cases.push_back({"huge number",
+                   Head("x=8y=99999999999999999999999b=1", "00"),
+                   {Error(39, 8, 0, 1, 0)}});
+  // Product of two 32-bit maxima overflows 32 and nearly 64 bits.
+  cases.push_back({"size that overflows 32-bit arithmetic",
+                   Head("x=2147483647y=2147483647b=2147483647", "00"),
+                   {Error(44, 2147483647, 2147483647, 2147483647, 0)}});
+  {
+    // 16 bytes announced, 17 sent: the 17th is dropped when its pair completes.
+    const std::string in = Frame("x=16y=8b=1", Hex(kSmall) + "5A");
+    cases.push_back({"more data than announced; its trailer is then a second frame error", in, {Error(19 + 33, 16, 8, 1, 16, kSmall), Error(19 + 33 + 3, 16, 8, 1, 16)}});
+  }
+  {
+    const std::string err = "@BMPx=8y=8b=1DATA\n0z";
+    const std::string ok = Frame("x=8y=8b=1", "81");
+    cases.push_back({"a dump right after a frame error is found",
+                     err + ok,
+                     {Error(19, 8, 8, 1, 8, ""),
+                      Dump(int64_t(err.size() + ok.size()) - 1, 8, 8, 1, 8, "\x81")}});
+  }
+  return cases;
+}
+
+TEST(DumpReceiverStream, CasesGiveTheSameResultForEverySplit) {
+  for (const StreamCase& c : StreamCases()) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Event> got = RunAllSplits(c.input);
+    EXPECT_TRUE(got == c.expected) << "input: " << Printable(c.input) << "\nexpected:\n"
+                                   << Describe(c.expected) << "got:\n"
+                                   << Describe(got);
+  }
+}
+
+// Garbage, broken frames and dumps of all layouts mixed in one stream.
+TEST(DumpReceiverStream, MixedStreamGivesTheSameResultForEverySplit) {
+  std::string in = "ATZ\r\nOK\r\n";
+  in += Frame("\nx=16\ny=4\nb=1\n", Hex(Pattern(8, 1), true));
+  in += "@BMPx=16\ny=4\r\n";
+  in += Frame(kStdHeader, Hex(kRaster));
+  in += Frame("x=7y=3b=8", Hex(Pattern(16, 2)));  // 16 bytes: 21 >> 3 * 8 = 16
+  in += "@B@BMP";
+  in += Frame("y=2", Hex(Pattern(7, 3)));  // x and b from the previous dump
+  const std::vector<Event> events = RunAllSplits(in);
+  ASSERT_EQ(events.size(), 6u) << Describe(events);
+  EXPECT_TRUE(events[0].complete);
+  EXPECT_FALSE(events[1].complete);
+  EXPECT_TRUE(events[2].complete);
+  EXPECT_EQ(events[2].data, kRaster);
+  EXPECT_TRUE(events[3].complete);
+  EXPECT_FALSE(events[4].complete);
+  EXPECT_TRUE(events[5].complete);
+  EXPECT_EQ(events[5].width, 7);
+  EXPECT_EQ(events[5].height, 2);
+  EXPECT_EQ(events[5].byteSize, 8);
+  EXPECT_EQ(events[5].data, Pattern(7, 3));
+}
+
+TEST(DumpReceiver, ReturnCodeForEveryByte) {
+  const std::string hex = Hex(kRaster);
+  const std::string in = Frame(kStdHeader, hex);
+  DumpReceiver r;
+  const size_t dataStart = in.find("DATA\n") + 4;  // the line feed after DATA
+  const size_t trailer = dataStart + 1 + hex.size();
+  for (size_t i = 0; i < in.size(); ++i) {
+    int32_t remaining = -1;
+    const int code = r.Feed(reinterpret_cast<const uint8_t*>(&in[i]), 1, remaining);
+    int expected = 0;
+    if (i >= dataStart && i < trailer) expected = 1;
+    if (i == in.size() - 1) expected = 2;
+    ASSERT_EQ(code, expected) << "byte " << i << " '" << Printable(in.substr(i, 1)) << "'";
+    ASSERT_EQ(remaining, 0);
+    uint32_t length = 0;
+    r.GetData(length);
+    if (i >= dataStart) {
+      ASSERT_EQ(length, std::min<size_t>(28800, (i - dataStart) / 2));
+    }
+  }
+  EXPECT_EQ(r.State(), 17);
+}
+
+TEST(DumpReceiver, WholeDumpInOneBlock) {
+  std::string in = Frame(kStdHeader, Hex(kRaster));
+  DumpReceiver r;
+  int32_t remaining = -1;
+  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining), 2);
+  EXPECT_EQ(remaining, 0);
+  uint32_t length = 0;
+  ASSERT_NE(r.GetData(length), nullptr);
+  EXPECT_EQ(length, 28800u);
+  EXPECT_EQ(r.header.headerText, kStdHeader);
+
+  // Bytes behind the final line feed are left for the caller.
+  in += "@BM";
+  DumpReceiver r2;
+  EXPECT_EQ(r2.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining), 2);
+  EXPECT_EQ(remaining, 3);
+  // Fed again without a reset, nothing is examined.
+  EXPECT_EQ(r2.Feed(reinterpret_cast<const uint8_t*>("@BMP"), 4, remaining), 2);
+  EXPECT_EQ(remaining, 4);
+}
+
+TEST(DumpReceiver, ErrorStateHoldsUntilReset) {
+  DumpReceiver r;
+  int32_t remaining = -1;
+  const std::string in = "@X@BMPx=8y=8b=1DATA\n";
+  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining), -1);
+  EXPECT_EQ(remaining, int32_t(in.size()) - 2);
+  EXPECT_EQ(r.State(), 0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining),
+              -1);
+    EXPECT_EQ(remaining, int32_t(in.size()));
+  }
+  EXPECT_EQ(r.Feed(nullptr, 0, remaining), -1);
+  EXPECT_EQ(remaining, 0);
+  r.Reset();
+  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data() + 2), int32_t(in.size() - 2),
+                   remaining),
+            1);
+  EXPECT_EQ(remaining, 0);
+}
+
+TEST(DumpReceiver, BufferLivesUntilTheNextByteWhileHunting) {
+  DumpReceiver r;
+  int32_t remaining = 0;
+  uint32_t length = 99;
+  EXPECT_EQ(r.GetData(length), nullptr);
+  EXPECT_EQ(length, 0u);
+
+  const std::string in = Frame("x=8y=8b=1", "A5");
+  ASSERT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining), 2);
+  r.Reset();
+  // An empty block examines nothing: the finished dump is still readable.
+  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), 0, remaining), 0);
+  const uint8_t* data = r.GetData(length);
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(length, 1u);
+  EXPECT_EQ(data[0], 0xA5);
+  EXPECT_EQ(r.header.width, 8);  // Reset keeps the header
+
+  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>("z"), 1, remaining), 0);
+  EXPECT_EQ(r.GetData(length), nullptr);
+  EXPECT_EQ(length, 0u);
+}
+
+TEST(DumpReceiver, InvalidHeaderAllocatesNothing) {
+  DumpReceiver r;
+  int32_t remaining = 0;
+  // A valid dump first, so a buffer would be visible if one were allocated.
+  const std::string ok = Frame("x=8y=8b=1", "A5");
+  ASSERT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(ok.data()), int32_t(ok.size()), remaining), 2);
+  r.Reset();
+  const std::string bad = "@BMPx=9000y=9000b=8DATA\n";
+  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(bad.data()), int32_t(bad.size()), remaining),
+            -1);
+  uint32_t length = 1;
+  EXPECT_EQ(r.GetData(length), nullptr);
+  EXPECT_EQ(length, 0u);
+}
+
+}  // namespace
