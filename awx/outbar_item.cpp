@@ -1,0 +1,92 @@
+#include "awx/outbar_item.h"
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+
+#include "awx/outbar.h"
+
+wxBEGIN_EVENT_TABLE(wxOutBarItem, wxWindow)
+  EVT_ERASE_BACKGROUND(wxOutBarItem::OnEraseBackground)
+  EVT_LEFT_DOWN(wxOutBarItem::OnLeftDown)
+  EVT_PAINT(wxOutBarItem::OnPaint)
+wxEND_EVENT_TABLE()
+
+wxOutBarItem::wxOutBarItem(wxOutBar* bar, wxWindowID id, const wxPoint& pos, const wxSize&,
+                           const char* const* xpm, const wxString& label)
+    : wxWindow(bar, id, pos, wxSize(kWidth, kHeight), 0, label), m_label(label) {
+  // The bar's sizer stretches entries to its width; the height stays fixed.
+  SetMinSize(wxSize(wxDefaultCoord, kHeight));
+  m_buffer = new wxBitmap(kWidth, kHeight, wxBITMAP_SCREEN_DEPTH);
+  m_icon = new wxIcon(xpm);
+  m_font = new wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
+                      wxEmptyString, wxFONTENCODING_DEFAULT);
+}
+
+wxOutBarItem::~wxOutBarItem() {
+  delete m_buffer;
+  delete m_icon;
+  delete m_font;
+}
+
+wxPoint wxOutBarItem::LabelOrigin(const wxSize& textSize) {
+  // Arithmetic shift: halves and rounds towards minus infinity, so a label
+  // one pixel wider than the area still starts at 0 after the clamp.
+  int x = (kLabelWidth - textSize.x) >> 1;
+  if (x < 0) x = 0;
+  int y = (kLabelHeight - textSize.y) >> 1;
+  if (y < 0) y = 0;
+  return wxPoint(x, y + kLabelTop);
+}
+
+void wxOutBarItem::Render() {
+  const wxSize size = GetClientSize();
+  // A window squeezed to nothing keeps its last buffer: a bitmap of zero
+  // size cannot be drawn into.
+  if (size.x > 0 && size.y > 0 &&
+      (m_buffer->GetWidth() != size.x || m_buffer->GetHeight() != size.y)) {
+    delete m_buffer;
+    m_buffer = new wxBitmap(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
+  }
+  wxMemoryDC dc(*m_buffer);
+  static const wxColour kSelectedBackground(169, 209, 255);
+  if (selected)
+    dc.SetBackground(wxBrush(kSelectedBackground, wxBRUSHSTYLE_SOLID));
+  else
+    dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  DrawContent(dc);
+  dc.SelectObject(wxNullBitmap);
+}
+
+void wxOutBarItem::DrawContent(wxDC& dc) {
+  dc.DrawIcon(*m_icon, kIconX, kIconY);
+  dc.SetFont(*m_font);
+  wxCoord tw = 0, th = 0;
+  dc.GetTextExtent(m_label, &tw, &th);
+  dc.SetTextForeground(*wxBLACK);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc.DrawText(m_label, LabelOrigin(wxSize(tw, th)));
+}
+
+void wxOutBarItem::Redraw() {
+  Render();
+  wxClientDC dc(this);
+  dc.DrawBitmap(*m_buffer, 0, 0, false);
+}
+
+void wxOutBarItem::OnEraseBackground(wxEraseEvent& event) {
+  Redraw();
+  event.Skip();
+}
+
+void wxOutBarItem::OnLeftDown(wxMouseEvent&) {
+  if (selected) return;
+  wxCommandEvent choice(wxEVT_COMMAND_CHOICE_SELECTED, GetId());
+  GetParent()->GetEventHandler()->ProcessEvent(choice);
+}
+
+void wxOutBarItem::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  dc.DrawBitmap(*m_buffer, 0, 0, false);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/font.h>
+#include <wx/icon.h>
+#include <wx/window.h>
+
+class wxOutBar;
+
+// One entry of a wxOutBar: a 48 x 48 picture with a bold label under it,
+// drawn through an off-screen buffer. The selected entry has a light blue
+// background.
+class wxOutBarItem : public wxWindow {
+ public:
+  // Fixed geometry of an entry, relative to its top left corner.
+  static constexpr int kWidth = 120;
+  static constexpr int kHeight = 70;
+  static constexpr int kIconX = 28;
+  static constexpr int kIconY = 2;
+  static constexpr int kLabelTop = 50;
+  static constexpr int kLabelWidth = 104;
+  static constexpr int kLabelHeight = 20;
+
+  // `xpm` is a picture in XPM form, 48 x 48 pixels. The size argument is
+  // ignored: an entry starts 120 x 70.
+  wxOutBarItem(wxOutBar* bar, wxWindowID id, const wxPoint& pos, const wxSize& size,
+               const char* const* xpm, const wxString& label);
+  ~wxOutBarItem() override;
+
+  // Where a label whose text measures `textSize` is drawn: centred on the
+  // picture's centre line inside the 104 x 20 label area, or at the area's
+  // left/top edge when it is wider/higher than the area.
+  static wxPoint LabelOrigin(const wxSize& textSize);
+
+  // Draws the whole entry into the buffer, recreating the buffer first when
+  // the client size changed.
+  void Render();
+  // Draws picture and label into `dc`.
+  void DrawContent(wxDC& dc);
+  // Render, then copy the buffer to the screen.
+  void Redraw();
+
+  const wxString& GetItemLabel() const { return m_label; }
+  // The off-screen image as last rendered.
+  const wxBitmap& GetBuffer() const { return *m_buffer; }
+
+  void OnEraseBackground(wxEraseEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+  void OnPaint(wxPaintEvent& event);
+
+  // Nonzero while this entry is its bar's selected entry; the bar sets it.
+  int selected = 0;
+
+ private:
+  wxString m_label;
+  wxBitmap* m_buffer = nullptr;
+  wxIcon* m_icon = nullptr;
+  wxFont* m_font = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
+};
