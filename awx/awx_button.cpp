@@ -1,0 +1,328 @@
+#include "awx/awx_button.h"
+
+#include <algorithm>
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+
+#include "awx/awx_toolbar.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(awxButton, wxWindow);
+
+// The thirteen mouse event types are listed one by one: the catch-all macro
+// would also route the extra-button events here.
+// clang-format off
+wxBEGIN_EVENT_TABLE(awxButton, wxWindow)
+  EVT_LEFT_DOWN(awxButton::OnMouseEvent)
+  EVT_LEFT_UP(awxButton::OnMouseEvent)
+  EVT_MIDDLE_DOWN(awxButton::OnMouseEvent)
+  EVT_MIDDLE_UP(awxButton::OnMouseEvent)
+  EVT_RIGHT_DOWN(awxButton::OnMouseEvent)
+  EVT_RIGHT_UP(awxButton::OnMouseEvent)
+  EVT_MOTION(awxButton::OnMouseEvent)
+  EVT_LEFT_DCLICK(awxButton::OnMouseEvent)
+  EVT_MIDDLE_DCLICK(awxButton::OnMouseEvent)
+  EVT_RIGHT_DCLICK(awxButton::OnMouseEvent)
+  EVT_ENTER_WINDOW(awxButton::OnMouseEvent)
+  EVT_LEAVE_WINDOW(awxButton::OnMouseEvent)
+  EVT_MOUSEWHEEL(awxButton::OnMouseEvent)
+  EVT_PAINT(awxButton::OnPaint)
+  EVT_SIZE(awxButton::OnSize)
+  EVT_ERASE_BACKGROUND(awxButton::OnEraseBackground)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+awxButton::awxButton() = default;
+
+awxButton::awxButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                     const char* const* normal, const char* const* hot,
+                     const char* const* pressed, const char* const* disabled)
+    : wxWindow(parent, id, pos, size, 0) {
+  if (size.x == wxDefaultCoord && size.y == wxDefaultCoord) {
+    m_width = 32;
+    m_height = 32;
+  } else {
+    // A single default component falls back to the default edge length.
+    m_width = size.x == wxDefaultCoord ? 32 : size.x;
+    m_height = size.y == wxDefaultCoord ? 32 : size.y;
+  }
+  m_state = STATE_NORMAL;
+  m_enabled = true;
+  m_ready = false;
+  m_onToolbar = false;
+
+  if (normal) m_icons[STATE_NORMAL] = new wxIcon(normal);
+  if (hot) m_icons[STATE_HOT] = new wxIcon(hot);
+  if (pressed) m_icons[STATE_PRESSED] = new wxIcon(pressed);
+  if (disabled)
+    m_icons[STATE_DISABLED] = new wxIcon(disabled);
+  else if (normal)
+    m_icons[STATE_DISABLED] = new wxIcon(normal);
+
+  m_font = new wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
+                      wxEmptyString, wxFONTENCODING_DEFAULT);
+  UpdateIconX();
+  m_iconY = 0;
+  SetSize(m_width, m_height);
+  CreateBuffer();
+
+  if (awxToolbar* toolbar = wxDynamicCast(parent, awxToolbar)) m_onToolbar = toolbar->m_gradient;
+}
+
+awxButton::~awxButton() {
+  for (wxIcon*& icon : m_icons) {
+    delete icon;
+    icon = nullptr;
+  }
+  delete m_buffer;
+  delete m_font;
+}
+
+void awxButton::UpdateIconX() {
+  const int iconWidth = m_icons[STATE_NORMAL] ? m_icons[STATE_NORMAL]->GetWidth() : 0;
+  m_iconX = iconWidth > m_width ? 0 : (m_width - iconWidth) / 2;
+}
+
+void awxButton::CreateBuffer() {
+  delete m_buffer;
+  // A zero-sized bitmap cannot exist; such a button keeps an invalid buffer
+  // and simply shows nothing.
+  m_buffer = m_width > 0 && m_height > 0 ? new wxBitmap(m_width, m_height) : new wxBitmap();
+}
+
+void awxButton::SetText(const wxString& text) {
+  wxClientDC dc(this);
+  dc.SetFont(*m_font);
+  m_label = text;
+  wxCoord tw = 0, th = 0;
+  dc.GetTextExtent(m_label, &tw, &th);
+  if (tw > m_width) m_width = tw + 8;
+  m_height += m_font->GetPointSize() + 2;
+  SetSize(m_width, m_height);
+  UpdateIconX();
+  CreateBuffer();
+  Redraw();
+}
+
+bool awxButton::Enable(bool enable) {
+  if (enable)
+    Enable();
+  else
+    Disable();
+  return true;
+}
+
+void awxButton::Enable() {
+  if (m_enabled) return;
+  m_enabled = true;
+  m_state = m_savedState;
+  Redraw();
+}
+
+void awxButton::Disable() {
+  if (!m_enabled) return;
+  m_enabled = false;
+  m_savedState = m_state;
+  m_state = STATE_DISABLED;
+  Redraw();
+}
+
+bool awxButton::IsPressed() { return m_state == STATE_PRESSED; }
+
+bool awxButton::Press() {
+  if (m_state == STATE_PRESSED) return false;
+  m_state = STATE_PRESSED;
+  Redraw();
+  return true;
+}
+
+bool awxButton::Release() {
+  if (m_state != STATE_PRESSED) return false;
+  m_state = STATE_NORMAL;
+  Redraw();
+  return true;
+}
+
+void awxButton::Redraw() {
+  if (!m_ready || !HasBuffer()) return;
+  Draw();
+  wxClientDC dc(this);
+  dc.DrawBitmap(*m_buffer, 0, 0, false);
+}
+
+void awxButton::DrawBackground(wxDC& dc) {
+  if (!m_onToolbar) {
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
+    return;
+  }
+  // Without a piece of the toolbar (not painted yet, or the button reaches
+  // outside it) the buffer keeps what it held.
+  if (awxToolbar* toolbar = wxDynamicCast(GetParent(), awxToolbar)) {
+    const wxBitmap slice = toolbar->GetBackgroundSlice(GetId());
+    if (slice.IsOk()) dc.DrawBitmap(slice, 0, 0, false);
+  }
+}
+
+void awxButton::Draw() {
+  if (!HasBuffer()) return;
+  wxMemoryDC dc(*m_buffer);
+  DrawBackground(dc);
+  dc.SetFont(*m_font);
+
+  int p = 0;
+  const wxIcon* icon = nullptr;
+  wxPoint at(m_iconX, m_iconY);
+  switch (m_state) {
+    case STATE_NORMAL:
+      icon = m_icons[STATE_NORMAL];
+      break;
+    case STATE_HOT:
+      if (m_icons[STATE_HOT]) {
+        icon = m_icons[STATE_HOT];
+      } else {
+        DrawFrame(dc, 2);
+        icon = m_icons[STATE_NORMAL];
+      }
+      break;
+    case STATE_PRESSED:
+      if (m_icons[STATE_PRESSED]) {
+        icon = m_icons[STATE_PRESSED];
+      } else {
+        DrawFrame(dc, 0);
+        icon = m_icons[STATE_NORMAL];
+        at += wxPoint(1, 1);
+      }
+      p = 1;
+      break;
+    case STATE_DISABLED:
+      icon = m_icons[STATE_DISABLED];
+      break;
+    default:
+      dc.SelectObject(wxNullBitmap);
+      return;
+  }
+  if (icon && icon->IsOk()) dc.DrawIcon(*icon, at);
+
+  if (!m_label.empty()) {
+    wxCoord tw = 0, th = 0;
+    dc.GetTextExtent(m_label, &tw, &th);
+    tw = std::min<wxCoord>(tw, m_width);
+    th = std::min<wxCoord>(th, m_height);
+    const int x0 = (m_width - tw) / 2;
+    const int y0 = m_height - th;
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    if (m_enabled) {
+      dc.SetTextForeground(wxColour(0, 0, 0));
+      dc.DrawText(m_label, x0 + p + 1, y0 + p);
+    } else {
+      dc.SetTextForeground(wxColour(255, 255, 255));
+      dc.DrawText(m_label, x0 + p + 1, y0 + p);
+      dc.SetTextForeground(wxColour(128, 128, 128));
+      dc.DrawText(m_label, x0 + p, y0 + p - 1);
+    }
+  }
+  dc.SelectObject(wxNullBitmap);
+}
+
+// Anti-aliased line ends would smear the frame corners; projecting caps make
+// a one-pixel line cover exactly its two end points and everything between.
+wxPen awxButton::LinePen(const wxColour& colour) {
+  wxPen pen(colour, 1, wxPENSTYLE_SOLID);
+  pen.SetCap(wxCAP_PROJECTING);
+  return pen;
+}
+
+void awxButton::DrawFrame(wxDC& dc, int style) {
+  const int w = m_width;
+  const int h = m_height;
+  if (!m_onToolbar) {
+    dc.SetBrush(wxBrush(wxColour(232, 232, 232), wxBRUSHSTYLE_SOLID));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(0, 0, w, h);
+  }
+  const wxPen white = LinePen(wxColour(255, 255, 255));
+  const wxPen grey = LinePen(wxColour(128, 128, 128));
+  if (style == 2) {
+    dc.SetPen(white);
+    dc.DrawLine(1, 0, w - 2, 0);
+    dc.DrawLine(0, 1, 0, h - 2);
+    dc.SetPen(grey);
+    dc.DrawLine(0, h - 1, w - 1, h - 1);
+    dc.DrawLine(w - 1, 0, w - 1, h - 1);
+  } else if (style == 0) {
+    dc.SetPen(grey);
+    dc.DrawLine(1, 0, w - 2, 0);
+    dc.DrawLine(0, 1, 0, h - 2);
+    dc.SetPen(white);
+    dc.DrawLine(1, h - 1, w - 2, h - 1);
+    dc.DrawLine(w - 1, 1, w - 1, h - 2);
+  }
+}
+
+void awxButton::SendCommand(int value) {
+  wxWindow* parent = GetParent();
+  if (!parent) return;
+  wxCommandEvent command(wxEVT_MENU, GetId());
+  command.SetEventObject(parent);
+  command.SetInt(value);
+  parent->GetEventHandler()->ProcessEvent(command);
+}
+
+namespace {
+
+bool IsButtonDown(const wxMouseEvent& event) {
+  const wxEventType t = event.GetEventType();
+  return t == wxEVT_LEFT_DOWN || t == wxEVT_MIDDLE_DOWN || t == wxEVT_RIGHT_DOWN;
+}
+
+bool IsButtonUp(const wxMouseEvent& event) {
+  const wxEventType t = event.GetEventType();
+  return t == wxEVT_LEFT_UP || t == wxEVT_MIDDLE_UP || t == wxEVT_RIGHT_UP;
+}
+
+}  // namespace
+
+void awxButton::OnMouseEvent(wxMouseEvent& event) {
+  if (!m_enabled) return;
+  const wxEventType type = event.GetEventType();
+  if (IsButtonDown(event)) {
+    m_state = STATE_PRESSED;
+    Redraw();
+  } else if (IsButtonUp(event)) {
+    m_state = STATE_HOT;
+    const wxSize size = GetSize();
+    // The button does not capture the mouse, so a release reaches it only
+    // where the platform delivers it; only the far edges are checked.
+    if (event.GetX() < size.x && event.GetY() < size.y) SendCommand(0);
+    Redraw();
+  } else if (type == wxEVT_ENTER_WINDOW) {
+    m_state = STATE_HOT;
+    Redraw();
+  } else if (type == wxEVT_LEAVE_WINDOW) {
+    if (m_state == STATE_HOT || m_state == STATE_PRESSED) {
+      m_state = STATE_NORMAL;
+      Redraw();
+    }
+  }
+}
+
+void awxButton::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  if (!m_ready) {
+    Draw();
+    m_ready = true;
+  }
+  if (HasBuffer()) dc.DrawBitmap(*m_buffer, 0, 0, false);
+}
+
+void awxButton::OnEraseBackground(wxEraseEvent& event) {
+  Redraw();
+  event.Skip();
+}
+
+void awxButton::OnSize(wxSizeEvent& event) {
+  Redraw();
+  event.Skip();
+}

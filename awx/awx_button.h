@@ -1,0 +1,102 @@
+#pragma once
+
+// Self-drawn image button of the widget kit.
+//
+// A plain child window, not a native button: it composes its look (image,
+// optional label underneath, raised or sunken frame) in a back buffer and a
+// paint only copies that buffer to the screen. A click does not produce a
+// button event but a menu command with the button's id, sent to the parent,
+// so that a row of these buttons drives the same handlers as the menu bar.
+//
+// Looks by state: normal image; hot = raised frame + normal image (or the hot
+// image); pressed = sunken frame + normal image moved by one pixel (or the
+// pressed image); disabled = disabled image and an engraved label.
+
+#include <wx/bitmap.h>
+#include <wx/font.h>
+#include <wx/icon.h>
+#include <wx/pen.h>
+#include <wx/window.h>
+
+class awxButton : public wxWindow {
+ public:
+  enum State { STATE_NORMAL = 0, STATE_HOT = 1, STATE_PRESSED = 2, STATE_DISABLED = 3 };
+
+  // Only for the class registry; creates no window.
+  awxButton();
+
+  // Any of the XPM arrays may be null. Without a disabled image the button
+  // shows (an unaltered copy of) the normal image while disabled. With the
+  // default size the button is 32 x 32.
+  awxButton(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+            const wxSize& size = wxDefaultSize, const char* const* normal = nullptr,
+            const char* const* hot = nullptr, const char* const* pressed = nullptr,
+            const char* const* disabled = nullptr);
+  ~awxButton() override;
+
+  virtual void Disable();
+  virtual void Enable();
+  // True while the button shows its pressed look.
+  virtual bool IsPressed();
+  virtual void OnPaint(wxPaintEvent& event);
+  virtual void OnEraseBackground(wxEraseEvent& event);
+  virtual void OnMouseEvent(wxMouseEvent& event);
+  virtual void OnSize(wxSizeEvent& event);
+  // Moves to the pressed look from outside; false when it already was pressed.
+  virtual bool Press();
+  // Back to the normal look from outside; false when it was not pressed.
+  virtual bool Release();
+  // Sets the label shown under the image and makes the button taller (and
+  // wider when the label needs it).
+  virtual void SetText(const wxString& text);
+  // Renders the current look into the back buffer.
+  virtual void Draw();
+
+  // The native window is never disabled: true enables and false disables the
+  // button's own look and input handling. Always returns true.
+  bool Enable(bool enable) override;
+
+  // Draws the current look and copies it to the screen at once; does nothing
+  // before the first paint.
+  void Redraw();
+
+  int GetState() const { return m_state; }
+  bool IsButtonEnabled() const { return m_enabled; }
+  bool IsReady() const { return m_ready; }
+  bool IsOnToolbar() const { return m_onToolbar; }
+  const wxString& GetText() const { return m_label; }
+  const wxBitmap& GetBuffer() const { return HasBuffer() ? *m_buffer : wxNullBitmap; }
+  wxPoint GetIconPosition() const { return wxPoint(m_iconX, m_iconY); }
+
+ protected:
+  // style 2 raised, 0 sunken; other values only fill (off a toolbar).
+  void DrawFrame(wxDC& dc, int style);
+  // Puts the button's own background into the buffer: the button face, or
+  // the piece of the gradient toolbar behind it.
+  void DrawBackground(wxDC& dc);
+  // Hands the click command to the parent window.
+  void SendCommand(int value);
+  // A solid one-pixel pen whose lines cover both end points crisply.
+  static wxPen LinePen(const wxColour& colour);
+  void UpdateIconX();
+  void CreateBuffer();
+  bool HasBuffer() const { return m_buffer && m_buffer->IsOk(); }
+
+  int m_width = 32;
+  int m_height = 32;
+  int m_iconX = 0;
+  int m_iconY = 0;
+  bool m_enabled = true;
+  int m_state = STATE_NORMAL;
+  int m_savedState = STATE_NORMAL;
+  wxBitmap* m_buffer = nullptr;
+  wxString m_label;
+  wxFont* m_font = nullptr;
+  wxIcon* m_icons[4] = {nullptr, nullptr, nullptr, nullptr};
+  bool m_ready = false;
+  bool m_onToolbar = false;
+
+ private:
+  wxDECLARE_DYNAMIC_CLASS(awxButton);
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,153 @@
+#include "awx/awx_toolbar.h"
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+
+wxIMPLEMENT_DYNAMIC_CLASS(awxToolbar, wxWindow);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(awxToolbar, wxWindow)
+  EVT_PAINT(awxToolbar::OnPaint)
+  EVT_SIZE(awxToolbar::OnSize)
+  EVT_ERASE_BACKGROUND(awxToolbar::OnEraseBackground)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+namespace {
+
+// Light blue-grey bands, lightest at the edges: entries 2k and 2k+1 share a
+// colour, so each band is two rows high at the top and at the bottom.
+const unsigned char kGradient[awxToolbar::kGradientSteps][3] = {
+    {243, 247, 249}, {243, 247, 249}, {238, 243, 247}, {238, 243, 247}, {234, 240, 244},
+    {234, 240, 244}, {230, 236, 241}, {230, 236, 241}, {226, 233, 239}, {226, 233, 239},
+    {221, 229, 236}, {221, 229, 236}, {217, 226, 234}, {217, 226, 234},
+};
+
+}  // namespace
+
+wxColour awxToolbar::GradientColour(int index) {
+  if (index < 0) index = 0;
+  if (index >= kGradientSteps) index = kGradientSteps - 1;
+  return wxColour(kGradient[index][0], kGradient[index][1], kGradient[index][2]);
+}
+
+awxToolbar::awxToolbar() = default;
+
+awxToolbar::awxToolbar(wxWindow* parent, wxWindowID id)
+    : wxWindow(parent, id, wxDefaultPosition, wxSize(20, 20), wxNO_FULL_REPAINT_ON_RESIZE) {
+  m_width = 20;
+  m_height = 20;
+  m_sizer = new wxBoxSizer(wxHORIZONTAL);
+  m_sizer->SetDimension(2, 1, m_width - 4, m_height - 2);
+  m_background = new wxBitmap(m_width, m_height);
+  m_backgroundReady = false;
+  m_gradient = false;
+  m_border = 0;
+}
+
+awxToolbar::~awxToolbar() {
+  // Deleting the sizer first tells the children they no longer belong to it.
+  delete m_sizer;
+  m_sizer = nullptr;
+  delete m_background;
+  m_background = nullptr;
+}
+
+void awxToolbar::AddTool(wxWindow* child) {
+  if (!child || !m_sizer) return;
+  const wxSize childSize = child->GetSize();
+  m_toolsWidth += childSize.x;
+  if (childSize.y > m_height) {
+    SetSize(m_width, childSize.y + 2);
+    // The size handler normally ran during the resize already; this keeps
+    // the next step right if the platform delivers the size event later.
+    m_width = GetSize().x;
+    m_height = GetSize().y;
+  }
+  if (m_toolsWidth > m_width) {
+    SetSize(m_toolsWidth + 4, m_height);
+    m_width = GetSize().x;
+    m_height = GetSize().y;
+  }
+  m_sizer->SetDimension(2, 0, m_width - 4, m_height);
+  m_sizer->Add(child, 0, wxALIGN_CENTER_VERTICAL | wxALL, m_border);
+  m_sizer->Layout();
+}
+
+void awxToolbar::RedrawBackground() {
+  if (!m_background) return;
+  // A window can be sized down to nothing; a bitmap cannot. The background
+  // then waits for the next real size.
+  if (m_width <= 0 || m_height <= 0) return;
+  if (!m_background->IsOk() || m_background->GetWidth() != m_width ||
+      m_background->GetHeight() != m_height) {
+    delete m_background;
+    m_background = new wxBitmap(m_width, m_height);
+    m_backgroundReady = true;
+  }
+  wxMemoryDC dc(*m_background);
+  if (m_gradient) {
+    DrawGradient(dc, m_width, m_height);
+  } else {
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
+  }
+  dc.SelectObject(wxNullBitmap);
+}
+
+void awxToolbar::DrawGradient(wxDC& dc, int w, int h) {
+  dc.SetBackground(wxBrush(GradientColour(kGradientSteps - 1)));
+  dc.Clear();
+  for (int i = 0; i < kGradientSteps; ++i) {
+    // Projecting caps: each line covers the full row, end points included.
+    wxPen pen(GradientColour(i), 1, wxPENSTYLE_SOLID);
+    pen.SetCap(wxCAP_PROJECTING);
+    dc.SetPen(pen);
+    dc.DrawLine(0, i, w - 1, i);
+    dc.DrawLine(0, h - 1 - i, w - 1, h - 1 - i);
+  }
+}
+
+void awxToolbar::Redraw() {
+  RedrawBackground();
+  if (!m_background || !m_background->IsOk()) return;
+  wxClientDC dc(this);
+  dc.DrawBitmap(*m_background, 0, 0, false);
+}
+
+wxBitmap awxToolbar::GetBackgroundSlice(wxWindowID id) {
+  wxWindow* child = FindWindow(id);
+  if (!m_backgroundReady || !child || !m_background || !m_background->IsOk())
+    return wxNullBitmap;
+  wxSize size = child->GetSize();
+  const wxPoint pos = child->GetPosition();
+  // Room to the right of the child, measured with the toolbar's position in
+  // its parent (0 in the main frame).
+  const int room = GetPosition().x + GetSize().x - pos.x;
+  if (size.x > room) size.x = room;
+  if (size.x <= 0) return wxNullBitmap;
+  const wxRect piece(pos, size);
+  const wxRect whole(0, 0, m_background->GetWidth(), m_background->GetHeight());
+  if (size.y <= 0 || !whole.Contains(piece)) return wxNullBitmap;
+  return m_background->GetSubBitmap(piece);
+}
+
+void awxToolbar::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  if (m_background && m_background->IsOk()) dc.DrawBitmap(*m_background, 0, 0, false);
+}
+
+void awxToolbar::OnSize(wxSizeEvent& event) {
+  m_width = event.GetSize().x;
+  m_height = event.GetSize().y;
+  RedrawBackground();
+}
+
+void awxToolbar::OnEraseBackground(wxEraseEvent&) {
+  // The paint covers everything with the background bitmap; letting the
+  // default erase run would only make the toolbar flicker.
+  const wxSize size = GetClientSize();
+  m_width = size.x;
+  m_height = size.y;
+}
