@@ -1,0 +1,501 @@
+// trvdecode end to end: captures in, picture files out, read back with an
+// independent reader (Debian's python3-pil), exit statuses and messages.
+//
+// Each picture is designed here pixel by pixel and encoded into a dump, so the
+// expected colours never come from the program's own decoder.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+std::string Str(const Rgb& c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+  Rgb At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+std::string Dir(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+std::string SelfDir() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? Dir(std::string(buf, size_t(n))) : ".";
+}
+
+std::string TrvdecodePath() {
+  const char* bin = std::getenv("GRABIX_BINARY_DIR");
+  return (bin != nullptr ? std::string(bin) : SelfDir() + "/..") + "/trvdecode";
+}
+
+std::string SourceDir() {
+  if (const char* src = std::getenv("GRABIX_SOURCE_DIR")) return src;
+  // Run by hand: the build directory knows its sources.
+  std::ifstream cache(SelfDir() + "/../CMakeCache.txt");
+  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+  for (std::string line; std::getline(cache, line);) {
+    if (line.compare(0, key.size(), key) == 0) return line.substr(key.size());
+  }
+  return ".";
+}
+
+// Debian's interpreter, where python3-pil lives, even if another python3
+// comes first on the path.
+std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> ListDir(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+// --- dumps designed pixel by pixel -----------------------------------------
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  static const char* d = "0123456789ABCDEF";
+  std::string s;
+  for (uint8_t c : bytes) {
+    s += d[c >> 4];
+    s += d[c & 15];
+  }
+  return s;
+}
+
+std::string Frame(int w, int h, int b, const std::vector<uint8_t>& raster) {
+  return "@BMP\nx=" + std::to_string(w) + "\ny=" + std::to_string(h) + "\nb=" +
+         std::to_string(b) + "\nDATA\n" + Hex(raster) + "\n@END\n";
+}
+
+const Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255};
+
+// Monochrome: a set bit is black.
+Picture MonoPicture(int w, int h, std::vector<uint8_t>& raster) {
+  Picture p{w, h, {}};
+  raster.assign(size_t(w / 8) * h, 0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool black = (x * 7 + y * 3) % 5 == 0 || x == y;
+      p.pixels.push_back(black ? kBlack : kWhite);
+      if (black) raster[size_t(y) * (w / 8) + x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+  }
+  return p;
+}
+
+// Three planes, 320 x 240: each channel full or off.
+Picture PlanesPicture(std::vector<uint8_t>& raster) {
+  Picture p{320, 240, {}};
+  raster.assign(28800, 0);
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const int colour = (x / 10 + y / 30) % 8;  // bits: red 4, green 2, blue 1
+      p.pixels.push_back(Rgb{colour & 4 ? 255 : 0, colour & 2 ? 255 : 0, colour & 1 ? 255 : 0});
+      for (int plane = 0; plane < 3; ++plane) {
+        if (colour & (4 >> plane)) raster[size_t(y) * 120 + plane * 40 + x / 8] |= uint8_t(0x80 >> (x % 8));
+      }
+    }
+  }
+  return p;
+}
+
+// Packed colour. The raster size a header announces is (width x height / 8) x 8
+// bytes, so width x height must be a multiple of 8 for every pixel to fit.
+// The byte values used are those whose colours are known from the
+// instrument's documentation.
+struct Known {
+  uint8_t v;
+  Rgb colour;
+};
+const Known kKnown[] = {
+    {0x00, {63, 63, 63}},    {0x3F, {255, 255, 255}}, {0x30, {255, 63, 63}},
+    {0x0C, {63, 255, 63}},   {0x03, {63, 63, 255}},   {0x40, {159, 159, 32}},
+    {0x55, {191, 191, 64}},  {0x7F, {255, 255, 128}}, {0x80, {32, 32, 159}},
+    {0xAA, {96, 96, 223}},   {0xBF, {128, 128, 255}}, {0xC0, {63, 63, 63}},
+    {0xFF, {255, 255, 255}},
+};
+
+// `cell` pixels square cells of known colours.
+Picture PackedPicture(int w, int h, int cell, std::vector<uint8_t>& raster) {
+  Picture p{w, h, {}};
+  raster.clear();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Known& k = kKnown[size_t(x / cell + 3 * (y / cell)) % 13];
+      raster.push_back(k.v);
+      p.pixels.push_back(k.colour);
+    }
+  }
+  return p;
+}
+
+class Trvdecode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/trvdecode-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_EQ(access(TrvdecodePath().c_str(), X_OK), 0) << "build the trvdecode target: " << TrvdecodePath();
+  }
+  void TearDown() override { std::system(("rm -rf " + Quote(dir_)).c_str()); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Runs a shell command line without a display and collects its output.
+  Result Shell(const std::string& command) {
+    const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
+    const std::string line = "cd " + Quote(dir_) + " && umask 022 && env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C " +
+                             command + " >" + Quote(out) + " 2>" + Quote(err);
+    const int raw = std::system(line.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    unlink(out.c_str());
+    unlink(err.c_str());
+    return r;
+  }
+
+  Result Run(const std::string& args) { return Shell(Quote(TrvdecodePath()) + " " + args); }
+
+  // Reads picture files with PIL: format name and RGB pixels.
+  std::vector<std::pair<std::string, Picture>> ReadPictures(const std::vector<std::string>& files) {
+    const std::string script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "for f in sys.argv[1:]:\n"
+        "    im = Image.open(f)\n"
+        "    print(im.format, im.size[0], im.size[1], im.convert('RGB').tobytes().hex())\n";
+    std::string args;
+    for (const std::string& f : files) args += " " + Quote(f);
+    const Result r = Shell(Python() + " -c " + Quote(script) + args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<std::string, Picture>> pictures;
+    for (const std::string& line : Lines(r.out)) {
+      std::istringstream in(line);
+      std::string format, hex;
+      Picture p;
+      in >> format >> p.width >> p.height >> hex;
+      for (size_t i = 0; i + 6 <= hex.size(); i += 6) {
+        p.pixels.push_back(Rgb{std::stoi(hex.substr(i, 2), nullptr, 16),
+                               std::stoi(hex.substr(i + 2, 2), nullptr, 16),
+                               std::stoi(hex.substr(i + 4, 2), nullptr, 16)});
+      }
+      pictures.emplace_back(format, p);
+    }
+    EXPECT_EQ(pictures.size(), files.size()) << r.out;
+    return pictures;
+  }
+
+  std::string dir_;
+};
+
+void ExpectPicture(const Picture& got, const Picture& want) {
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  ASSERT_EQ(got.pixels.size(), want.pixels.size());
+  int bad = 0;
+  for (int y = 0; y < want.height; ++y) {
+    for (int x = 0; x < want.width; ++x) {
+      const Rgb g = got.At(x, y), w = want.At(x, y);
+      if (!(g == w)) {
+        if (++bad <= 5) ADD_FAILURE() << "pixel " << x << "," << y << " is " << Str(g) << ", want " << Str(w);
+      }
+    }
+  }
+  EXPECT_EQ(bad, 0);
+}
+
+// Two captures with dumps of all three layouts, noise, a broken frame, dumps
+// straight after a completed dump and after a frame error in the same block,
+// and a dump that straddles the converter's 64 KiB read blocks.
+TEST_F(Trvdecode, CapturesBecomeNumberedPicturesWithExactPixels) {
+  std::vector<uint8_t> mono, planes, packed, packed2;
+  const Picture monoPic = MonoPicture(40, 24, mono);
+  const Picture planesPic = PlanesPicture(planes);
+  const Picture packedPic = PackedPicture(37, 16, 3, packed);
+  const Picture packed2Pic = PackedPicture(16, 8, 2, packed2);
+
+  std::string a = "modem noise ATZ\r\nOK\r\n";
+  a += Frame(40, 24, 1, mono);
+  a += Frame(37, 16, 8, packed);  // straight after the previous dump
+  const std::string broken = "@BMP\nx=320\ny=240\nb=3\nDATA\n0011";
+  a += broken;
+  const size_t errorOffset = a.size();
+  a += "\r\n";
+  a += std::string(70000 - a.size(), '.');  // pushes the next dump across 64 KiB
+  a += Frame(320, 240, 3, planes);
+  WriteFile(Path("one.txt"), a);
+
+  std::string b = "@BMP\nx=16\ny=8\nb=8\nDATA\n00QQ";  // broken by 'Q'
+  const size_t errorOffset2 = b.size() - 2;
+  b += Frame(16, 8, 8, packed2);
+  WriteFile(Path("two.txt"), b);
+
+  const Result r = Run("-o out one.txt two.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> out = Lines(r.out);
+  ASSERT_EQ(out.size(), 4u) << r.out;
+  EXPECT_EQ(out[0], "out/dump-0001.png: 40 x 24 pixels, 1 bit per pixel");
+  EXPECT_EQ(out[1], "out/dump-0002.png: 37 x 16 pixels, 8 bits per pixel");
+  EXPECT_EQ(out[2], "out/dump-0003.png: 320 x 240 pixels, 3 bits per pixel");
+  EXPECT_EQ(out[3], "out/dump-0004.png: 16 x 8 pixels, 8 bits per pixel");
+  // The first 'Q' breaks the frame; the second is skipped while hunting.
+  EXPECT_EQ(Lines(r.err),
+            (std::vector<std::string>{
+                "trvdecode: one.txt: frame error at byte offset " + std::to_string(errorOffset),
+                "trvdecode: two.txt: frame error at byte offset " + std::to_string(errorOffset2)}));
+
+  EXPECT_EQ(ListDir(Path("out")), (std::vector<std::string>{"dump-0001.png", "dump-0002.png",
+                                                            "dump-0003.png", "dump-0004.png"}));
+  const auto pics = ReadPictures({Path("out/dump-0001.png"), Path("out/dump-0002.png"),
+                                  Path("out/dump-0003.png"), Path("out/dump-0004.png")});
+  ASSERT_EQ(pics.size(), 4u);
+  for (const auto& p : pics) EXPECT_EQ(p.first, "PNG");
+  ExpectPicture(pics[0].second, monoPic);
+  ExpectPicture(pics[1].second, packedPic);
+  ExpectPicture(pics[2].second, planesPic);
+  ExpectPicture(pics[3].second, packed2Pic);
+}
+
+// Standard input trickled in pieces of a few bytes gives the same pictures as
+// the file read in large blocks; errors name standard input.
+TEST_F(Trvdecode, StandardInputInSmallPiecesGivesTheSamePictures) {
+  std::vector<uint8_t> mono, packed;
+  const Picture monoPic = MonoPicture(64, 10, mono);
+  const Picture packedPic = PackedPicture(30, 32, 4, packed);
+  std::string capture = "noise\n" + Frame(64, 10, 1, mono) + "@BMX" + Frame(30, 32, 8, packed);
+  WriteFile(Path("capture.txt"), capture);
+
+  const std::string trickle =
+      "import sys, time, random\n"
+      "data = open(sys.argv[1], 'rb').read()\n"
+      "rng = random.Random(4)\n"
+      "i = 0\n"
+      "while i < len(data):\n"
+      "    n = rng.randint(1, 7)\n"
+      "    sys.stdout.buffer.write(data[i:i + n]); sys.stdout.buffer.flush()\n"
+      "    i += n\n"
+      "    if rng.random() < 0.02: time.sleep(0.001)\n";
+  const Result piped = Shell(Python() + " -c " + Quote(trickle) + " capture.txt | " +
+                             Quote(TrvdecodePath()) + " -o piped -");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "trvdecode: standard input: frame error at byte offset " +
+                           std::to_string(capture.find("@BMX") + 3) + "\n");
+  const Result whole = Run("-o whole capture.txt");
+  EXPECT_EQ(whole.status, 0) << whole.err;
+
+  ASSERT_EQ(ListDir(Path("piped")), (std::vector<std::string>{"dump-0001.png", "dump-0002.png"}));
+  EXPECT_EQ(ReadFile(Path("piped/dump-0001.png")), ReadFile(Path("whole/dump-0001.png")));
+  EXPECT_EQ(ReadFile(Path("piped/dump-0002.png")), ReadFile(Path("whole/dump-0002.png")));
+  const auto pics = ReadPictures({Path("piped/dump-0001.png"), Path("piped/dump-0002.png")});
+  ASSERT_EQ(pics.size(), 2u);
+  ExpectPicture(pics[0].second, monoPic);
+  ExpectPicture(pics[1].second, packedPic);
+}
+
+TEST_F(Trvdecode, BmpAndJpegFormats) {
+  std::vector<uint8_t> planes, packed;
+  const Picture planesPic = PlanesPicture(planes);
+  const Picture packedPic = PackedPicture(64, 48, 16, packed);  // flat cells of whole JPEG blocks
+  WriteFile(Path("c.txt"), Frame(320, 240, 3, planes) + Frame(64, 48, 8, packed));
+
+  Result r = Run("-f bmp c.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).at(0), "dump-0001.bmp: 320 x 240 pixels, 3 bits per pixel");
+  r = Run("-o jpeg -f jpg c.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  const auto pics = ReadPictures({Path("dump-0001.bmp"), Path("dump-0002.bmp"),
+                                  Path("jpeg/dump-0002.jpg")});
+  ASSERT_EQ(pics.size(), 3u);
+  EXPECT_EQ(pics[0].first, "BMP");
+  ExpectPicture(pics[0].second, planesPic);
+  ExpectPicture(pics[1].second, packedPic);
+  EXPECT_EQ(pics[2].first, "JPEG");
+  // Lossy and with coarser colour resolution: compare the inside of each
+  // cell, away from the colour edges.
+  const Picture& jpeg = pics[2].second;
+  ASSERT_EQ(jpeg.width, 64);
+  ASSERT_EQ(jpeg.height, 48);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      if (x % 16 < 3 || x % 16 > 12 || y % 16 < 3 || y % 16 > 12) continue;
+      const Rgb g = jpeg.At(x, y), w = packedPic.At(x, y);
+      ASSERT_TRUE(std::abs(g.r - w.r) <= 12 && std::abs(g.g - w.g) <= 12 && std::abs(g.b - w.b) <= 12)
+          << "pixel " << x << "," << y << " is " << Str(g) << ", want " << Str(w);
+    }
+  }
+}
+
+TEST_F(Trvdecode, ExitStatusesAndMessages) {
+  std::vector<uint8_t> packed;
+  PackedPicture(8, 8, 1, packed);
+  WriteFile(Path("good.txt"), Frame(8, 8, 8, packed));
+  WriteFile(Path("noise.txt"), "no dump here\r\n");
+  const std::string cut = Frame(8, 8, 8, packed).substr(0, 40);
+  WriteFile(Path("cut.txt"), cut);
+
+  struct Case {
+    const char* args;
+    int status;
+    const char* errContains;  // empty: no message at all
+    int pictures;
+  };
+  const Case cases[] = {
+      {"good.txt", 0, "", 1},
+      {"noise.txt", 1, "", 0},
+      {"cut.txt", 1, "cut.txt: the input ends inside a dump (byte offset 40)", 0},
+      {"missing.txt good.txt", 2, "cannot read missing.txt: No such file or directory", 1},
+      {".", 2, "cannot read .: Is a directory", 0},
+      {"", 2, "no input file given", 0},
+      {"-q good.txt", 2, "unknown option '-q'", 0},
+      {"-f gif good.txt", 2, "unknown picture format 'gif'", 0},
+      {"good.txt -o", 2, "option -o needs a value", 0},
+      {"-o good.txt good.txt", 2, "cannot create the directory good.txt: Not a directory", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("trvdecode ") + c.args);
+    const Result r = Run(std::string("-o out ") + c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (*c.errContains == '\0') {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ListDir(Path("out")).size(), size_t(c.pictures));
+    std::system(("rm -rf " + Quote(Path("out"))).c_str());
+  }
+
+  const Result help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] FILE...\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+}
+
+// An existing picture is replaced whole; a picture that cannot be written
+// stops the run with status 2 and leaves no temporary file behind.
+TEST_F(Trvdecode, WritesAtomically) {
+  std::vector<uint8_t> packed;
+  const Picture pic = PackedPicture(8, 8, 2, packed);
+  WriteFile(Path("c.txt"), Frame(8, 8, 8, packed) + Frame(8, 8, 8, packed));
+  ASSERT_EQ(mkdir(Path("out").c_str(), 0755), 0);
+  WriteFile(Path("out/dump-0001.png"), std::string(100000, 'x'));
+
+  Result r = Run("-o out c.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ListDir(Path("out")), (std::vector<std::string>{"dump-0001.png", "dump-0002.png"}));
+  struct stat st {};
+  ASSERT_EQ(stat(Path("out/dump-0001.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u) << "the usual permissions under umask 022";
+  const auto pics = ReadPictures({Path("out/dump-0001.png")});
+  ASSERT_EQ(pics.size(), 1u);
+  ExpectPicture(pics[0].second, pic);
+
+  // dump-0002.png taken by a directory: the rename fails.
+  ASSERT_EQ(mkdir(Path("blocked").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("blocked/dump-0002.png").c_str(), 0755), 0);
+  WriteFile(Path("blocked/dump-0002.png/keep"), "keep");
+  r = Run("-o blocked c.txt c.txt");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot write blocked/dump-0002.png"), std::string::npos) << r.err;
+  EXPECT_EQ(Lines(r.out).size(), 1u) << "the run stops at the failed picture: " << r.out;
+  EXPECT_EQ(ListDir(Path("blocked")), (std::vector<std::string>{"dump-0001.png", "dump-0002.png"}));
+  EXPECT_EQ(ReadFile(Path("blocked/dump-0002.png/keep")), "keep");
+}
+
+// The sample capture shipped with the sources, as described by its generator.
+TEST_F(Trvdecode, SampleCapture) {
+  const std::string sample = SourceDir() + "/tests/data/dump/sample-capture.txt";
+  ASSERT_EQ(access(sample.c_str(), R_OK), 0) << sample;
+  const Result r = Run(Quote(sample));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                              "dump-0001.png: 64 x 32 pixels, 1 bit per pixel",
+                              "dump-0002.png: 320 x 240 pixels, 3 bits per pixel",
+                              "dump-0003.png: 64 x 64 pixels, 8 bits per pixel"}));
+  EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+  EXPECT_NE(r.err.find("frame error at byte offset"), std::string::npos) << r.err;
+
+  const auto pics =
+      ReadPictures({Path("dump-0001.png"), Path("dump-0002.png"), Path("dump-0003.png")});
+  ASSERT_EQ(pics.size(), 3u);
+  const Picture& mono = pics[0].second;
+  EXPECT_EQ(mono.At(0, 0), kBlack);
+  EXPECT_EQ(mono.At(63, 31), kBlack);
+  EXPECT_EQ(mono.At(20, 10), kBlack);  // the diagonal
+  EXPECT_EQ(mono.At(21, 10), kWhite);
+  const Picture& bars = pics[1].second;
+  const Rgb barColours[8] = {{0, 0, 0},   {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+                             {255, 0, 0}, {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(bars.At(40 * i, 0), barColours[i]) << i;
+    EXPECT_EQ(bars.At(40 * i + 39, 239), barColours[i]) << i;
+  }
+  const Picture& grid = pics[2].second;
+  for (const Known& k : kKnown) {
+    const int x = (k.v % 16) * 4 + 1, y = (k.v / 16) * 4 + 2;
+    EXPECT_EQ(grid.At(x, y), k.colour) << "value " << int(k.v) << " got " << Str(grid.At(x, y));
+  }
+}
+
+}  // namespace
