@@ -1,0 +1,78 @@
+// Parser + decoder throughput on the hot path of reception: a 640 x 480 dump
+// with 8 bits per pixel, fed in 1024-byte blocks as the receive loop reads
+// them, with the decoder catching up after every block.
+//
+// Figures: bytes_per_second (wire bytes, hex text included) and
+// x_line_rate, the ratio to the line rate of 921600 baud (92160 bytes/s);
+// the library prints that ratio with a "/s" suffix (seconds of line time per
+// second), "9.5k/s" meaning 9500 times the line rate. The target is at least
+// 1000. Run with --benchmark_repetitions=5 on an idle machine for a stable
+// figure.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "dump/dump_receiver.h"
+#include "dump/raster_decoder.h"
+
+namespace {
+
+constexpr double kLineRate = 92160.0;  // bytes/s at 921600 baud, 10 bits per byte
+constexpr int32_t kBlock = 1024;
+
+std::string MakeDump(int width, int height) {
+  static const char* digits = "0123456789ABCDEF";
+  std::mt19937 rng(1);
+  std::string s = "@BMP\nx=" + std::to_string(width) + "\ny=" + std::to_string(height) +
+                  "\nb=8\nDATA\n";
+  for (int i = 0; i < width * height; ++i) {
+    const unsigned v = rng() & 0xFF;
+    s += digits[v >> 4];
+    s += digits[v & 15];
+  }
+  s += "\n@END\n";
+  return s;
+}
+
+void BM_ReceiveAndDecode640x480x8(benchmark::State& state) {
+  const std::string dump = MakeDump(640, 480);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(dump.data());
+  const int32_t size = static_cast<int32_t>(dump.size());
+  DumpReceiver receiver;
+  for (auto _ : state) {
+    std::unique_ptr<RasterDecoder> decoder;
+    int code = 0;
+    for (int32_t pos = 0; pos < size; pos += kBlock) {
+      int32_t remaining = 0;
+      code = receiver.Feed(bytes + pos, std::min(kBlock, size - pos), remaining);
+      if (code == 1 || code == 2) {
+        if (!decoder) {
+          decoder = std::make_unique<RasterDecoder>(
+              receiver.header.width, receiver.header.height, receiver.header.bitsPerPixel);
+        }
+        uint32_t length = 0;
+        const uint8_t* data = receiver.GetData(length);
+        benchmark::DoNotOptimize(decoder->Decode(data, length));
+      }
+    }
+    if (code != 2 || !decoder || decoder->Row() != 480) {
+      state.SkipWithError("the dump did not decode completely");
+      break;
+    }
+    benchmark::DoNotOptimize(decoder->Pixels());
+    receiver.Reset();
+  }
+  const double total = static_cast<double>(state.iterations()) * size;
+  state.SetBytesProcessed(static_cast<int64_t>(total));
+  state.counters["x_line_rate"] =
+      benchmark::Counter(total / kLineRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReceiveAndDecode640x480x8)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
