@@ -1,0 +1,62 @@
+#include "app/receive_status_bar.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/intl.h>
+
+wxBEGIN_EVENT_TABLE(ReceiveStatusBar, wxStatusBar)
+  EVT_SIZE(ReceiveStatusBar::OnSize)
+  EVT_ERASE_BACKGROUND(ReceiveStatusBar::OnEraseBackground)
+  EVT_BUTTON(wxID_CANCEL, ReceiveStatusBar::OnCancel)
+wxEND_EVENT_TABLE()
+
+ReceiveStatusBar::ReceiveStatusBar(wxWindow* parent)
+    : wxStatusBar(parent, wxID_ANY, wxSTB_SIZEGRIP, wxEmptyString) {
+  static const int widths[3] = {-1, 100, 100};
+  SetFieldsCount(3, widths);
+  gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
+                      wxDefaultValidator, "gauge");
+  cancelButton = new wxButton(this, wxID_CANCEL, _("Cancel"), wxDefaultPosition, wxSize(80, 20), 0,
+                              wxDefaultValidator, "button");
+  SetMinHeight(20);
+  // GTK sends no erase events to the bar, and the first size event may come
+  // before the fields have their final widths: place the controls now too.
+  PlaceControls();
+}
+
+ReceiveStatusBar::~ReceiveStatusBar() {
+  delete gauge;
+  gauge = nullptr;
+}
+
+void ReceiveStatusBar::SetGaugeValue(int percent) {
+  if (gauge) gauge->SetValue(std::clamp(percent, 0, 100));
+}
+
+int ReceiveStatusBar::GetGaugeValue() const { return gauge ? gauge->GetValue() : 0; }
+
+void ReceiveStatusBar::PlaceControls() {
+  wxRect rect;
+  if (gauge && GetFieldRect(1, rect)) gauge->SetSize(rect, wxSIZE_AUTO);
+  if (cancelButton && GetFieldRect(2, rect)) cancelButton->SetSize(rect, wxSIZE_AUTO);
+}
+
+void ReceiveStatusBar::OnSize(wxSizeEvent& event) {
+  // The bar recomputes its field widths in its own size handler, which would
+  // only run after this one: let it do that first, so the controls land on
+  // the new fields rather than the old ones.
+  wxStatusBar::OnSize(event);
+  PlaceControls();
+  event.Skip();
+}
+
+void ReceiveStatusBar::OnEraseBackground(wxEraseEvent& event) {
+  PlaceControls();
+  event.Skip();
+}
+
+void ReceiveStatusBar::OnCancel(wxCommandEvent& event) {
+  if (wxWindow* parent = GetParent()) parent->GetEventHandler()->ProcessEvent(event);
+}

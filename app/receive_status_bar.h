@@ -1,0 +1,35 @@
+#pragma once
+
+#include <wx/statusbr.h>
+
+class wxButton;
+class wxGauge;
+
+// The main frame's status bar: the connection text in field 0, a progress
+// gauge over field 1 and a Cancel button over field 2. A click on Cancel is
+// handed to the frame, which decides what cancelling means.
+class ReceiveStatusBar : public wxStatusBar {
+ public:
+  explicit ReceiveStatusBar(wxWindow* parent);
+  ~ReceiveStatusBar() override;
+
+  // Moves the gauge to `percent` (clamped to 0..100).
+  void SetGaugeValue(int percent);
+  int GetGaugeValue() const;
+
+  wxGauge* GetGauge() const { return gauge; }
+  wxButton* GetCancelButton() const { return cancelButton; }
+
+ private:
+  // Puts the gauge over field 1 and the button over field 2.
+  void PlaceControls();
+
+  void OnSize(wxSizeEvent& event);
+  void OnEraseBackground(wxEraseEvent& event);
+  void OnCancel(wxCommandEvent& event);
+
+  wxGauge* gauge = nullptr;
+  wxButton* cancelButton = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,150 @@
+#include "dump/image_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/scrolwin.h>
+
+#include "app/command_ids.h"
+#include "dump/raster_decoder.h"
+
+namespace {
+
+// Shows the owner's bitmap at its natural size; scroll bars appear when the
+// picture is larger than the window. Paints only: decoding happens when data
+// arrives, never here.
+class PictureCanvas : public wxScrolledCanvas {
+ public:
+  explicit PictureCanvas(ImageWindow* owner)
+      : wxScrolledCanvas(owner, wxID_ANY, wxPoint(0, 0), owner->GetClientSize(),
+                         wxHSCROLL | wxVSCROLL | wxBORDER_NONE, "picture"),
+        owner_(owner) {
+    SetBackgroundColour(*wxWHITE);
+    SetScrollRate(8, 8);
+    if (owner->GetBitmap().IsOk()) SetVirtualSize(owner->GetBitmap().GetSize());
+    Bind(wxEVT_PAINT, &PictureCanvas::OnPaint, this);
+  }
+
+ private:
+  void OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    DoPrepareDC(dc);
+    const wxBitmap& bitmap = owner_->GetBitmap();
+    if (bitmap.IsOk()) dc.DrawBitmap(bitmap, 0, 0, false);
+  }
+
+  ImageWindow* owner_;
+};
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(ImageWindow, wxMDIChildFrame)
+  EVT_CLOSE(ImageWindow::OnClose)
+  EVT_SIZE(ImageWindow::OnSize)
+wxEND_EVENT_TABLE()
+
+ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString& title,
+                         const wxPoint& pos, const wxSize& size, int32_t bitsPerPixel,
+                         int32_t byteSize) {
+  // Created here rather than in the initialiser list, so that events sent
+  // while the window comes up already find the members initialised.
+  Create(parent, id, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame");
+  SetName("Canvas");
+
+  capacity = std::max<int32_t>(byteSize, 0);
+  this->bitsPerPixel = bitsPerPixel;
+  data.assign(static_cast<size_t>(capacity), 0);
+  filled = 0;
+  sizeAdjusted = false;
+  saved = false;
+
+  SetBackgroundColour(*wxWHITE);
+
+  width = size.GetWidth();
+  height = size.GetHeight();
+  decoder = std::make_unique<RasterDecoder>(width, height, bitsPerPixel);
+
+  // Pixels that have not arrived yet show white.
+  if (width > 0 && height > 0 && bitmap.Create(width, height) && bitmap.IsOk()) {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+  }
+
+  canvas = new PictureCanvas(this);
+}
+
+ImageWindow::~ImageWindow() = default;
+
+void ImageWindow::SetData(const uint8_t* bytes, uint32_t length) {
+  if (data.empty()) return;  // nothing to hold, or the dump is over
+  const uint32_t n = std::min(length, static_cast<uint32_t>(capacity));
+  if (n > 0 && bytes) std::memcpy(data.data(), bytes, n);
+  // Bytes beyond the new copy read as 0; only a shorter copy than the last
+  // one leaves any behind.
+  if (n < filled) std::memset(data.data() + n, 0, filled - n);
+  filled = n;
+}
+
+std::pair<int32_t, int32_t> ImageWindow::DecodeInto() {
+  if (!decoder || !bitmap.IsOk() || data.empty()) return {0, 0};
+  const RasterDecoder::Rows rows = decoder->Decode(data.data(), filled);
+  const int32_t first = std::max(rows.first, 0);
+  const int32_t last = std::min(rows.last, std::min(height, decoder->Height()));
+  if (first >= last || decoder->Width() != width) return {0, 0};
+
+  // Only the rows that changed go into the bitmap, as one strip.
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
+  wxImage strip(width, last - first,
+                const_cast<unsigned char*>(decoder->Pixels() + rowBytes * first), true);
+  const wxBitmap stripBitmap(strip);
+  wxMemoryDC dc(bitmap);
+  dc.DrawBitmap(stripBitmap, 0, first, false);
+  dc.SelectObject(wxNullBitmap);
+  return {first, last};
+}
+
+void ImageWindow::Render() {
+  const auto rows = DecodeInto();
+  if (rows.first >= rows.second || !canvas) return;
+  const wxPoint topLeft = canvas->CalcScrolledPosition(wxPoint(0, rows.first));
+  canvas->RefreshRect(wxRect(topLeft, wxSize(width, rows.second - rows.first)), false);
+}
+
+void ImageWindow::EndOfData() {
+  std::vector<uint8_t>().swap(data);
+  filled = 0;
+  decoder.reset();
+}
+
+void ImageWindow::OnSize(wxSizeEvent&) {
+  const wxSize client = GetClientSize();
+  if (!sizeAdjusted && bitmap.IsOk() && client != bitmap.GetSize()) {
+    sizeAdjusted = true;
+    SetClientSize(bitmap.GetSize());
+  }
+  // The event stops here, so the canvas is laid out by hand.
+  if (canvas) canvas->SetSize(wxRect(wxPoint(0, 0), GetClientSize()));
+}
+
+void ImageWindow::OnClose(wxCloseEvent& event) {
+  if (!saved && event.CanVeto()) {
+    const int answer = wxMessageBox(
+        _("This is an unsaved image!\nIf you close the image, it will be lost!\nReally close?"),
+        _("Really close?"), wxYES_NO | wxNO_DEFAULT, this);
+    if (answer != wxYES) {
+      event.Veto();
+      return;
+    }
+  }
+  // Whichever picture closes, the frame stops drawing the dump in progress.
+  wxCommandEvent cancel(wxEVT_MENU, ID_CANCEL_RECEIVE);
+  cancel.SetEventObject(this);
+  if (wxMDIParentFrame* frame = GetMDIParent()) frame->GetEventHandler()->ProcessEvent(cancel);
+  Destroy();
+}

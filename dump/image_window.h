@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/mdi.h>
+#include <wx/scrolwin.h>
+
+class RasterDecoder;
+
+// One received screen dump in an MDI child window. It keeps its own copy of
+// the dump's bytes, decodes them into its bitmap while they arrive and shows
+// the bitmap in a scrollable canvas. Closing it unsaved asks first; every
+// close tells the parent frame (ID_CANCEL_RECEIVE) so that the reception in
+// progress stops drawing.
+class ImageWindow : public wxMDIChildFrame {
+ public:
+  // size is the picture's width and height; byteSize the raster size the
+  // header announced (the capacity of the data copy).
+  ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+              const wxSize& size, int32_t bitsPerPixel, int32_t byteSize);
+  ~ImageWindow() override;
+
+  // Takes a copy of the first `length` received bytes, at most the capacity.
+  // The decoder goes on where the previous Render stopped.
+  void SetData(const uint8_t* bytes, uint32_t length);
+
+  // Decodes the bytes that arrived since the last call into the bitmap and
+  // has the changed rows repainted.
+  void Render();
+
+  // Decodes the new bytes into the bitmap without touching the screen.
+  // Returns the rows [first, last) that changed (first >= last: none).
+  std::pair<int32_t, int32_t> DecodeInto();
+
+  // The dump is over (complete, broken or abandoned): frees the data copy
+  // and the decoder's working buffers. The picture stays.
+  void EndOfData();
+
+  const wxBitmap& GetBitmap() const { return bitmap; }
+  bool IsSaved() const { return saved; }
+  void SetSaved(bool value) { saved = value; }
+
+  int32_t GetCapacity() const { return capacity; }
+  uint32_t GetFilled() const { return filled; }
+  int32_t GetBitsPerPixel() const { return bitsPerPixel; }
+  bool IsSizeAdjusted() const { return sizeAdjusted; }
+  // The scrolled window that shows the picture.
+  wxScrolledCanvas* GetCanvas() const { return canvas; }
+
+ private:
+  void OnClose(wxCloseEvent& event);
+  void OnSize(wxSizeEvent& event);
+
+  wxBitmap bitmap;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> data;
+  int32_t capacity = 0;
+  uint32_t filled = 0;
+  int32_t bitsPerPixel = 0;
+  std::unique_ptr<RasterDecoder> decoder;  // column, row and cursor live here
+  bool sizeAdjusted = false;
+  bool saved = false;
+  wxScrolledCanvas* canvas = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
+};
