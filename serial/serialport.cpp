@@ -123,8 +123,10 @@ int wxSerialPort::Open(const char* device, void* newSettings) {
   // Exclusive use: TIOCEXCL keeps out other openers except root; the
   // advisory lock keeps out everyone who asks for it, root included, and
   // this process's own second open.
-  auto fail = [handle](int code) {
+  bool markedExclusive = false;
+  auto fail = [handle, &markedExclusive](int code) {
     int saved = errno;
+    if (markedExclusive) ioctl(handle, TIOCNXCL);  // only our own mark
     close(handle);
     errno = saved;
     return code;
@@ -134,6 +136,7 @@ int wxSerialPort::Open(const char* device, void* newSettings) {
     return fail(-1);
   }
   if (ioctl(handle, TIOCEXCL) != 0) return fail(-1);
+  markedExclusive = true;
 
   std::strncpy(deviceName, device, sizeof deviceName - 1);
   deviceName[sizeof deviceName - 1] = '\0';
@@ -207,7 +210,12 @@ int wxSerialPort::Close() {
   int saved = errno;
   // Write drains what it hands over, so output still queued here is what a
   // stalled line refused; discarding it keeps close() from waiting for it.
-  if (!gone) tcflush(fd, TCOFLUSH);
+  if (!gone) {
+    tcflush(fd, TCOFLUSH);
+    // The exclusive mark belongs to the terminal, not to this descriptor: it
+    // would outlive the close while anyone else still has the device open.
+    ioctl(fd, TIOCNXCL);
+  }
   close(fd);  // releases the advisory lock too
   fd = -1;
   gone = false;

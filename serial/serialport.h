@@ -91,7 +91,7 @@ class SerialPortBase : public wxIOBase {
 // line settings were refused (unsupported rate or word length included; errno
 // EINVAL when the driver silently did not take them). Codes -3, -5 and -6
 // name steps that cannot fail on this system. A failed Open leaves the port
-// closed.
+// closed; Open on an open port gives -1 (errno EBUSY) and changes nothing.
 class wxSerialPort : public SerialPortBase {
  public:
   wxSerialPort();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include "serial/serialport.h"
@@ -242,7 +243,10 @@ TEST_F(SerialPortTest, RefusedLineSettingsFailWithMinusTwoAndLeaveThePortClosed)
     EXPECT_EQ(-2, port.Open(pty.path.c_str(), &s));
     EXPECT_EQ(EINVAL, errno);
     EXPECT_FALSE(port.IsOpen());
-    // The refused open let go of the device.
+    // The refused open let go of the device and of its exclusive mark.
+    int exclusive = -1;
+    ASSERT_EQ(0, ioctl(pty.slave, TIOCGEXCL, &exclusive));
+    EXPECT_EQ(0, exclusive);
     wxSerialPort other;
     SerialSettings good = Instrument();
     EXPECT_EQ(0, other.Open(pty.path.c_str(), &good));
@@ -520,7 +524,13 @@ TEST_F(SerialPortTest, ModemLinesFailOnAPtyAndEmptyMasksTouchNothing) {
 }
 
 TEST_F(SerialPortTest, PortIsExclusive) {
+  int exclusive = -1;
+  ASSERT_EQ(0, ioctl(pty.slave, TIOCGEXCL, &exclusive));
+  EXPECT_EQ(0, exclusive);
   OpenInstrumentLine();
+  // The terminal refuses other openers (root excepted) while the port has it.
+  ASSERT_EQ(0, ioctl(pty.slave, TIOCGEXCL, &exclusive));
+  EXPECT_EQ(1, exclusive);
   // We may be root, whom TIOCEXCL does not stop: the lock must.
   wxSerialPort second;
   SerialSettings s = Instrument();
@@ -536,6 +546,9 @@ TEST_F(SerialPortTest, PortIsExclusive) {
   EXPECT_EQ("still", ReadPort(port, 5));
 
   port.Close();
+  // Closing gives the terminal free although the pair still holds it open.
+  ASSERT_EQ(0, ioctl(pty.slave, TIOCGEXCL, &exclusive));
+  EXPECT_EQ(0, exclusive);
   EXPECT_EQ(0, second.Open(pty.path.c_str(), &s));
 }
 

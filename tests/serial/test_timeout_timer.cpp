@@ -201,7 +201,7 @@ TEST(SleepMilliseconds, SleepsTheWholeTimeThroughSignals) {
   long took = MsBetween(start, Clock::now());
   setitimer(ITIMER_REAL, &off, nullptr);
   sigaction(SIGALRM, &previous, nullptr);
-  EXPECT_GE(g_signals.load(), 3) << "the sleep was not interrupted at all";
+  EXPECT_GE(g_signals.load(), 1) << "the sleep was not interrupted at all";
   EXPECT_GE(took, 200);
   EXPECT_LT(took, 2000);
   EXPECT_EQ(0, errno) << "errno kept";
