@@ -1,0 +1,21 @@
+// Entry point of grabix. The command line is scanned before the toolkit is
+// started, so that "-h" prints its text and ends the program without opening
+// the display (it works on a machine without one).
+
+#include <wx/app.h>
+#include <wx/log.h>
+
+#include "app/screen_dump_app.h"
+
+wxIMPLEMENT_APP_NO_MAIN(ScreenDumpApp);
+
+int main(int argc, char** argv) {
+  int language = 0;
+  if (!ScreenDumpApp::ScanOptions(argc, argv, &language)) return 0;
+  // Until the display is open, messages can only go to the terminal: the
+  // toolkit's default target would try to show a message box and crash when
+  // there is no display. OnInit hands logging back to the toolkit.
+  wxLog::SetActiveTarget(new wxLogStderr);
+  wxApp::SetInstance(new ScreenDumpApp(language));
+  return wxEntry(argc, argv);
+}

@@ -1,0 +1,143 @@
+#include "app/screen_dump_app.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "app/app_state.h"
+#include "app/main_frame.h"
+#include "app/scan_option.h"
+
+const char kUsageText[] =
+    "grabix - trv screen dump utility\n"
+    "usage grabix [options]\n"
+    "Valid options are:\n"
+    "-c      : classic theme\n"
+    "-d      : show some debug informations\n"
+    "-h      : print this\n"
+    "-l      : language\n"
+    "          0: system default, 1: english, 2: german\n";
+
+// The help viewer's texts live in help_texts.cpp, which nothing else refers
+// to; this reference keeps that file (and its static initialisation) in the
+// program when it is linked from a static library.
+[[maybe_unused]] static const wxString* const kKeepHelpViewerTexts = g_helpViewerTexts;
+
+namespace {
+
+// Decimal conversion as the C library does it: text that is not a number
+// gives 0. Values beyond the 32-bit range are clamped rather than wrapped,
+// so a huge number cannot turn into a small one.
+int32_t ToInt32(const char* text) {
+  const long v = std::strtol(text, nullptr, 10);
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+bool IsDriveLetter(wxUniChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool HasDrivePrefix(const wxString& path) {
+  return path.length() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
+}
+
+}  // namespace
+
+ScreenDumpApp::ScreenDumpApp(int language) : m_language(language) {}
+
+bool ScreenDumpApp::ScanOptions(int argc, char** argv, int* language) {
+  for (;;) {
+    const int option = ScanOption(argc, argv, "cdD:hl:p:");
+    if (option == -1) break;
+    switch (option) {
+      case 'c':
+        g_themeFlag = 0;
+        break;
+      case 'd':
+        g_debugFlag = 1;
+        break;
+      case 'D':
+        if (optionArgument != nullptr) g_aboutPageValue = ToInt32(optionArgument);
+        break;
+      case 'h':
+        std::fputs(kUsageText, stdout);
+        std::fflush(stdout);
+        return false;
+      case 'l':
+        if (optionArgument != nullptr) *language = ToInt32(optionArgument);
+        break;
+      case 'p':
+        // Device names are bytes on this system; the desktop's encoding is UTF-8.
+        if (optionArgument != nullptr && *optionArgument != '\0') {
+          g_portOption = wxString::FromUTF8(optionArgument);
+          TheConnectionSettings().portName = g_portOption;
+        }
+        break;
+      default:  // '?': the scanner has reported it; go on with the rest
+        break;
+    }
+  }
+  return true;
+}
+
+void ScreenDumpApp::InitLocale(wxLocale& locale, int language) {
+  int lang = wxLANGUAGE_DEFAULT;
+  if (language == 1) lang = wxLANGUAGE_ENGLISH;
+  if (language == 2) lang = wxLANGUAGE_GERMAN;
+  // Without the system locale for the language Init fails and complains,
+  // but the program's catalogs still translate: carry on quietly.
+  wxLogNull quiet;
+  locale.Init(lang, wxLOCALE_LOAD_DEFAULT);
+}
+
+wxString ScreenDumpApp::PathPart(const wxString& path) {
+  const size_t sep = path.find_last_of("/\\");
+  if (sep != wxString::npos) return path.substr(0, sep);
+  if (HasDrivePrefix(path)) return path.substr(0, 2) + ".";
+  return wxString();
+}
+
+wxString ScreenDumpApp::ProgramDirectory(const wxString& programPath, const wxString& cwd) {
+  if (programPath.StartsWith("/") || programPath.StartsWith("\\") || HasDrivePrefix(programPath)) {
+    return PathPart(programPath);
+  }
+  wxString full = cwd;
+  if (!full.EndsWith(wxFILE_SEP_PATH)) full += wxFILE_SEP_PATH;
+  full += programPath;
+  if (wxFileName::FileExists(full)) return PathPart(full);
+  return wxString();
+}
+
+bool ScreenDumpApp::LoadCatalog(wxLocale& locale, const wxString& programDir) {
+  wxLocale::AddCatalogLookupPathPrefix(programDir + wxFILE_SEP_PATH);
+  return locale.AddCatalog("grabix");
+}
+
+wxString ScreenDumpApp::HelpBookPath(const wxString& programDir, const wxString& canonicalName) {
+  const char* book = canonicalName == "de_DE" ? "grabix_help_de.zip" : "grabix_help_en.zip";
+  return programDir + wxFILE_SEP_PATH + book;
+}
+
+bool ScreenDumpApp::OnInit() {
+  // The options were scanned by main() before the display was opened; the
+  // toolkit's own command-line parser (wxApp::OnInit) is not used, since it
+  // would reject them.
+
+  // With the display open, errors are shown to the user again: dropping the
+  // terminal target main() installed lets the toolkit create its own.
+  delete wxLog::SetActiveTarget(nullptr);
+
+  InitLocale(m_locale, m_language);
+  const wxString programDir = ProgramDirectory(argv[0], wxGetCwd());
+  LoadCatalog(m_locale, programDir);
+  g_helpBookPath = HelpBookPath(programDir, m_locale.GetCanonicalName());
+
+  // The window title is the program's name and stays untranslated.
+  MainFrame* frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
+  SetTopWindow(frame);
+  frame->Show(true);
+  return true;
+}

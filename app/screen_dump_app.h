@@ -1,0 +1,65 @@
+#pragma once
+
+#include <wx/app.h>
+#include <wx/intl.h>
+#include <wx/string.h>
+
+// The application object. Start-up happens in two stages: main() scans the
+// command line before the toolkit opens the display (so "-h" works without
+// one), then OnInit chooses the language, loads the catalog, picks the help
+// book and opens the main frame. The steps are static so that they can be
+// run and checked one by one.
+class ScreenDumpApp : public wxApp {
+ public:
+  // Language choice of "-l": 1 English, 2 German, anything else the system's.
+  explicit ScreenDumpApp(int language = 0);
+
+  // Scans the command line ("cdD:hl:p:") and sets the process-wide values:
+  // -c theme flag 0, -d debug flag 1, -D n about-page value, -p PORT the
+  // port name (TheConnectionSettings().portName and g_portOption), -l n into
+  // *language. Unknown options are reported on stderr and skipped. Returns
+  // false after printing the usage text for "-h": the program is to end at
+  // once with status 0.
+  static bool ScanOptions(int argc, char** argv, int* language);
+
+  // Initialises `locale` for the "-l" choice (1 English, 2 German, else the
+  // system's language). A locale the system lacks is not an error: the
+  // catalogs still translate.
+  static void InitLocale(wxLocale& locale, int language);
+
+  // The directory of the program file, from the path it was started with:
+  // an absolute path (beginning with '/', '\\' or a drive letter and ':')
+  // gives its path part; a relative one is tried below `cwd`, and gives the
+  // path part of that when a regular file exists there, otherwise "".
+  static wxString ProgramDirectory(const wxString& programPath, const wxString& cwd);
+
+  // Everything before the last '/' or '\\'; "C:" for a bare drive path gives
+  // "C:."; a name without separator gives "".
+  static wxString PathPart(const wxString& path);
+
+  // Makes the toolkit look for catalogs below `programDir` (as
+  // <programDir>/<lang>/LC_MESSAGES/grabix.mo) and adds the catalog "grabix"
+  // to `locale`. True when the catalog is in use for the locale's language.
+  static bool LoadCatalog(wxLocale& locale, const wxString& programDir);
+
+  // The help book beside the program: the German one only for the canonical
+  // locale name "de_DE", the English one for every other.
+  static wxString HelpBookPath(const wxString& programDir, const wxString& canonicalName);
+
+  bool OnInit() override;
+
+ private:
+  wxLocale m_locale;
+  int m_language;
+};
+
+wxDECLARE_APP(ScreenDumpApp);
+
+// Printed by "-h", exactly as the lines stand.
+extern const char kUsageText[];
+
+// The texts of the toolkit's HTML help viewer, passed through the catalog
+// during static initialisation so that they are extracted into it; the help
+// window looks them up at run time. Nothing reads the array in the program.
+constexpr int kHelpViewerTextCount = 35;
+extern const wxString g_helpViewerTexts[kHelpViewerTextCount];
