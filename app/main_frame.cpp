@@ -85,6 +85,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   // registries are process-wide, so register once.
   static bool handlersRegistered = false;
   if (!handlersRegistered) {
+    wxLogNull quiet;  // handlers someone registered before are kept, not doubled
     wxInitAllImageHandlers();
     wxFileSystem::AddHandler(new wxZipFSHandler);
     handlersRegistered = true;

@@ -1,0 +1,81 @@
+#pragma once
+
+// Helpers for tests that drive the main frame: sending commands, answering
+// message boxes while checking their text, comparing a picture window's
+// bitmap with the colours a dump must give.
+
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+#include "app/app_state.h"
+#include "app/main_frame.h"
+#include "app/receive_status_bar.h"
+#include "dump/image_window.h"
+#include "tests/app/receive_test_support.h"
+#include "tests/common/gui_test.h"
+
+namespace frametest {
+
+// Answers a message box with `answer` after checking that its message
+// contains `part`; the text it showed is kept for the test to inspect.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+ public:
+  ExpectMessage(const wxString& part, int answer) : part_(part), answer_(answer) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    EXPECT_TRUE(dialog->GetMessage().Contains(part_))
+        << "message box \"" << dialog->GetMessage().utf8_str() << "\" lacks \""
+        << part_.utf8_str() << "\"";
+    return answer_;
+  }
+  wxString GetDefaultDescription() const override { return "message box with \"" + part_ + "\""; }
+
+ private:
+  wxString part_;
+  int answer_;
+};
+
+// Sends a menu command to the frame, as the menu or the toolbar would.
+inline void Command(MainFrame* frame, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(frame);
+  frame->GetEventHandler()->ProcessEvent(event);
+}
+
+inline wxString StatusLine(MainFrame* frame) { return frame->GetStatusBar()->GetStatusText(0); }
+
+inline int Gauge(MainFrame* frame) { return frame->GetReceiveStatusBar()->GetGaugeValue(); }
+
+// Every pixel of the window's bitmap against the layout rules for the first
+// `received` raster bytes; reports the first mismatch.
+inline ::testing::AssertionResult ShowsDump(ImageWindow* w, const testdump::Dump& d,
+                                            size_t received) {
+  if (!w) return ::testing::AssertionFailure() << "no window";
+  const wxImage img = w->GetBitmap().ConvertToImage();
+  if (img.GetWidth() != d.width || img.GetHeight() != d.height)
+    return ::testing::AssertionFailure() << "bitmap is " << img.GetWidth() << "x" << img.GetHeight();
+  for (int y = 0; y < d.height; ++y) {
+    for (int x = 0; x < d.width; ++x) {
+      const testdump::Colour want = testdump::ExpectedPixel(d, x, y, received);
+      const testdump::Colour got{img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)};
+      if (!(want == got)) {
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << "," << y << ") after " << received << " bytes: got (" << got.r
+               << "," << got.g << "," << got.b << ") want (" << want.r << "," << want.g << ","
+               << want.b << ")";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Restores the process-wide connection record after a test changed it.
+struct ConnectionSettingsGuard {
+  ConnectionSettings saved = TheConnectionSettings();
+  ~ConnectionSettingsGuard() { TheConnectionSettings() = saved; }
+};
+
+}  // namespace frametest

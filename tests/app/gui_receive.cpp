@@ -1,0 +1,358 @@
+// The receive loop end to end: the main frame with its real 50 ms timer reads
+// a pseudo-terminal whose master side plays the instrument. Dumps arrive in
+// blocks of many sizes across ticks; pictures are compared pixel by pixel
+// with colours computed from the layout rules.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <wx/button.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include "app/command_ids.h"
+#include "serial/serialport.h"
+#include "tests/app/frame_test_support.h"
+
+using frametest::Command;
+using frametest::ExpectMessage;
+using frametest::Gauge;
+using frametest::ShowsDump;
+using frametest::StatusLine;
+using testdump::Dump;
+
+namespace {
+
+class ReceiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheConnectionSettings() = ConnectionSettings();
+    frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
+    frame->Show();
+    guitest::Pump(50);
+    TheConnectionSettings().portName = wxString::FromUTF8(pty.Path());
+  }
+  void TearDown() override {
+    guitest::DestroyAllTopLevels();
+    TheConnectionSettings() = ConnectionSettings();
+  }
+
+  void Connect() {
+    Command(frame, ID_OPEN_PORT);
+    ASSERT_TRUE(frame->IsPortOpen());
+  }
+
+  size_t WindowCount() const { return frame->GetImageWindows().size(); }
+  ImageWindow* Newest() const {
+    const auto all = frame->GetImageWindows();
+    return all.empty() ? nullptr : all.back();
+  }
+
+  // Waits until the dump that was sent last has been taken in completely.
+  bool WaitComplete(size_t windowsExpected) {
+    return guitest::WaitFor(
+        [&] { return WindowCount() == windowsExpected && !frame->GetCurrentImage() && pty.Pending() == 0; },
+        5000);
+  }
+
+  // Writes `d` in pieces of the given sizes (cycled). After every piece that
+  // reaches into the data it waits until the picture holds exactly the bytes
+  // sent so far, and records them with the gauge.
+  std::vector<std::pair<uint32_t, int>> SendInPieces(const Dump& d, const std::vector<size_t>& sizes) {
+    const std::string wire = d.Encode();
+    const size_t dataStart = d.Header().size();
+    const size_t dataEnd = dataStart + 2 * d.raster.size();
+    std::vector<std::pair<uint32_t, int>> gauge;
+    size_t at = 0;
+    for (size_t k = 0; at < wire.size(); ++k) {
+      const size_t n = std::min(sizes[k % sizes.size()], wire.size() - at);
+      EXPECT_TRUE(pty.Write(wire.substr(at, n)));
+      at += n;
+      if (at < dataStart || at == wire.size()) continue;
+      const uint32_t bytes = static_cast<uint32_t>((std::min(at, dataEnd) - dataStart) / 2);
+      EXPECT_TRUE(guitest::WaitFor([&] {
+        ImageWindow* w = frame->GetCurrentImage();
+        return w && w->GetFilled() == bytes;
+      })) << "picture did not reach " << bytes << " bytes";
+      gauge.emplace_back(bytes, Gauge(frame));
+    }
+    return gauge;
+  }
+
+  testdump::PtyInstrument pty;
+  MainFrame* frame = nullptr;
+};
+
+TEST_F(ReceiveTest, StatusLineFollowsTheConnection) {
+  const wxString port = TheConnectionSettings().portName;
+  // Straight after start-up, before anything was changed.
+  EXPECT_EQ(StatusLine(frame), "8N1 115200 com1 disconnect");
+
+  TheConnectionSettings().olderModel = true;
+  Connect();
+  EXPECT_EQ(StatusLine(frame), "8N1 38400 " + port + " connect");
+  EXPECT_EQ(TheConnectionSettings().baudRate, 38400);
+  EXPECT_EQ(frame->GetPort()->GetSettings().baudRate, 38400);
+
+  // Open again while open: the line is redrawn, the port is not reopened.
+  frame->SetStatusText("", 0);
+  Command(frame, ID_OPEN_PORT);
+  EXPECT_TRUE(frame->IsPortOpen());
+  EXPECT_EQ(StatusLine(frame), "8N1 38400 " + port + " connect");
+
+  Command(frame, ID_CLOSE_PORT);
+  EXPECT_FALSE(frame->IsPortOpen());
+  EXPECT_EQ(StatusLine(frame), "8N1 38400 " + port + " disconnect");
+
+  TheConnectionSettings().olderModel = false;
+  Command(frame, ID_TOGGLE_PORT);
+  EXPECT_TRUE(frame->IsPortOpen());
+  EXPECT_EQ(StatusLine(frame), "8N1 115200 " + port + " connect");
+  Command(frame, ID_TOGGLE_PORT);
+  EXPECT_FALSE(frame->IsPortOpen());
+  EXPECT_EQ(StatusLine(frame), "8N1 115200 " + port + " disconnect");
+}
+
+TEST_F(ReceiveTest, APortThatCannotBeOpenedIsReported) {
+  TheConnectionSettings().portName = "/dev/grabix-no-such-port";
+  const wxString before = StatusLine(frame);
+  wxTEST_DIALOG(Command(frame, ID_OPEN_PORT),
+                ExpectMessage("Cannot open /dev/grabix-no-such-port\nPlease check the parameter\n"
+                              "for the connection!",
+                              wxID_OK));
+  EXPECT_FALSE(frame->IsPortOpen());
+  EXPECT_EQ(StatusLine(frame), before);
+
+  // The toolbar's toggle fails quietly.
+  Command(frame, ID_TOGGLE_PORT);
+  EXPECT_FALSE(frame->IsPortOpen());
+  EXPECT_EQ(StatusLine(frame), before);
+}
+
+// Each layout arrives in pieces of many sizes across ticks: one window per
+// dump titled with the counter, the gauge follows the received share and
+// drops to 0 at the end, and the bitmap holds exactly the dump's pixels.
+TEST_F(ReceiveTest, DumpsArrivingOverManyTicksEachGetTheirWindow) {
+  Connect();
+  struct Case {
+    int width, height, bpp;
+    std::vector<size_t> pieces;
+  };
+  const Case cases[] = {
+      {64, 40, 1, {1, 7, 100, 33}},
+      {320, 240, 3, {1024, 3000, 500, 1}},
+      {90, 61, 8, {200, 1, 1023, 2, 777}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.bpp);
+    const Dump d = testdump::RandomDump(c.width, c.height, c.bpp, 100u + c.bpp);
+    const int32_t number = MainFrame::GetImageCounter();
+    const size_t before = WindowCount();
+
+    const auto gauge = SendInPieces(d, c.pieces);
+    ASSERT_TRUE(WaitComplete(before + 1));
+
+    ImageWindow* w = Newest();
+    EXPECT_EQ(w->GetTitle(), wxString::Format("%d unnamed", number));
+    EXPECT_EQ(frame->GetActiveChild(), w);
+    EXPECT_TRUE(ShowsDump(w, d, d.raster.size()));
+    EXPECT_EQ(Gauge(frame), 0);
+    // While the data arrived the gauge showed the received share.
+    ASSERT_GT(gauge.size(), 3u);
+    for (const auto& [bytes, percent] : gauge)
+      EXPECT_EQ(percent, static_cast<int>(uint64_t{bytes} * 100 / d.ByteSize())) << bytes << " bytes";
+    EXPECT_GT(gauge[gauge.size() / 2].second, 0);
+  }
+  EXPECT_EQ(WindowCount(), 3u);
+}
+
+// What follows a finished dump in the same block is the next dump: nothing
+// of it may be lost, also when a dump starts and ends inside one block.
+TEST_F(ReceiveTest, DumpsBackToBackAllAppear) {
+  Connect();
+  const Dump small1 = testdump::RandomDump(16, 8, 1, 7);
+  const Dump small2 = testdump::RandomDump(24, 4, 8, 8);
+  const Dump large = testdump::RandomDump(40, 30, 8, 9);  // spans three blocks
+  const int32_t number = MainFrame::GetImageCounter();
+
+  ASSERT_TRUE(pty.Write(small1.Encode() + "noise" + small2.Encode() + large.Encode() + small1.Encode()));
+  ASSERT_TRUE(WaitComplete(4));
+  const auto windows = frame->GetImageWindows();
+  const Dump* expected[] = {&small1, &small2, &large, &small1};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(windows[i]->GetTitle(), wxString::Format("%d unnamed", number + static_cast<int>(i)));
+    EXPECT_TRUE(ShowsDump(windows[i], *expected[i], expected[i]->raster.size()));
+  }
+  EXPECT_EQ(Gauge(frame), 0);
+}
+
+// A valid header may announce no raster at all (2 x 2 at one bit per pixel).
+TEST_F(ReceiveTest, ADumpWithAnEmptyRasterIsHarmless) {
+  Connect();
+  Dump d;
+  d.width = 2;
+  d.height = 2;
+  d.bitsPerPixel = 1;
+  ASSERT_EQ(d.ByteSize(), 0u);
+  ASSERT_TRUE(pty.Write(d.Header()));
+  ASSERT_TRUE(guitest::WaitFor([&] { return frame->GetCurrentImage() != nullptr; }));
+  ASSERT_TRUE(pty.Write(d.Trailer()));
+  ASSERT_TRUE(WaitComplete(1));
+  EXPECT_TRUE(ShowsDump(Newest(), d, 0));
+  EXPECT_EQ(Gauge(frame), 0);
+}
+
+TEST_F(ReceiveTest, AFrameErrorHalfWayKeepsThePartialPicture) {
+  Connect();
+  const Dump d = testdump::RandomDump(64, 32, 8, 11);  // 2048 bytes
+  const std::string wire = d.Encode();
+  const size_t half = d.Header().size() + 2 * 1000;
+  ASSERT_TRUE(pty.Write(wire.substr(0, half)));
+  ASSERT_TRUE(guitest::WaitFor([&] {
+    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 1000;
+  }));
+  ImageWindow* partial = frame->GetCurrentImage();
+  EXPECT_EQ(Gauge(frame), 1000 * 100 / 2048);
+
+  ASSERT_TRUE(pty.Write("\r"));  // breaks the frame
+  ASSERT_TRUE(WaitComplete(1));
+  EXPECT_EQ(Gauge(frame), 1000 * 100 / 2048);
+  EXPECT_TRUE(ShowsDump(partial, d, 1000));
+
+  const Dump next = testdump::RandomDump(30, 20, 8, 12);
+  ASSERT_TRUE(pty.Write(next.Encode()));
+  ASSERT_TRUE(WaitComplete(2));
+  EXPECT_NE(Newest(), partial);
+  EXPECT_TRUE(ShowsDump(Newest(), next, next.raster.size()));
+  EXPECT_TRUE(ShowsDump(partial, d, 1000));
+}
+
+// Cancel in the status bar, clicked for real: the unsaved picture asks; with
+// No it stays, but the rest of its dump is drawn nowhere.
+TEST_F(ReceiveTest, CancelStopsTheDrawing) {
+  Connect();
+  const Dump d = testdump::RandomDump(64, 32, 8, 13);
+  const std::string wire = d.Encode();
+  const size_t half = d.Header().size() + 2 * 700;
+  ASSERT_TRUE(pty.Write(wire.substr(0, half)));
+  ASSERT_TRUE(guitest::WaitFor([&] {
+    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 700;
+  }));
+  ImageWindow* w = frame->GetCurrentImage();
+  ASSERT_GT(Gauge(frame), 0);
+
+  wxButton* cancel = frame->GetReceiveStatusBar()->GetCancelButton();
+  const wxRect r = cancel->GetScreenRect();
+  wxTEST_DIALOG(
+      {
+        wxUIActionSimulator sim;
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        guitest::Pump(30);
+        sim.MouseClick();
+        guitest::WaitFor([&] { return frame->IsReceiveCancelled(); }, 3000);
+      },
+      ExpectMessage("This is an unsaved image!", wxID_NO));
+  ASSERT_TRUE(frame->IsReceiveCancelled());
+  EXPECT_EQ(Gauge(frame), 0);
+
+  ASSERT_TRUE(pty.Write(wire.substr(half)));
+  ASSERT_TRUE(WaitComplete(1));
+  EXPECT_EQ(Newest(), w);
+  EXPECT_TRUE(ShowsDump(w, d, 700));  // nothing after the cancel
+  EXPECT_EQ(Gauge(frame), 0);
+
+  const Dump next = testdump::RandomDump(20, 10, 8, 14);
+  ASSERT_TRUE(pty.Write(next.Encode()));
+  ASSERT_TRUE(WaitComplete(2));
+  EXPECT_TRUE(ShowsDump(Newest(), next, next.raster.size()));
+}
+
+// Closing the receiving window (Yes) leaves nothing that could be drawn into;
+// the rest of the dump is parsed but opens no window of its own.
+TEST_F(ReceiveTest, ClosingTheReceivingWindowStopsTheDrawing) {
+  Connect();
+  const Dump d = testdump::RandomDump(64, 32, 8, 15);
+  const std::string wire = d.Encode();
+  const size_t half = d.Header().size() + 2 * 900;
+  ASSERT_TRUE(pty.Write(wire.substr(0, half)));
+  ASSERT_TRUE(guitest::WaitFor([&] {
+    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 900;
+  }));
+  wxWeakRef<ImageWindow> w = frame->GetCurrentImage();
+  wxTEST_DIALOG(w->Close(), ExpectMessage("Really close?", wxID_YES));
+  ASSERT_TRUE(guitest::WaitFor([&] { return !w; }));
+  EXPECT_EQ(frame->GetCurrentImage(), nullptr);
+  EXPECT_EQ(Gauge(frame), 0);
+
+  const int32_t number = MainFrame::GetImageCounter();
+  ASSERT_TRUE(pty.Write(wire.substr(half)));
+  ASSERT_TRUE(guitest::WaitFor([&] { return pty.Pending() == 0; }));
+  guitest::Pump(150);
+  EXPECT_EQ(WindowCount(), 0u);
+  EXPECT_EQ(MainFrame::GetImageCounter(), number);
+
+  const Dump next = testdump::RandomDump(20, 10, 1, 16);
+  ASSERT_TRUE(pty.Write(next.Encode()));
+  ASSERT_TRUE(WaitComplete(1));
+  EXPECT_EQ(Newest()->GetTitle(), wxString::Format("%d unnamed", number));
+  EXPECT_TRUE(ShowsDump(Newest(), next, next.raster.size()));
+}
+
+TEST_F(ReceiveTest, ClosingAnOlderWindowAlsoStopsTheCurrentDrawing) {
+  Connect();
+  const Dump first = testdump::RandomDump(16, 8, 1, 17);
+  ASSERT_TRUE(pty.Write(first.Encode()));
+  ASSERT_TRUE(WaitComplete(1));
+  wxWeakRef<ImageWindow> older = Newest();
+
+  const Dump d = testdump::RandomDump(50, 20, 8, 18);
+  const std::string wire = d.Encode();
+  const size_t half = d.Header().size() + 2 * 400;
+  ASSERT_TRUE(pty.Write(wire.substr(0, half)));
+  ASSERT_TRUE(guitest::WaitFor([&] {
+    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 400;
+  }));
+  ImageWindow* current = frame->GetCurrentImage();
+  older->SetSaved(true);
+  older->Close();  // saved: no question
+  ASSERT_TRUE(guitest::WaitFor([&] { return !older; }));
+  EXPECT_TRUE(frame->IsReceiveCancelled());
+
+  ASSERT_TRUE(pty.Write(wire.substr(half)));
+  ASSERT_TRUE(WaitComplete(1));
+  EXPECT_TRUE(ShowsDump(current, d, 400));
+}
+
+// The instrument goes away in the middle of a dump: the connection closes at
+// once (no drain), the user is told, and the pictures stay.
+TEST_F(ReceiveTest, ALostDeviceClosesTheConnection) {
+  Connect();
+  const Dump d = testdump::RandomDump(64, 32, 8, 19);
+  const std::string wire = d.Encode();
+  ASSERT_TRUE(pty.Write(wire.substr(0, d.Header().size() + 2 * 500)));
+  ASSERT_TRUE(guitest::WaitFor([&] {
+    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 500;
+  }));
+  ImageWindow* w = frame->GetCurrentImage();
+
+  const auto start = std::chrono::steady_clock::now();
+  wxTEST_DIALOG(
+      {
+        pty.CloseMaster();
+        guitest::WaitFor([&] { return !frame->IsPortOpen(); }, 3000);
+      },
+      ExpectMessage("was lost", wxID_OK));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(frame->IsPortOpen());
+  EXPECT_LT(took, std::chrono::milliseconds(450));  // the drain loop would take 500 ms at least
+  EXPECT_TRUE(StatusLine(frame).EndsWith(" disconnect"));
+  EXPECT_EQ(frame->GetCurrentImage(), nullptr);
+  ASSERT_EQ(WindowCount(), 1u);
+  EXPECT_EQ(Newest(), w);
+  EXPECT_TRUE(ShowsDump(w, d, 500));
+  guitest::Pump(200);  // later ticks find the port closed and do nothing
+}
+
+}  // namespace
