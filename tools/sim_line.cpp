@@ -1,0 +1,401 @@
+#include "tools/sim_line.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <wx/intl.h>
+
+#include "serial/serialport.h"
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+namespace {
+
+void OnStopSignal(int sig) { g_stopSignal = sig; }
+
+wxString SystemError(int error) { return wxString::FromUTF8(std::strerror(error)); }
+wxString FromPath(const std::string& path) { return wxString::FromUTF8(path.c_str()); }
+
+// How long a new reader gets to set up its side (line settings, discarding
+// stale input) before the first byte arrives, like a user who connects
+// before pressing print.
+constexpr double kReaderSettleSeconds = 0.5;
+// How often the pseudo-terminal is checked for a reader.
+constexpr double kReaderPollSeconds = 0.1;
+// Finish gives up when the reader takes nothing for this long.
+constexpr double kDrainStallSeconds = 5.0;
+
+}  // namespace
+
+void InstallStopHandlers() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: blocked waits return with EINTR
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  // A reader that closes a pipe is reported as a write error instead.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+double MonotonicSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+bool SleepUntil(double until) {
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(until);
+  ts.tv_nsec = static_cast<long>((until - static_cast<double>(ts.tv_sec)) * 1e9);
+  if (ts.tv_nsec >= 1000000000L) ts.tv_nsec = 999999999L;
+  if (ts.tv_nsec < 0) ts.tv_nsec = 0;
+  while (!g_stopSignal) {
+    const int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+    if (rc == 0) return true;
+    if (rc != EINTR) return true;  // an unusable time: nothing to wait for
+  }
+  return false;
+}
+
+SimLine::~SimLine() = default;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Pseudo-terminal. The simulator keeps only the master side open, so the
+// master reports a hang-up exactly while no process has the slave open: that
+// is how it sees a reader come and go.
+class PtyLine : public SimLine {
+ public:
+  ~PtyLine() override;
+  bool Create(const std::string& link, wxString& error);
+
+  Result WaitForReader(void (*waiting)(const SimLine&)) override;
+  Result Write(const char* data, size_t size) override;
+  void DiscardUnread() override;
+  Result Finish() override;
+
+ private:
+  bool ReaderPresent();
+  void MakeRaw();
+
+  int master_ = -1;
+  std::string slave_;
+  std::string link_;
+  bool linked_ = false;
+};
+
+PtyLine::~PtyLine() {
+  if (linked_) {
+    // Remove the link only while it is still ours: another simulator may have
+    // taken the name over in the meantime.
+    std::vector<char> target(slave_.size() + 2);
+    const ssize_t n = readlink(link_.c_str(), target.data(), target.size());
+    if (n == static_cast<ssize_t>(slave_.size()) && std::memcmp(target.data(), slave_.data(), n) == 0) {
+      unlink(link_.c_str());
+    }
+  }
+  if (master_ >= 0) close(master_);
+}
+
+bool PtyLine::Create(const std::string& link, wxString& error) {
+  name_ = FromPath(link);
+  link_ = link;
+  int slave = -1;
+  char slaveName[256] = {0};
+  if (openpty(&master_, &slave, slaveName, nullptr, nullptr) != 0) {
+    error = wxString::Format(_("cannot create a pseudo-terminal: %s"), SystemError(errno));
+    return false;
+  }
+  slave_ = slaveName;
+  // Raw from the start: a canonical line discipline would cut the long data
+  // line and translate line ends.
+  termios t;
+  if (tcgetattr(slave, &t) == 0) {
+    cfmakeraw(&t);
+    cfsetspeed(&t, B115200);
+    tcsetattr(slave, TCSANOW, &t);
+  }
+  close(slave);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+  struct stat st;
+  if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    error = wxString::Format(_("%s exists and is not a symbolic link; it is left alone"), name_);
+    return false;
+  }
+  // Made under a temporary name and renamed over the old link, so the name
+  // never points nowhere while it is replaced.
+  const std::string temp = link + ".trvsim-" + std::to_string(getpid());
+  unlink(temp.c_str());
+  if (symlink(slave_.c_str(), temp.c_str()) != 0) {
+    error = wxString::Format(_("cannot create the link %s: %s"), name_, SystemError(errno));
+    return false;
+  }
+  if (rename(temp.c_str(), link.c_str()) != 0) {
+    const int saved = errno;
+    unlink(temp.c_str());
+    error = wxString::Format(_("cannot create the link %s: %s"), name_, SystemError(saved));
+    return false;
+  }
+  linked_ = true;
+  return true;
+}
+
+bool PtyLine::ReaderPresent() {
+  pollfd p = {master_, POLLOUT, 0};
+  while (poll(&p, 1, 0) < 0 && errno == EINTR) {
+  }
+  return (p.revents & POLLHUP) == 0;
+}
+
+// Read-modify-write through the master: keeps what the reader chose for
+// speed and handshake, undoes only what would alter the bytes.
+void PtyLine::MakeRaw() {
+  termios t;
+  if (tcgetattr(master_, &t) != 0) return;
+  cfmakeraw(&t);
+  tcsetattr(master_, TCSANOW, &t);
+}
+
+SimLine::Result PtyLine::WaitForReader(void (*waiting)(const SimLine&)) {
+  if (ReaderPresent()) return g_stopSignal ? kStopped : kOk;
+  if (waiting) waiting(*this);
+  for (;;) {
+    if (!SleepUntil(MonotonicSeconds() + kReaderPollSeconds)) return kStopped;
+    if (!ReaderPresent()) continue;
+    MakeRaw();
+    if (!SleepUntil(MonotonicSeconds() + kReaderSettleSeconds)) return kStopped;
+    if (ReaderPresent()) return kOk;
+  }
+}
+
+SimLine::Result PtyLine::Write(const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    if (g_stopSignal) return kStopped;
+    pollfd p = {master_, POLLOUT, 0};
+    const int ready = poll(&p, 1, 200);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return Fail(wxString::Format(_("cannot write to %s: %s"), name_, SystemError(errno)));
+    }
+    if (p.revents & POLLHUP) return kHangup;
+    if (!(p.revents & POLLOUT)) continue;  // the reader is slow: its buffer is full
+    const ssize_t n = write(master_, data + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EIO) {
+      return kHangup;
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return Fail(wxString::Format(_("cannot write to %s: %s"), name_, SystemError(errno)));
+    }
+  }
+  return kOk;
+}
+
+void PtyLine::DiscardUnread() {
+  const int fd = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  tcflush(fd, TCIFLUSH);
+  close(fd);
+}
+
+SimLine::Result PtyLine::Finish() {
+  if (!ReaderPresent()) return kOk;  // nobody left to read what is queued
+  // The master cannot tell how much the slave still holds; a descriptor of
+  // the slave can.
+  const int fd = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return kOk;
+  int last = -1;
+  int emptyChecks = 0;
+  double progress = MonotonicSeconds();
+  Result result = kOk;
+  for (;;) {
+    int queued = 0;
+    if (ioctl(fd, FIONREAD, &queued) != 0) break;
+    // Bytes can sit in the terminal's intake for a moment before they are
+    // counted: two empty checks in a row mean the reader has everything.
+    if (queued == 0 && ++emptyChecks >= 2) break;
+    if (queued != 0) emptyChecks = 0;
+    if (queued != last) {
+      last = queued;
+      progress = MonotonicSeconds();
+    } else if (queued != 0 && MonotonicSeconds() - progress > kDrainStallSeconds) {
+      break;  // the reader stopped reading; nothing more to wait for
+    }
+    if (!SleepUntil(MonotonicSeconds() + 0.05)) {
+      result = kStopped;
+      break;
+    }
+  }
+  close(fd);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Serial device through the project's serial library.
+class PortLine : public SimLine {
+ public:
+  bool Create(const std::string& path, int baud, bool rtsCts, wxString& error);
+  Result Write(const char* data, size_t size) override;
+
+ private:
+  wxSerialPort port_;
+};
+
+bool PortLine::Create(const std::string& path, int baud, bool rtsCts, wxString& error) {
+  name_ = FromPath(path);
+  SerialSettings settings;
+  settings.baudRate = baud;
+  settings.parity = PARITY_NONE;
+  settings.wordLength = 8;
+  settings.stopBits = 1;
+  settings.rtsCts = rtsCts ? 1 : 0;
+  settings.xonXoff = 0;
+  const int rc = port_.Open(path.c_str(), &settings);
+  if (rc == 0) return true;
+  if (rc == -2) {
+    error = wxString::Format(_("%s does not take the line settings 8N1 at %d baud: %s"), name_, baud,
+                             SystemError(errno));
+  } else if (errno == EBUSY || errno == EWOULDBLOCK) {
+    error = wxString::Format(_("cannot open %s: it is in use by another program"), name_);
+  } else {
+    error = wxString::Format(_("cannot open %s: %s"), name_, SystemError(errno));
+  }
+  return false;
+}
+
+SimLine::Result PortLine::Write(const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    if (g_stopSignal) return kStopped;
+    const int n = port_.Write(data + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == ETIMEDOUT) {
+      return Fail(wxString::Format(
+          _("%s takes no data: the handshake holds the line (is the other side listening?)"), name_));
+    }
+    if (n < 0 && port_.IsDeviceGone()) {
+      return Fail(wxString::Format(_("%s has gone away"), name_));
+    }
+    if (n < 0 && errno != EINTR) {
+      return Fail(wxString::Format(_("cannot write to %s: %s"), name_, SystemError(errno)));
+    }
+  }
+  return kOk;
+}
+
+// ---------------------------------------------------------------------------
+// A file or standard output.
+class FileLine : public SimLine {
+ public:
+  ~FileLine() override;
+  bool Create(const std::string& path, wxString& error);
+  Result Write(const char* data, size_t size) override;
+  Result Finish() override;
+
+ private:
+  int fd_ = -1;
+  bool ownFd_ = false;
+};
+
+FileLine::~FileLine() {
+  if (ownFd_ && fd_ >= 0) close(fd_);
+}
+
+bool FileLine::Create(const std::string& path, wxString& error) {
+  if (path == "-") {
+    name_ = _("standard output");
+    fd_ = STDOUT_FILENO;
+    return true;
+  }
+  name_ = FromPath(path);
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    error = wxString::Format(_("cannot write %s: %s"), name_, SystemError(errno));
+    return false;
+  }
+  ownFd_ = true;
+  return true;
+}
+
+SimLine::Result FileLine::Write(const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd_, data + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      if (g_stopSignal) return kStopped;
+    } else {
+      return Fail(wxString::Format(_("cannot write %s: %s"), name_, SystemError(n < 0 ? errno : EIO)));
+    }
+  }
+  return kOk;
+}
+
+SimLine::Result FileLine::Finish() {
+  if (!ownFd_) return kOk;
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    return Fail(wxString::Format(_("cannot write %s: %s"), name_, SystemError(errno)));
+  }
+  return kOk;
+}
+
+}  // namespace
+
+std::unique_ptr<SimLine> OpenPtyLine(const std::string& link, wxString& error) {
+  auto line = std::make_unique<PtyLine>();
+  if (!line->Create(link, error)) return nullptr;
+  return line;
+}
+
+std::unique_ptr<SimLine> OpenPortLine(const std::string& path, int baud, bool rtsCts,
+                                      wxString& error) {
+  auto line = std::make_unique<PortLine>();
+  if (!line->Create(path, baud, rtsCts, error)) return nullptr;
+  return line;
+}
+
+std::unique_ptr<SimLine> OpenFileLine(const std::string& path, wxString& error) {
+  auto line = std::make_unique<FileLine>();
+  if (!line->Create(path, error)) return nullptr;
+  return line;
+}
+
+SimLine::Result SendPaced(SimLine& line, const std::string& bytes, double bytesPerSecond) {
+  if (bytesPerSecond <= 0) return line.Write(bytes.data(), bytes.size());
+  const size_t slice = std::max<size_t>(1, static_cast<size_t>(bytesPerSecond / 100));
+  const double start = MonotonicSeconds();
+  for (size_t done = 0; done < bytes.size();) {
+    const size_t n = std::min(slice, bytes.size() - done);
+    const SimLine::Result r = line.Write(bytes.data() + done, n);
+    if (r != SimLine::kOk) return r;
+    done += n;
+    if (done < bytes.size() && !SleepUntil(start + static_cast<double>(done) / bytesPerSecond)) {
+      return SimLine::kStopped;
+    }
+  }
+  return SimLine::kOk;
+}
