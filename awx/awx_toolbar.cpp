@@ -1,5 +1,7 @@
 #include "awx/awx_toolbar.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
@@ -70,8 +72,24 @@ void awxToolbar::AddTool(wxWindow* child) {
     m_width = GetSize().x;
     m_height = GetSize().y;
   }
+  // The size the toolbar was created with is its minimal size for the
+  // owner's sizer; it must ask for the size it grew to instead.
+  SetMinSize(wxSize(m_width, m_height));
+
   m_sizer->SetDimension(2, 0, m_width - 4, m_height);
+  // The sizer sizes a window by its minimal size, which a plain window does
+  // not have: pin it to the size the child was created with.
+  child->SetMinSize(childSize);
   m_sizer->Add(child, 0, wxALIGN_CENTER_VERTICAL | wxALL, m_border);
+  // The toolbar's size does not count the borders, and the sizer would
+  // squeeze children whose borders do not fit. Let the row overhang instead
+  // (to the right, and equally above and below): every child keeps its size
+  // and stays centred in the toolbar's height.
+  const wxSize row = m_sizer->CalcMin();
+  if (row.x > m_width - 4 || row.y > m_height) {
+    const int height = std::max(row.y, m_height);
+    m_sizer->SetDimension(2, (m_height - height) / 2, std::max(row.x, m_width - 4), height);
+  }
   m_sizer->Layout();
 }
 
