@@ -151,6 +151,8 @@ class PtyInstrument {
 
   const std::string& Path() const { return path_; }
   int MasterFd() const { return master_; }
+  // The test's own descriptor of the port's device.
+  int SlaveFd() const { return slave_; }
 
   // Writes everything (blocking while the line is full).
   bool Write(const std::string& bytes) {

@@ -1,0 +1,402 @@
+// The main frame's commands on picture windows, its menus, layout, quit
+// question, Save As (files read back with Python's PIL), clipboard, window
+// cycling, About and Help.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <wx/clipbrd.h>
+#include <wx/menu.h>
+#include <wx/weakref.h>
+
+#include "app/command_ids.h"
+#include "tests/app/frame_test_support.h"
+
+using frametest::Command;
+using frametest::ExpectMessage;
+using testdump::Colour;
+using testdump::Dump;
+
+namespace {
+
+std::string TempDir() {
+  char tmpl[] = "/tmp/grabix-frame-XXXXXX";
+  const char* dir = mkdtemp(tmpl);
+  return dir ? dir : "/tmp";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> DirEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What an independent reader (Python's PIL) sees in a picture file.
+struct FileFacts {
+  std::string format;
+  int width = 0, height = 0;
+  std::vector<Colour> pixels;
+};
+
+FileFacts ReadWithPil(const std::string& path, const std::vector<std::pair<int, int>>& points) {
+  const std::string script = path + ".read.py";
+  {
+    std::ofstream py(script);
+    py << "import sys\n"
+          "from PIL import Image\n"
+          "im = Image.open(sys.argv[1])\n"
+          "print(im.format, im.size[0], im.size[1])\n"
+          "im = im.convert('RGB')\n"
+          "a = sys.argv[2:]\n"
+          "for i in range(0, len(a), 2):\n"
+          "    print(*im.getpixel((int(a[i]), int(a[i + 1]))))\n";
+  }
+  // Debian's interpreter, where python3-pil lives, even if another python3
+  // comes first on the PATH.
+  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  std::string cmd = python + " '" + script + "' '" + path + "'";
+  for (const auto& [x, y] : points) cmd += " " + std::to_string(x) + " " + std::to_string(y);
+  FileFacts facts;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char format[32] = {0};
+    if (fscanf(p, "%31s %d %d", format, &facts.width, &facts.height) == 3) facts.format = format;
+    Colour c;
+    while (fscanf(p, "%d %d %d", &c.r, &c.g, &c.b) == 3) facts.pixels.push_back(c);
+    pclose(p);
+  }
+  std::remove(script.c_str());
+  return facts;
+}
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheConnectionSettings() = ConnectionSettings();
+    frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
+    frame->Show();
+    guitest::Pump(50);
+  }
+  void TearDown() override {
+    guitest::DestroyAllTopLevels();
+    TheConnectionSettings() = ConnectionSettings();
+  }
+
+  // A finished picture, as the receive loop leaves it.
+  ImageWindow* AddPicture(const Dump& d, const wxString& title = "unnamed") {
+    auto* w = new ImageWindow(frame, frame->GetId(), title, wxDefaultPosition,
+                              wxSize(d.width, d.height), d.bitsPerPixel,
+                              static_cast<int32_t>(d.ByteSize()));
+    w->Show();
+    w->Activate();
+    w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
+    w->Render();
+    w->EndOfData();
+    guitest::Pump(30);
+    return w;
+  }
+
+  // Runs a Save As on the active picture, answering the file dialog with `path`.
+  void SaveAs(const std::string& path) {
+    wxTEST_DIALOG(Command(frame, ID_SAVE_AS), guitest::ExpectFileDialog(wxString::FromUTF8(path)));
+  }
+
+  bool FrameGone(const wxWeakRef<MainFrame>& f) {
+    return guitest::WaitFor([&] {
+      wxTheApp->ProcessIdle();
+      return !f;
+    }, 3000);
+  }
+
+  MainFrame* frame = nullptr;
+};
+
+TEST_F(MainFrameTest, MenusCarryTheirLabelsAndAccelerators) {
+  struct Item {
+    const char* menu;
+    int id;
+    const char* label;
+  };
+  const Item items[] = {
+      {"&File", ID_OPEN_PORT, "&Open COM\tCtrl-O"},
+      {"&File", ID_CLOSE_PORT, "&Close COM\tCtrl-Q"},
+      {"&File", ID_SAVE_AS, "Save &As..."},
+      {"&File", ID_EXIT, "E&xit\tAlt-F4"},
+      {"&Edit", ID_CUT, "Cut\tCtrl-X"},
+      {"&Edit", ID_COPY, "Copy\tCtrl-C"},
+      {"&View", ID_NEXT_WINDOW, "&Next Window\tCtrl-N"},
+      {"&View", ID_PREVIOUS_WINDOW, "&Previous Windows\tCtrl-P"},
+      {"&Options", ID_PREFERENCES, "&Preverence"},
+      {"&Help", ID_HELP, "Pollux &Help\tF1"},
+      {"&Help", ID_ABOUT, "&About...\tCtrl-A"},
+  };
+  wxMenuBar* bar = frame->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const char* titles[] = {"&File", "&Edit", "&View", "&Options", "&Help"};
+  ASSERT_EQ(bar->GetMenuCount(), 5u);
+  size_t next = 0;
+  for (size_t m = 0; m < 5; ++m) {
+    EXPECT_EQ(bar->GetMenuLabel(m), titles[m]);
+    const wxMenuItemList& list = bar->GetMenu(m)->GetMenuItems();
+    for (wxMenuItem* item : list) {
+      ASSERT_LT(next, std::size(items));
+      SCOPED_TRACE(items[next].label);
+      EXPECT_EQ(wxString(items[next].menu), titles[m]);
+      EXPECT_EQ(item->GetId(), items[next].id);
+      EXPECT_EQ(item->GetItemLabel(), items[next].label);
+      EXPECT_TRUE(item->GetHelp().empty());
+      EXPECT_FALSE(item->IsSeparator());
+      ++next;
+    }
+  }
+  EXPECT_EQ(next, std::size(items));
+}
+
+TEST_F(MainFrameTest, ThePictureAreaFillsTheFrameAndHoldsAWholeSmallPicture) {
+  auto check = [&] {
+    const wxRect client(wxPoint(0, 0), frame->GetClientSize());
+    EXPECT_EQ(frame->GetClientWindow()->GetRect(), client);
+  };
+  check();
+  ImageWindow* w = AddPicture(testdump::RandomDump(320, 240, 3, 1));
+  const wxSize view = w->GetCanvas()->GetClientSize();
+  EXPECT_GE(view.x, 320);
+  EXPECT_GE(view.y, 240);
+
+  frame->SetSize(wxSize(900, 700));
+  guitest::Pump(100);
+  check();
+  frame->SetSize(wxSize(500, 420));
+  guitest::Pump(100);
+  check();
+}
+
+TEST_F(MainFrameTest, QuitAsksOnlyWhileAPictureIsUnsaved) {
+  testdump::PtyInstrument pty;
+  TheConnectionSettings().portName = wxString::FromUTF8(pty.Path());
+  Command(frame, ID_OPEN_PORT);
+  ASSERT_TRUE(frame->IsPortOpen());
+
+  ImageWindow* saved = AddPicture(testdump::RandomDump(16, 8, 1, 2));
+  saved->SetSaved(true);
+  AddPicture(testdump::RandomDump(16, 8, 1, 3));
+  wxWeakRef<MainFrame> alive = frame;
+
+  wxTEST_DIALOG(Command(frame, ID_EXIT), ExpectMessage("You have one or more unsaved images!", wxID_NO));
+  guitest::Pump(50);
+  wxTheApp->ProcessIdle();
+  ASSERT_TRUE(alive);
+  EXPECT_FALSE(frame->IsBeingDeleted());
+  EXPECT_TRUE(frame->IsPortOpen());
+  EXPECT_EQ(frame->GetImageWindows().size(), 2u);
+
+  wxTEST_DIALOG(Command(frame, ID_EXIT), ExpectMessage("Really quit?", wxID_YES));
+  if (alive) {
+    EXPECT_FALSE(frame->IsPortOpen());  // closed before the frame goes
+  }
+  EXPECT_TRUE(FrameGone(alive));
+  // The device is free again.
+  EXPECT_EQ(flock(pty.SlaveFd(), LOCK_EX | LOCK_NB), 0);
+}
+
+TEST_F(MainFrameTest, QuitWithOnlySavedPicturesAsksNothing) {
+  ImageWindow* w = AddPicture(testdump::RandomDump(16, 8, 1, 4));
+  w->SetSaved(true);
+  wxWeakRef<MainFrame> alive = frame;
+  Command(frame, ID_EXIT);
+  EXPECT_TRUE(FrameGone(alive));
+}
+
+TEST_F(MainFrameTest, SaveAsWritesTheFormatTheNameAsksFor) {
+  const std::string dir = TempDir();
+  const Dump d = testdump::RandomDump(64, 32, 8, 5);
+  const std::vector<std::pair<int, int>> points = {{0, 0}, {63, 0}, {17, 9}, {0, 31}, {63, 31}};
+
+  struct Case {
+    const char* name;
+    const char* format;
+  };
+  const Case cases[] = {{"a.bmp", "BMP"}, {"b.png", "PNG"}, {"trv.BMP", "BMP"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageWindow* w = AddPicture(d);
+    const std::string path = dir + "/" + c.name;
+    SaveAs(path);
+    EXPECT_TRUE(w->IsSaved());
+    EXPECT_EQ(w->GetTitle(), wxString::FromUTF8(path));
+    const FileFacts f = ReadWithPil(path, points);
+    EXPECT_EQ(f.format, c.format);
+    EXPECT_EQ(f.width, 64);
+    EXPECT_EQ(f.height, 32);
+    ASSERT_EQ(f.pixels.size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      const Colour want = testdump::ExpectedPixel(d, points[i].first, points[i].second, d.raster.size());
+      EXPECT_EQ(f.pixels[i].r, want.r);
+      EXPECT_EQ(f.pixels[i].g, want.g);
+      EXPECT_EQ(f.pixels[i].b, want.b);
+    }
+    w->Close();  // saved: no question
+    guitest::Pump(30);
+  }
+
+  // JPEG, on a picture of large single-coloured areas (three planes).
+  Dump planes;
+  planes.width = 320;
+  planes.height = 240;
+  planes.bitsPerPixel = 3;
+  planes.raster.assign(planes.ByteSize(), 0);
+  for (int y = 0; y < 240; ++y)
+    for (int k = 0; k < 20; ++k) planes.raster[y * 120 + k] = 0xFF;  // left half red
+  ImageWindow* w = AddPicture(planes);
+  const std::string jpg = dir + "/c.jpg";
+  SaveAs(jpg);
+  EXPECT_TRUE(w->IsSaved());
+  const FileFacts f = ReadWithPil(jpg, {{40, 120}, {280, 120}});
+  EXPECT_EQ(f.format, "JPEG");
+  EXPECT_EQ(f.width, 320);
+  ASSERT_EQ(f.pixels.size(), 2u);
+  EXPECT_GT(f.pixels[0].r, 230);
+  EXPECT_LT(f.pixels[0].g, 25);
+  EXPECT_LT(f.pixels[1].r, 25);  // black
+  EXPECT_LT(f.pixels[1].b, 25);
+
+  // A name typed without an extension gets the chosen type's.
+  ImageWindow* plain = AddPicture(d);
+  SaveAs(dir + "/noext");
+  EXPECT_EQ(plain->GetTitle(), wxString::FromUTF8(dir + "/noext.bmp"));
+  EXPECT_EQ(ReadWithPil(dir + "/noext.bmp", {}).format, "BMP");
+}
+
+TEST_F(MainFrameTest, ACancelledSaveChangesNothing) {
+  const std::string dir = TempDir();
+  ImageWindow* w = AddPicture(testdump::RandomDump(16, 8, 1, 6), "4 unnamed");
+  wxTEST_DIALOG(Command(frame, ID_SAVE_AS),
+                guitest::ExpectFileDialog(wxString::FromUTF8(dir + "/x.bmp"), wxID_CANCEL));
+  EXPECT_FALSE(w->IsSaved());
+  EXPECT_EQ(w->GetTitle(), "4 unnamed");
+  EXPECT_TRUE(DirEntries(dir).empty());
+}
+
+// A save that cannot be completed leaves the picture unsaved with its title,
+// reports why, and leaves the file that was there as it was.
+TEST_F(MainFrameTest, AFailedSaveKeepsTheOldFileAndThePictureUnsaved) {
+  const std::string dir = TempDir();
+  const std::string path = dir + "/old.bmp";
+  { std::ofstream(path) << "previous contents"; }
+  ImageWindow* w = AddPicture(testdump::RandomDump(64, 32, 8, 7), "5 unnamed");
+
+  // Files may grow to 100 bytes only: the encoder runs out of room.
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tiny = old;
+  tiny.rlim_cur = 100;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  wxTEST_DIALOG(Command(frame, ID_SAVE_AS), guitest::ExpectFileDialog(wxString::FromUTF8(path)),
+                ExpectMessage("could not be saved", wxID_OK));
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(w->IsSaved());
+  EXPECT_EQ(w->GetTitle(), "5 unnamed");
+  EXPECT_EQ(ReadAll(path), "previous contents");
+  EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"old.bmp"});  // no temporary left behind
+
+  // An extension no image format knows.
+  wxTEST_DIALOG(Command(frame, ID_SAVE_AS),
+                guitest::ExpectFileDialog(wxString::FromUTF8(dir + "/pic.xyz")),
+                ExpectMessage("No picture format is known", wxID_OK));
+  EXPECT_FALSE(w->IsSaved());
+  EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"old.bmp"});
+
+  // The same save without the limit replaces the file.
+  SaveAs(path);
+  EXPECT_TRUE(w->IsSaved());
+  EXPECT_EQ(ReadWithPil(path, {}).format, "BMP");
+}
+
+TEST_F(MainFrameTest, CopyPutsThePictureOnTheClipboardAndCutAsksBeforeClosing) {
+  const Dump d = testdump::RandomDump(48, 20, 8, 8);
+  wxWeakRef<ImageWindow> w = AddPicture(d);
+  const wxImage shown = w->GetBitmap().ConvertToImage();
+
+  auto clipboardMatches = [&] {
+    wxBitmapDataObject data;
+    if (!wxTheClipboard->Open()) return false;
+    const bool got = wxTheClipboard->IsSupported(wxDF_BITMAP) && wxTheClipboard->GetData(data);
+    wxTheClipboard->Close();
+    if (!got) return false;
+    const wxImage img = data.GetBitmap().ConvertToImage();
+    return img.GetWidth() == 48 && img.GetHeight() == 20 &&
+           std::equal(img.GetData(), img.GetData() + 48 * 20 * 3, shown.GetData());
+  };
+
+  Command(frame, ID_COPY);
+  EXPECT_TRUE(clipboardMatches());
+
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+  }
+  wxTEST_DIALOG(Command(frame, ID_CUT), ExpectMessage("Really close?", wxID_NO));
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(clipboardMatches());
+
+  wxTEST_DIALOG(Command(frame, ID_CUT), ExpectMessage("Really close?", wxID_YES));
+  EXPECT_TRUE(guitest::WaitFor([&] { return !w; }));
+  EXPECT_TRUE(clipboardMatches());
+
+  // With no picture the commands do nothing.
+  Command(frame, ID_COPY);
+  Command(frame, ID_CUT);
+  Command(frame, ID_SAVE_AS);
+}
+
+TEST_F(MainFrameTest, NextAndPreviousCycleThroughThePictures) {
+  ImageWindow* a = AddPicture(testdump::RandomDump(16, 8, 1, 9), "0 unnamed");
+  ImageWindow* b = AddPicture(testdump::RandomDump(16, 8, 1, 10), "1 unnamed");
+  ImageWindow* c = AddPicture(testdump::RandomDump(16, 8, 1, 11), "2 unnamed");
+  ASSERT_EQ(frame->GetActiveChild(), c);
+  const std::pair<int, ImageWindow*> steps[] = {
+      {ID_NEXT_WINDOW, a},     {ID_NEXT_WINDOW, b},     {ID_NEXT_WINDOW, c},
+      {ID_PREVIOUS_WINDOW, b}, {ID_PREVIOUS_WINDOW, a}, {ID_PREVIOUS_WINDOW, c},
+  };
+  for (const auto& [id, expected] : steps) {
+    Command(frame, id);
+    guitest::Pump(20);
+    EXPECT_EQ(frame->GetActiveChild(), expected) << (id == ID_NEXT_WINDOW ? "next" : "previous");
+  }
+}
+
+TEST_F(MainFrameTest, AboutShowsTitleAndVersion) {
+  wxTEST_DIALOG(Command(frame, ID_ABOUT), ExpectMessage("TRV Screendump Utility\nVersion ", wxID_OK));
+}
+
+TEST_F(MainFrameTest, HelpWithoutABookSaysSo) {
+  ASSERT_TRUE(g_helpBookPath.empty());
+  wxTEST_DIALOG(Command(frame, ID_HELP), ExpectMessage("help book could not be loaded", wxID_OK));
+}
+
+}  // namespace
