@@ -1,5 +1,7 @@
 #include "awx/awx_page_dialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/statline.h>
@@ -35,6 +37,7 @@ awxPageDialog::awxPageDialog(wxWindow* parent, wxWindowID id, const wxString& ti
                                 wxLI_HORIZONTAL);
   m_rightColumn->Add(line, 0, wxGROW | wxALL, 4);
   m_pageArea = new wxPanel(this, wxID_ANY, wxDefaultPosition, pageSize);
+  m_pageArea->SetMinSize(pageSize);
   m_rightColumn->Add(m_pageArea, 1, wxGROW | wxALL, 4);
   mainRow->Add(m_rightColumn, 1, wxGROW | wxALL, 0);
 
@@ -69,6 +72,16 @@ bool awxPageDialog::AddPage(const char* const* xpm, const wxString& label, wxWin
   auto* item = new wxOutBarItem(m_outBar, kFirstPageId + m_pageCount, wxDefaultPosition,
                                 wxDefaultSize, xpm, label);
   m_outBar->AddItem(item);
+  // A page laid out larger than the page size (fonts and control sizes vary
+  // between systems) widens the page area instead of being cut off.
+  if (page) {
+    const wxSize need = page->GetSize();
+    const wxSize have = m_pageArea->GetMinSize();
+    if (need.x > have.x || need.y > have.y) {
+      m_pageArea->SetMinSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
+      GetSizer()->SetSizeHints(this);
+    }
+  }
   m_pages[m_pageCount] = page;
   m_currentPage = m_pageCount;
   m_headlines[m_pageCount] = headline ? *headline : label;

@@ -138,6 +138,20 @@ TEST_F(PageDialogTest, LayoutAroundThePageArea) {
   EXPECT_EQ(dlg.GetPage(0), nullptr);
 }
 
+TEST_F(PageDialogTest, APageLargerThanThePageSizeWidensThePageArea) {
+  awxPageDialog dlg(nullptr, wxID_ANY, "Test", wxSize(400, 200), 0);
+  const wxSize before = dlg.GetSize();
+  auto* fits = new wxPanel(dlg.GetPageParent(), wxID_ANY, wxDefaultPosition, wxSize(380, 150));
+  dlg.AddPage(connection_icon_xpm, "Fits", fits, nullptr);
+  EXPECT_EQ(dlg.GetSize(), before);
+  EXPECT_EQ(dlg.GetPageParent()->GetSize(), wxSize(400, 200));
+
+  auto* wide = new wxPanel(dlg.GetPageParent(), wxID_ANY, wxDefaultPosition, wxSize(430, 190));
+  dlg.AddPage(about_icon_xpm, "Wide", wide, nullptr);
+  EXPECT_EQ(dlg.GetPageParent()->GetSize(), wxSize(430, 200));
+  EXPECT_EQ(dlg.GetSize().x, before.x + 30);
+}
+
 TEST_F(PageDialogTest, AddingAndSelectingPages) {
   awxPageDialog dlg(nullptr, wxID_ANY, "Test", wxSize(400, 200), 0);
   auto* first = new wxPanel(dlg.GetPageParent(), wxID_ANY, wxDefaultPosition, wxSize(400, 200));

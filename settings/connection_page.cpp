@@ -1,0 +1,99 @@
+#include "settings/connection_page.h"
+
+#include <wx/checkbox.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "settings/awx_text_block.h"
+#include "settings/serial_port_choice.h"
+
+#include "resources/settings/connection_picture.xpm"
+
+namespace {
+constexpr int kDefaultPageWidth = 400;
+}
+
+ConnectionPage::ConnectionPage(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                               const wxSize& size)
+    : awxPage(parent, id, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER, "panel") {
+  new SerialPortChoice(this, ID_CONN_PORT);
+  const int hintWidth = size.x > 0 ? size.x : kDefaultPageWidth;
+  new awxTextBlock(this, ID_CONN_HINT,
+                   _("The TRV Print/Log Destination has to set as:\nComA: GRABIX and 115200 Baud!"),
+                   wxDefaultPosition, wxSize(hintWidth, 50), 0, "textBlock");
+  new awxTextBlock(this, ID_CONN_MODEL_HINT,
+                   _("For using GRABIX with a TRV-S please read the hints in the online help!"),
+                   wxDefaultPosition, wxSize(350, 50), 0, "textBlock");
+  ConnectionPageLayout(this, true, true);
+}
+
+bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
+  auto* port = wxDynamicCast(FindWindow(ID_CONN_PORT), wxChoice);
+  if (port) {
+    if (IsThisEnabled()) {
+      // A stored port that the search did not find leaves the selection
+      // where the search put it.
+      const int index = port->FindString(settings.portName, true);
+      if (index != wxNOT_FOUND) port->SetSelection(index);
+    } else {
+      // The port is open, so the search could not find it: show just it.
+      port->Clear();
+      port->Append(settings.portName);
+      port->SetSelection(0);
+    }
+  }
+  if (auto* model = wxDynamicCast(FindWindow(ID_CONN_MODEL), wxCheckBox))
+    model->SetValue(settings.olderModel);
+  return true;
+}
+
+bool ConnectionPage::GetSettings(ConnectionSettings& settings) {
+  if (auto* port = wxDynamicCast(FindWindow(ID_CONN_PORT), wxChoice))
+    settings.portName = port->GetStringSelection();
+  if (auto* model = wxDynamicCast(FindWindow(ID_CONN_MODEL), wxCheckBox))
+    settings.olderModel = model->GetValue();
+  return true;
+}
+
+wxBitmap ConnectionPicture(int index) {
+  if (index != 0) return wxNullBitmap;
+  wxImage image(connection_picture_xpm);
+  image.SetMaskColour(230, 231, 230);
+  return wxBitmap(image);
+}
+
+wxSizer* ConnectionPageLayout(wxWindow* page, bool callFit, bool setSizer) {
+  // Expanding items carry no alignment in the same direction: the toolkit
+  // rejects that combination, and expanding already fills the row.
+  auto* main = new wxBoxSizer(wxVERTICAL);
+  main->Add(page->FindWindow(ID_CONN_HINT), 0, wxEXPAND | wxALL, 5);
+
+  auto* modelRow = new wxBoxSizer(wxHORIZONTAL);
+  main->Add(modelRow, 0, wxEXPAND | wxALL, 5);
+  auto* picture = new wxStaticBitmap(page, ID_CONN_PICTURE, ConnectionPicture(0));
+  modelRow->Add(picture, 0, wxALIGN_CENTER | wxALL, 0);
+  modelRow->Add(page->FindWindow(ID_CONN_MODEL_HINT), 0, wxALIGN_CENTER | wxLEFT, 5);
+
+  auto* portRow = new wxBoxSizer(wxHORIZONTAL);
+  main->Add(portRow, 0, wxEXPAND | wxALL, 5);
+  auto* label = new wxStaticText(page, ID_CONN_PORT_LABEL, _("Serial Port"));
+  portRow->Add(label, 0, wxALIGN_CENTER | wxALL, 5);
+  portRow->Add(page->FindWindow(ID_CONN_PORT), 0, wxSHAPED | wxALIGN_CENTER | wxALL, 0);
+  portRow->Add(20, 20, 0, wxEXPAND | wxALL, 5);
+  auto* model = new wxCheckBox(page, ID_CONN_MODEL, _("TRV-S"), wxDefaultPosition,
+                               wxSize(80, wxDefaultCoord));
+  model->SetToolTip(_("Enable this, if you use a TRV-S"));
+  portRow->Add(model, 1, wxEXPAND | wxALL, 0);
+
+  if (setSizer) {
+    page->SetAutoLayout(true);
+    page->SetSizer(main);
+    if (callFit) {
+      main->Fit(page);
+      main->SetSizeHints(page);
+    }
+  }
+  return main;
+}

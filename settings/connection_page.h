@@ -1,0 +1,47 @@
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/sizer.h>
+
+#include "app/connection_settings.h"
+#include "awx/awx_page_dialog.h"
+
+// Window ids of the settings pages' controls.
+enum {
+  ID_CONN_HINT = 10000,        // awxTextBlock: where the instrument must send to
+  ID_CONN_PICTURE = 10001,     // wxStaticBitmap: the connection picture
+  ID_CONN_MODEL_HINT = 10002,  // awxTextBlock: hint for the older model
+  ID_CONN_PORT_LABEL = 10003,  // wxStaticText "Serial Port"
+  ID_CONN_PORT = 10004,        // SerialPortChoice
+  ID_CONN_MODEL = 10005,       // wxCheckBox "TRV-S"
+  ID_ABOUT_TEXT = 10006,       // awxTextBlock on the About page
+  ID_ABOUT_LINE = 10007,       // wxStaticLine on the About page
+};
+
+// The "Connection" page of the settings dialog: the serial port (picked from
+// the ports found free when the page is built) and the older-model flag. Its
+// controls are found again by their ids.
+class ConnectionPage : public awxPage {
+ public:
+  // The width of `size` is also the width of the destination hint. Building
+  // the page runs the port search.
+  ConnectionPage(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                 const wxSize& size = wxDefaultSize);
+
+  // Shows `settings` in the controls. While the page is disabled (the port
+  // is open, so the search could not find it) the port choice holds exactly
+  // the stored name. Always true.
+  bool SetSettings(const ConnectionSettings& settings);
+  // Writes port name and older-model flag back (an empty name when no port
+  // is selected); the baud rate is left alone. Always true.
+  bool GetSettings(ConnectionSettings& settings);
+};
+
+// The connection picture for index 0 (pixels of red 230, green 231, blue 230
+// are transparent); the null bitmap for any other index.
+wxBitmap ConnectionPicture(int index);
+
+// Builds the Connection page's sizer tree (creating the picture, the port
+// label and the checkbox); with `setSizer` sets it on `page`, with `callFit`
+// too fits the page to it. Returns the page's main sizer.
+wxSizer* ConnectionPageLayout(wxWindow* page, bool callFit, bool setSizer);

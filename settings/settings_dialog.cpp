@@ -1,0 +1,39 @@
+#include "settings/settings_dialog.h"
+
+#include <wx/intl.h>
+
+#include "app/app_state.h"
+#include "awx/awx_page_dialog.h"
+#include "settings/about_page.h"
+#include "settings/connection_page.h"
+
+#include "resources/settings/about_icon.xpm"
+#include "resources/settings/connection_icon.xpm"
+
+bool ShowSettingsDialog(wxWindow* parent, ConnectionSettings& settings, bool editable) {
+  const wxSize pageSize(400, 200);
+  awxPageDialog dialog(parent, wxID_ANY, _("Settings Dialog"), pageSize, 0);
+
+  auto* connection = new ConnectionPage(dialog.GetPageParent(), wxID_ANY, wxDefaultPosition,
+                                        pageSize);
+  const wxString connectionHeadline = _("Connection settings");
+  dialog.AddPage(connection_icon_xpm, _("Connection"), connection, &connectionHeadline);
+
+  if (g_aboutPageValue == 1) {
+    auto* about = new AboutPage(dialog.GetPageParent(), wxID_ANY, wxDefaultPosition, pageSize);
+    const wxString aboutHeadline = _("About grabix");
+    dialog.AddPage(about_icon_xpm, _("About"), about, &aboutHeadline);
+  }
+
+  dialog.SelectPage(_("Connection"));
+
+  auto* first = dynamic_cast<ConnectionPage*>(dialog.GetPage(0));
+  if (first) {
+    first->Enable(editable);
+    first->SetSettings(settings);
+  }
+
+  if (dialog.ShowModal() != wxID_OK) return false;
+  if (first) first->GetSettings(settings);
+  return true;
+}

@@ -1,0 +1,270 @@
+// The settings dialog run modally over pseudo-terminal ports: what it shows
+// for the stored settings, what OK and Cancel leave in the record, and the
+// About page of "-D 1".
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include "app/app_state.h"
+#include "awx/awx_page_dialog.h"
+#include "awx/outbar.h"
+#include "awx/outbar_item.h"
+#include "serial/serialport.h"
+#include "settings/about_page.h"
+#include "settings/awx_text_block.h"
+#include "settings/connection_page.h"
+#include "settings/settings_dialog.h"
+#include "tests/common/gui_test.h"
+#include "tests/settings/pty_ports.h"
+
+// Found by the test macros next to the record type.
+bool operator==(const ConnectionSettings& a, const ConnectionSettings& b) {
+  return a.portName == b.portName && a.baudRate == b.baudRate && a.olderModel == b.olderModel;
+}
+std::ostream& operator<<(std::ostream& os, const ConnectionSettings& s) {
+  return os << "{" << s.portName.utf8_str() << ", " << s.baudRate << ", " << s.olderModel << "}";
+}
+
+namespace {
+
+// Answers the modal run of the settings dialog with what `drive` returns.
+class DriveSettings : public wxExpectModalBase<awxPageDialog, DriveSettings> {
+ public:
+  explicit DriveSettings(std::function<int(awxPageDialog*)> drive) : drive_(std::move(drive)) {}
+
+ protected:
+  int OnInvoked(awxPageDialog* dlg) const override { return drive_(dlg); }
+
+ private:
+  std::function<int(awxPageDialog*)> drive_;
+};
+
+wxChoice* PortChoice(awxPageDialog* dlg) {
+  return wxDynamicCast(dlg->FindWindow(ID_CONN_PORT), wxChoice);
+}
+wxCheckBox* ModelBox(awxPageDialog* dlg) {
+  return wxDynamicCast(dlg->FindWindow(ID_CONN_MODEL), wxCheckBox);
+}
+std::vector<wxString> Items(wxChoice* choice) {
+  const wxArrayString s = choice->GetStrings();
+  return {s.begin(), s.end()};
+}
+
+
+class SettingsDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto& p : ptys_) {
+      p = std::make_unique<PtyPort>();
+      ASSERT_TRUE(p->ok());
+    }
+    scope_ = std::make_unique<CandidatesScope>(
+        std::vector<wxString>{Pty(0), Pty(1), Pty(2)});
+    g_aboutPageValue = 0;
+    frame_ = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(50, 50), wxSize(600, 500));
+    frame_->Show();
+  }
+  void TearDown() override {
+    g_aboutPageValue = 0;
+    guitest::DestroyAllTopLevels();
+  }
+
+  const wxString& Pty(int i) const { return ptys_[i]->path(); }
+
+  // Runs the dialog; `drive` looks at it, may change it, and ends it.
+  bool Run(ConnectionSettings& settings, bool editable,
+           const std::function<int(awxPageDialog*)>& drive) {
+    bool result = false;
+    wxTEST_DIALOG(result = ShowSettingsDialog(frame_, settings, editable),
+                  DriveSettings([&](awxPageDialog* dlg) {
+                    EXPECT_EQ(dlg->GetTitle(), "Settings Dialog");
+                    EXPECT_EQ(dlg->GetParent(), frame_);
+                    return drive(dlg);
+                  }));
+    return result;
+  }
+
+  std::unique_ptr<PtyPort> ptys_[3];
+  std::unique_ptr<CandidatesScope> scope_;
+  wxFrame* frame_ = nullptr;
+};
+
+TEST_F(SettingsDialogTest, ShowsTheStoredPortWhenTheSearchFindsIt) {
+  ConnectionSettings settings{Pty(1), 38400, true};
+  const ConnectionSettings before = settings;
+  const bool ok = Run(settings, true, [&](awxPageDialog* dlg) {
+    EXPECT_EQ(dlg->GetPageCount(), 1);
+    EXPECT_EQ(dlg->GetCurrentPage(), 0);
+    EXPECT_EQ(dlg->GetHeadlineControl()->GetLabel(), "Connection settings");
+    EXPECT_EQ(dlg->GetOutBar()->GetSelectedItem()->GetItemLabel(), "Connection");
+    EXPECT_TRUE(dlg->GetPage(0)->IsThisEnabled());
+    EXPECT_EQ(Items(PortChoice(dlg)), (std::vector<wxString>{Pty(0), Pty(1), Pty(2)}));
+    EXPECT_EQ(PortChoice(dlg)->GetStringSelection(), Pty(1));
+    EXPECT_TRUE(ModelBox(dlg)->GetValue());
+    return wxID_OK;
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(settings, before);
+}
+
+TEST_F(SettingsDialogTest, OkStoresTheFirstPortFoundWhenTheStoredOneIsMissing) {
+  ConnectionSettings settings{"com1", 115200, false};
+  const bool ok = Run(settings, true, [&](awxPageDialog* dlg) {
+    EXPECT_EQ(PortChoice(dlg)->GetStringSelection(), Pty(0));
+    EXPECT_FALSE(ModelBox(dlg)->GetValue());
+    return wxID_OK;
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(settings, (ConnectionSettings{Pty(0), 115200, false}));
+}
+
+TEST_F(SettingsDialogTest, OkStoresAnEmptyNameWhenNoPortIsFree) {
+  CandidatesScope none({"/dev/pts/no-such-terminal"});
+  ConnectionSettings settings{Pty(2), 115200, true};
+  const bool ok = Run(settings, true, [&](awxPageDialog* dlg) {
+    EXPECT_EQ(PortChoice(dlg)->GetCount(), 0u);
+    EXPECT_EQ(PortChoice(dlg)->GetSelection(), wxNOT_FOUND);
+    return wxID_OK;
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(settings, (ConnectionSettings{"", 115200, true}));
+}
+
+TEST_F(SettingsDialogTest, OkReturnsTheEditedValuesAndKeepsTheBaudRate) {
+  ConnectionSettings settings{Pty(0), 38400, false};
+  const bool ok = Run(settings, true, [&](awxPageDialog* dlg) {
+    PortChoice(dlg)->SetSelection(2);
+    ModelBox(dlg)->SetValue(true);
+    return wxID_OK;
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(settings, (ConnectionSettings{Pty(2), 38400, true}));
+}
+
+TEST_F(SettingsDialogTest, CancelLeavesEveryFieldAsItWasAfterChanges) {
+  for (int answer : {wxID_CANCEL, wxID_CLOSE}) {
+    SCOPED_TRACE(answer);
+    ConnectionSettings settings{Pty(1), 115200, true};
+    const ConnectionSettings before = settings;
+    const bool ok = Run(settings, true, [&](awxPageDialog* dlg) {
+      PortChoice(dlg)->SetSelection(0);
+      ModelBox(dlg)->SetValue(false);
+      return answer;  // Cancel, or a run that ended otherwise
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(settings, before);
+  }
+}
+
+TEST_F(SettingsDialogTest, AnOpenPortDisablesThePageAndShowsJustTheStoredName) {
+  // The program holds its port open, so the search cannot find it.
+  wxSerialPort held;
+  ASSERT_EQ(held.Open(Pty(1).utf8_str(), nullptr), 0);
+  ConnectionSettings settings{Pty(1), 38400, true};
+  const ConnectionSettings before = settings;
+  const bool ok = Run(settings, false, [&](awxPageDialog* dlg) {
+    EXPECT_FALSE(dlg->GetPage(0)->IsThisEnabled());
+    EXPECT_FALSE(PortChoice(dlg)->IsEnabled());
+    EXPECT_FALSE(ModelBox(dlg)->IsEnabled());
+    EXPECT_EQ(Items(PortChoice(dlg)), (std::vector<wxString>{Pty(1)}));
+    EXPECT_EQ(PortChoice(dlg)->GetSelection(), 0);
+    EXPECT_TRUE(ModelBox(dlg)->GetValue());
+    return wxID_OK;
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(settings, before);
+}
+
+TEST_F(SettingsDialogTest, AboutPageOnlyWithOptionValueOne) {
+  for (int32_t value : {0, 2, 1}) {
+    SCOPED_TRACE(value);
+    g_aboutPageValue = value;
+    ConnectionSettings settings;
+    Run(settings, true, [&](awxPageDialog* dlg) {
+      EXPECT_EQ(dlg->GetPageCount(), value == 1 ? 2 : 1);
+      EXPECT_EQ(dlg->GetCurrentPage(), 0);  // Connection is selected, also when About follows
+      EXPECT_TRUE(dlg->GetPage(0)->IsShown());
+      if (value == 1) {
+        EXPECT_NE(dynamic_cast<AboutPage*>(dlg->GetPage(1)), nullptr);
+        EXPECT_FALSE(dlg->GetPage(1)->IsShown());
+        auto* entry = dynamic_cast<wxOutBarItem*>(dlg->FindWindow(awxPageDialog::kFirstPageId + 1));
+        EXPECT_EQ(entry->GetItemLabel(), "About");
+        dlg->SelectPage("About");
+        EXPECT_EQ(dlg->GetHeadlineControl()->GetLabel(), "About grabix");
+        auto* text = dynamic_cast<awxTextBlock*>(dlg->FindWindow(ID_ABOUT_TEXT));
+        EXPECT_TRUE(text->GetLabel().StartsWith("This is a test for automatically line wrapping!"));
+        EXPECT_EQ(text->GetSize().y, 120);
+        EXPECT_NE(wxDynamicCast(dlg->FindWindow(ID_ABOUT_LINE), wxStaticLine), nullptr);
+      }
+      return wxID_CANCEL;
+    });
+  }
+}
+
+TEST_F(SettingsDialogTest, ConnectionPageControlsAndLayout) {
+  ConnectionSettings settings;
+  Run(settings, true, [&](awxPageDialog* dlg) -> int {
+    wxWindow* page = dlg->GetPage(0);
+    EXPECT_EQ(page->GetName(), "panel");
+    auto* hint = dynamic_cast<awxTextBlock*>(dlg->FindWindow(ID_CONN_HINT));
+    auto* modelHint = dynamic_cast<awxTextBlock*>(dlg->FindWindow(ID_CONN_MODEL_HINT));
+    auto* picture = wxDynamicCast(dlg->FindWindow(ID_CONN_PICTURE), wxStaticBitmap);
+    auto* label = wxDynamicCast(dlg->FindWindow(ID_CONN_PORT_LABEL), wxStaticText);
+    if (!(hint && modelHint && picture && label)) {
+      ADD_FAILURE() << "a control of the Connection page is missing";
+      return wxID_CANCEL;
+    }
+    EXPECT_EQ(hint->GetName(), "textBlock");
+    EXPECT_EQ(label->GetLabel(), "Serial Port");
+    EXPECT_EQ(ModelBox(dlg)->GetLabel(), "TRV-S");
+    EXPECT_EQ(ModelBox(dlg)->GetToolTipText(), "Enable this, if you use a TRV-S");
+
+    // Shown for real, the hint wraps at its line feed and every row lies
+    // inside the page area.
+    dlg->Move(100, 100);
+    dlg->Show();
+    EXPECT_TRUE(guitest::WaitFor([&] { return hint->IsLaidOut() && modelHint->IsLaidOut(); }));
+    EXPECT_EQ(std::vector<wxString>(hint->GetLines().begin(), hint->GetLines().end()),
+              (std::vector<wxString>{"The TRV Print/Log Destination has to set as:",
+                                     "ComA: GRABIX and 115200 Baud!"}));
+    const wxSize area = dlg->GetPageParent()->GetClientSize();
+    for (wxWindow* w : page->GetChildren()) {
+      const wxRect r = w->GetRect();
+      EXPECT_LE(r.GetRight(), area.x) << w->GetName();
+      EXPECT_LE(r.GetBottom(), area.y) << w->GetName();
+    }
+    // The port label, the choice and the checkbox share one row, centred
+    // on the same line.
+    const wxRect choice = PortChoice(dlg)->GetRect();
+    EXPECT_NEAR(label->GetRect().GetTop() + label->GetRect().height / 2.0,
+                choice.y + choice.height / 2.0, 2);
+    EXPECT_GT(choice.y, hint->GetRect().GetBottom());
+    dlg->Hide();
+    return wxID_CANCEL;
+  });
+}
+
+TEST(ConnectionPicture, MaskColourIsTransparent) {
+  const wxBitmap picture = ConnectionPicture(0);
+  ASSERT_TRUE(picture.IsOk());
+  EXPECT_EQ(picture.GetSize(), wxSize(48, 48));
+  ASSERT_NE(picture.GetMask(), nullptr);
+  const wxImage image = picture.ConvertToImage();
+  ASSERT_TRUE(image.HasMask());
+  // The corner is background, the middle is drawn.
+  EXPECT_TRUE(image.IsTransparent(0, 0));
+  EXPECT_FALSE(image.IsTransparent(10, 20));
+  EXPECT_FALSE(image.IsTransparent(38, 15));
+  EXPECT_FALSE(ConnectionPicture(1).IsOk());
+  EXPECT_FALSE(ConnectionPicture(-1).IsOk());
+}
+
+}  // namespace
