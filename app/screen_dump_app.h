@@ -39,7 +39,8 @@ class ScreenDumpApp : public wxApp {
 
   // Makes the toolkit look for catalogs below `programDir` (as
   // <programDir>/<lang>/LC_MESSAGES/grabix.mo) and adds the catalog "grabix"
-  // to `locale`. True when the catalog is in use for the locale's language.
+  // to `locale`. True when the locale's language is served: by the catalog,
+  // or, for English, by the program's own texts.
   static bool LoadCatalog(wxLocale& locale, const wxString& programDir);
 
   // The help book beside the program: the German one only for the canonical

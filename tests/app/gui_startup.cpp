@@ -1,0 +1,585 @@
+// Start-up steps one by one: options, program directory, language, catalog,
+// help book choice; then the main frame with the German catalog on real
+// windows, and the help books as the help viewer reads them.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/accel.h>
+#include <wx/filesys.h>
+#include <wx/fs_zip.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpdata.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/menu.h>
+#include <wx/sysopt.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include "app/app_state.h"
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/receive_status_bar.h"
+#include "app/scan_option.h"
+#include "app/screen_dump_app.h"
+#include "tests/common/gui_test.h"
+
+namespace {
+
+wxString BinaryDir() {
+  const char* dir = std::getenv("GRABIX_BINARY_DIR");
+  return dir ? wxString(dir) : wxString();
+}
+
+// Sets the locale environment for the duration of a test, as a user's
+// session would, and puts the previous values back.
+class LocaleEnvironment {
+ public:
+  explicit LocaleEnvironment(const char* name) {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+      const char* old = std::getenv(var);
+      saved_.push_back({var, old ? old : "", old != nullptr});
+      unsetenv(var);
+    }
+    setenv("LC_ALL", name, 1);
+    setenv("LANG", name, 1);
+  }
+  ~LocaleEnvironment() {
+    for (const Saved& s : saved_) {
+      if (s.present)
+        setenv(s.name, s.value.c_str(), 1);
+      else
+        unsetenv(s.name);
+    }
+  }
+
+ private:
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool present;
+  };
+  std::vector<Saved> saved_;
+};
+
+// A scratch directory, removed with its contents afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/grabix-startup-XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  const std::string& path() const { return path_; }
+  void File(const std::string& rel) const { std::ofstream(path_ + "/" + rel) << "x"; }
+  void Dir(const std::string& rel) const { mkdir((path_ + "/" + rel).c_str(), 0755); }
+
+ private:
+  std::string path_;
+};
+
+// The process-wide start-up values, restored after each test that scans.
+class StartupValues {
+ public:
+  StartupValues()
+      : theme_(g_themeFlag), debug_(g_debugFlag), about_(g_aboutPageValue),
+        port_(TheConnectionSettings().portName), portOption_(g_portOption), help_(g_helpBookPath) {
+    ResetScanner();
+  }
+  ~StartupValues() {
+    g_themeFlag = theme_;
+    g_debugFlag = debug_;
+    g_aboutPageValue = about_;
+    TheConnectionSettings().portName = port_;
+    g_portOption = portOption_;
+    g_helpBookPath = help_;
+    ResetScanner();
+  }
+  static void ResetScanner() {
+    optionArgument = nullptr;
+    nextWord = 0;
+    clusterPos = nullptr;
+  }
+
+ private:
+  int theme_;
+  unsigned char debug_;
+  int32_t about_;
+  wxString port_, portOption_, help_;
+};
+
+// Runs ScanOptions on the words with fresh scanner state; captures stdout.
+struct ScanRun {
+  bool goOn;
+  int language;
+  std::string out;
+};
+ScanRun Scan(std::vector<std::string> words) {
+  StartupValues::ResetScanner();
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(&w[0]);
+  std::fflush(stdout);
+  FILE* capture = std::tmpfile();
+  const int saved = dup(1);
+  dup2(fileno(capture), 1);
+  ScanRun r{true, 0, {}};
+  r.goOn = ScreenDumpApp::ScanOptions(static_cast<int>(argv.size()), argv.data(), &r.language);
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  std::rewind(capture);
+  char buf[1024];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) r.out.append(buf, n);
+  std::fclose(capture);
+  return r;
+}
+
+const char kUsage[] =
+    "grabix - trv screen dump utility\n"
+    "usage grabix [options]\n"
+    "Valid options are:\n"
+    "-c      : classic theme\n"
+    "-d      : show some debug informations\n"
+    "-h      : print this\n"
+    "-l      : language\n"
+    "          0: system default, 1: english, 2: german\n";
+
+TEST(StartupOptions, SetTheValuesOfTheRun) {
+  StartupValues keep;
+
+  ScanRun r = Scan({"grabix", "-l2"});
+  EXPECT_TRUE(r.goOn);
+  EXPECT_EQ(r.language, 2);
+  EXPECT_EQ(Scan({"grabix", "-l", "2"}).language, 2);
+  EXPECT_EQ(Scan({"grabix", "-l", "1"}).language, 1);
+  EXPECT_EQ(Scan({"grabix", "-l", "german"}).language, 0);  // not a number
+  EXPECT_EQ(Scan({"grabix", "-l"}).language, 0);            // no argument: left alone
+  EXPECT_EQ(Scan({"grabix", "-l", "2", "file", "-l", "1"}).language, 2);  // ends at "file"
+  EXPECT_EQ(Scan({"grabix", "-x", "-l", "2"}).language, 2);  // unknown option skipped
+
+  g_themeFlag = 1;
+  g_debugFlag = 0;
+  Scan({"grabix", "-cd"});
+  EXPECT_EQ(g_themeFlag, 0);
+  EXPECT_EQ(g_debugFlag, 1);
+
+  Scan({"grabix", "-D", "1"});
+  EXPECT_EQ(g_aboutPageValue, 1);
+  Scan({"grabix", "-D2"});
+  EXPECT_EQ(g_aboutPageValue, 2);
+  Scan({"grabix", "-D", "99999999999"});  // clamped, never wrapped round to a small value
+  EXPECT_EQ(g_aboutPageValue, INT32_MAX);
+
+  TheConnectionSettings().portName = "com1";
+  g_portOption.clear();
+  Scan({"grabix", "-p", "/dev/ttyUSB0"});
+  EXPECT_EQ(TheConnectionSettings().portName, "/dev/ttyUSB0");
+  EXPECT_EQ(g_portOption, "/dev/ttyUSB0");
+  Scan({"grabix", "-p"});  // no argument: the name stays
+  EXPECT_EQ(TheConnectionSettings().portName, "/dev/ttyUSB0");
+}
+
+TEST(StartupOptions, HelpPrintsTheUsageAndStops) {
+  StartupValues keep;
+  g_themeFlag = 1;
+  ScanRun r = Scan({"grabix", "-h", "-c", "-l", "2"});
+  EXPECT_FALSE(r.goOn);
+  EXPECT_EQ(r.out, kUsage);
+  EXPECT_EQ(r.language, 0);
+  EXPECT_EQ(g_themeFlag, 1);  // nothing after -h is applied
+  EXPECT_EQ(std::string(kUsageText), kUsage);
+
+  r = Scan({"grabix", "-c", "-l", "2"});
+  EXPECT_TRUE(r.goOn);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(StartupDirectory, PathPartAndProgramDirectory) {
+  struct PathCase {
+    const char* path;
+    const char* part;
+  } parts[] = {
+      {"/opt/grabix/grabix", "/opt/grabix"}, {"/grabix", ""},          {"a/b\\c", "a/b"},
+      {"C:\\tools\\grabix.exe", "C:\\tools"}, {"C:grabix", "C:."},     {"C:", "C:."},
+      {"grabix", ""},                        {"", ""},
+  };
+  for (const PathCase& c : parts) {
+    EXPECT_EQ(ScreenDumpApp::PathPart(c.path), c.part) << "path " << c.path;
+  }
+
+  TempDir tmp;
+  tmp.File("grabix");
+  tmp.Dir("sub");
+  tmp.File("sub/grabix");
+  tmp.Dir("dironly");
+  const std::string d = tmp.path();
+  struct DirCase {
+    std::string program;
+    std::string cwd;
+    std::string dir;
+  } dirs[] = {
+      // absolute: the path part, whether or not the file exists
+      {"/opt/grabix/grabix", d, "/opt/grabix"},
+      {"\\x\\grabix", d, "\\x"},
+      {"D:\\x\\grabix", d, "D:\\x"},
+      // relative: found below the working directory
+      {"grabix", d, d},
+      {"./grabix", d, d + "/."},
+      {"sub/grabix", d, d + "/sub"},
+      {"grabix", d + "/", d},  // no doubled separator
+      {"../grabix", d + "/sub", d + "/sub/.."},
+      // relative, and no regular file there: empty
+      {"missing", d, ""},
+      {"dironly", d, ""},
+      {"grabix", d + "/dironly", ""},
+  };
+  for (const DirCase& c : dirs) {
+    EXPECT_EQ(ScreenDumpApp::ProgramDirectory(c.program, c.cwd), wxString(c.dir))
+        << "program " << c.program << " in " << c.cwd;
+  }
+}
+
+TEST(StartupHelpBook, GermanBookOnlyForGermany) {
+  const struct {
+    const char* canonical;
+    const char* book;
+  } cases[] = {
+      {"de_DE", "/prog/grabix_help_de.zip"}, {"de_AT", "/prog/grabix_help_en.zip"},
+      {"de_CH", "/prog/grabix_help_en.zip"}, {"de", "/prog/grabix_help_en.zip"},
+      {"en_GB", "/prog/grabix_help_en.zip"}, {"", "/prog/grabix_help_en.zip"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScreenDumpApp::HelpBookPath("/prog", c.canonical), c.book) << c.canonical;
+  }
+  // The empty program directory puts the book at the root.
+  EXPECT_EQ(ScreenDumpApp::HelpBookPath("", "de_DE"), "/grabix_help_de.zip");
+}
+
+// Language choice, catalog and book for the combinations of system language
+// and "-l" that matter; the catalog is the one built beside the program.
+TEST(StartupLanguage, LocaleCatalogAndBook) {
+  ASSERT_FALSE(BinaryDir().empty()) << "GRABIX_BINARY_DIR is not set";
+  ASSERT_TRUE(wxFileExists(BinaryDir() + "/de/LC_MESSAGES/grabix.mo"))
+      << "build the grabix_catalogs target first";
+  const struct {
+    const char* system;
+    int option;
+    const char* canonical;  // null: anything but de_DE
+    bool german;
+    const char* book;
+  } cases[] = {
+      {"en_US.UTF-8", 2, "de_DE", true, "grabix_help_de.zip"},
+      {"C", 2, "de_DE", true, "grabix_help_de.zip"},
+      {"de_DE.UTF-8", 1, nullptr, false, "grabix_help_en.zip"},
+      {"de_AT.UTF-8", 0, "de_AT", true, "grabix_help_en.zip"},
+      {"de_AT.UTF-8", 2, "de_DE", true, "grabix_help_de.zip"},
+      {"de_DE.UTF-8", 0, "de_DE", true, "grabix_help_de.zip"},
+      {"en_US.UTF-8", 0, "en_US", false, "grabix_help_en.zip"},
+      {"de_DE.UTF-8", 7, "de_DE", true, "grabix_help_de.zip"},  // other values: the system's
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("system ") + c.system + ", -l " + std::to_string(c.option));
+    LocaleEnvironment env(c.system);
+    auto locale = std::make_unique<wxLocale>();
+    ScreenDumpApp::InitLocale(*locale, c.option);
+    const wxString canonical = locale->GetCanonicalName();
+    if (c.canonical)
+      EXPECT_EQ(canonical, c.canonical);
+    else
+      EXPECT_NE(canonical, "de_DE");
+    const bool loaded = ScreenDumpApp::LoadCatalog(*locale, BinaryDir());
+    if (c.german) {
+      EXPECT_TRUE(loaded);
+    }
+    EXPECT_EQ(wxGetTranslation("Really quit?", "grabix"),
+              c.german ? "Wirklich beenden?" : "Really quit?");
+    EXPECT_EQ(ScreenDumpApp::HelpBookPath(BinaryDir(), canonical),
+              BinaryDir() + "/" + c.book);
+  }
+}
+
+TEST(StartupLanguage, HelpViewerTextsAreTranslated) {
+  // During static initialisation no catalog was loaded: the texts stayed English.
+  EXPECT_EQ(g_helpViewerTexts[0], "Show/hide navigation panel");
+  EXPECT_EQ(g_helpViewerTexts[20], "(bookmarks)");
+  EXPECT_EQ(g_helpViewerTexts[27], "(bookmarks)");
+  EXPECT_EQ(g_helpViewerTexts[kHelpViewerTextCount - 1], "Cannot print empty page.");
+
+  LocaleEnvironment env("en_US.UTF-8");
+  wxLocale locale;
+  ScreenDumpApp::InitLocale(locale, 2);
+  ASSERT_TRUE(ScreenDumpApp::LoadCatalog(locale, BinaryDir()));
+  for (const wxString& text : g_helpViewerTexts) {
+    const wxString german = wxGetTranslation(text, "grabix");
+    EXPECT_NE(german, text) << "no German text in the program's catalog for \"" << text << "\"";
+  }
+  EXPECT_EQ(wxGetTranslation("%i of %i", "grabix"), "%i von %i");
+}
+
+// --- the main frame in German ---------------------------------------------------
+
+// Answers a message box after checking its caption (unless empty) and the
+// start of its text.
+class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox> {
+ public:
+  ExpectMessageBox(const wxString& caption, const wxString& textStart, bool* seen)
+      : caption_(caption), textStart_(textStart), seen_(seen) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dlg) const override {
+    if (!caption_.empty()) {
+      EXPECT_EQ(dlg->GetCaption(), caption_);
+    }
+    EXPECT_TRUE(dlg->GetMessage().StartsWith(textStart_))
+        << "message: " << dlg->GetMessage().utf8_str();
+    *seen_ = true;
+    return wxID_OK;
+  }
+
+ private:
+  wxString caption_, textStart_;
+  bool* seen_;
+};
+
+wxHtmlHelpFrame* FindHelpFrame() {
+  for (wxWindow* w : wxTopLevelWindows) {
+    if (auto* f = wxDynamicCast(w, wxHtmlHelpFrame)) return f;
+  }
+  return nullptr;
+}
+
+class GermanFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(BinaryDir().empty());
+    env_ = std::make_unique<LocaleEnvironment>("en_US.UTF-8");  // an English system, -l 2
+    locale_ = std::make_unique<wxLocale>();
+    ScreenDumpApp::InitLocale(*locale_, 2);
+    ASSERT_TRUE(ScreenDumpApp::LoadCatalog(*locale_, BinaryDir()));
+    g_helpBookPath = ScreenDumpApp::HelpBookPath(BinaryDir(), locale_->GetCanonicalName());
+    // A port name that surely does not exist: the open command must fail.
+    TheConnectionSettings().portName = "/nonexistent/grabix-test-port";
+    frame_ = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
+    frame_->Show();
+    ASSERT_TRUE(guitest::WaitFor([&] { return frame_->IsShownOnScreen(); }));
+  }
+  void TearDown() override {
+    guitest::DestroyAllTopLevels();
+    locale_.reset();
+    env_.reset();
+  }
+  // Sends a key to the frame as the keyboard would.
+  void Key(int keycode, int modifiers) {
+    frame_->Raise();
+    frame_->SetFocus();
+    guitest::Pump(50);
+    wxUIActionSimulator sim;
+    sim.Char(keycode, modifiers);
+  }
+
+  StartupValues keep_;
+  std::unique_ptr<LocaleEnvironment> env_;
+  std::unique_ptr<wxLocale> locale_;
+  MainFrame* frame_ = nullptr;
+};
+
+TEST_F(GermanFrame, MenusAreGermanAndKeepTheirKeys) {
+  wxMenuBar* bar = frame_->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const char* titles[] = {"&File", "&Edit", "&View", "&Options", "&Help"};
+  ASSERT_EQ(bar->GetMenuCount(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    const wxString german = wxGetTranslation(titles[i], "grabix");
+    EXPECT_NE(german, titles[i]);
+    EXPECT_EQ(bar->GetMenuLabel(i), german);
+  }
+
+  const struct {
+    int id;
+    const char* label;
+  } items[] = {
+      {ID_OPEN_PORT, "&Open COM\tCtrl-O"}, {ID_CLOSE_PORT, "&Close COM\tCtrl-Q"},
+      {ID_SAVE_AS, "Save &As..."},         {ID_EXIT, "E&xit\tAlt-F4"},
+      {ID_CUT, "Cut\tCtrl-X"},             {ID_COPY, "Copy\tCtrl-C"},
+      {ID_NEXT_WINDOW, "&Next Window\tCtrl-N"},
+      {ID_PREVIOUS_WINDOW, "&Previous Windows\tCtrl-P"},
+      {ID_PREFERENCES, "&Preverence"},     {ID_HELP, "Pollux &Help\tF1"},
+      {ID_ABOUT, "&About...\tCtrl-A"},
+  };
+  for (const auto& it : items) {
+    SCOPED_TRACE(it.label);
+    wxMenuItem* item = bar->FindItem(it.id);
+    ASSERT_NE(item, nullptr);
+    const wxString german = wxGetTranslation(it.label, "grabix");
+    EXPECT_NE(wxStripMenuCodes(german), wxStripMenuCodes(it.label));
+    EXPECT_EQ(item->GetItemLabelText(), wxStripMenuCodes(german));
+    // The German label carries a mnemonic where the English one has one.
+    EXPECT_EQ(german.BeforeFirst('\t').Contains("&"), wxString(it.label).BeforeFirst('\t').Contains("&"));
+
+    std::unique_ptr<wxAcceleratorEntry> english(wxAcceleratorEntry::Create(it.label));
+    std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+    if (!english) {
+      EXPECT_EQ(accel, nullptr);
+      continue;
+    }
+    ASSERT_NE(accel, nullptr) << "the German item lost its key";
+    EXPECT_EQ(accel->GetKeyCode(), english->GetKeyCode());
+    EXPECT_EQ(accel->GetFlags(), english->GetFlags());
+  }
+}
+
+TEST_F(GermanFrame, StatusBarIsGerman) {
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0),
+            "8N1 115200 /nonexistent/grabix-test-port getrennt");
+  EXPECT_EQ(frame_->GetReceiveStatusBar()->GetCancelButton()->GetLabel(), "Abbrechen");
+}
+
+TEST_F(GermanFrame, KeysOpenGermanMessages) {
+  // Ctrl-O: the port cannot be opened; the message names it, in German.
+  bool seen = false;
+  wxTEST_DIALOG(
+      {
+        Key('O', wxMOD_CONTROL);
+        guitest::WaitFor([&] { return seen; }, 5000);
+      },
+      // The caption is the toolkit's default one.
+      ExpectMessageBox(wxString(),
+                       "/nonexistent/grabix-test-port kann nicht geöffnet werden", &seen));
+  EXPECT_TRUE(seen);
+
+  // Ctrl-A: the About box.
+  seen = false;
+  wxTEST_DIALOG(
+      {
+        Key('A', wxMOD_CONTROL);
+        guitest::WaitFor([&] { return seen; }, 5000);
+      },
+      ExpectMessageBox("Über TRV Screendump Utility", "TRV Screendump Utility\nVersion", &seen));
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(GermanFrame, F1ShowsTheGermanBookContents) {
+  EXPECT_TRUE(g_helpBookPath.EndsWith("/grabix_help_de.zip"));
+  Key(WXK_F1, wxMOD_NONE);
+  wxHtmlHelpFrame* help = nullptr;
+  ASSERT_TRUE(guitest::WaitFor([&] { return (help = FindHelpFrame()) != nullptr; }, 5000));
+  wxHtmlWindow* html = help->GetHelpWindow()->GetHtmlWindow();
+  ASSERT_TRUE(guitest::WaitFor([&] { return html->GetOpenedPage().EndsWith("index.htm"); }, 5000))
+      << "opened: " << html->GetOpenedPage().utf8_str();
+  EXPECT_TRUE(html->GetOpenedPage().Contains("grabix_help_de.zip"));
+  EXPECT_EQ(html->GetOpenedPageTitle(), "TRV Screendump Utility: Überblick");
+  // The viewer's own texts come from the program's catalog.
+  wxToolBar* tools = help->GetHelpWindow()->GetToolBar();
+  ASSERT_NE(tools, nullptr);
+  EXPECT_EQ(tools->GetToolShortHelp(wxID_HTML_PANEL),
+            wxGetTranslation("Show/hide navigation panel", "grabix"));
+  EXPECT_EQ(tools->GetToolShortHelp(wxID_HTML_PANEL), "Navigationsleiste ein-/ausblenden");
+}
+
+// --- the help books ---------------------------------------------------------
+
+// The pages a book's project lists under [FILES].
+std::set<wxString> ProjectPages(const wxString& book) {
+  wxFileSystem fs;
+  std::unique_ptr<wxFSFile> f(fs.OpenFile(book + "#zip:grabix.hhp"));
+  std::set<wxString> pages;
+  if (!f) return pages;
+  wxString text;
+  char buf[4096];
+  wxInputStream* in = f->GetStream();
+  while (in->Read(buf, sizeof buf).LastRead() > 0) text += wxString(buf, in->LastRead());
+  text.Replace("\r", "");
+  bool inFiles = false;
+  for (const wxString& line : wxSplit(text, '\n', 0)) {
+    if (line.StartsWith("[")) inFiles = line == "[FILES]";
+    else if (inFiles && !line.empty()) pages.insert(line);
+  }
+  return pages;
+}
+
+class HelpBooks : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() {
+    wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
+    if (!wxFileSystem::HasHandlerForPath("x.zip#zip:y")) wxFileSystem::AddHandler(new wxZipFSHandler);
+  }
+};
+
+TEST_P(HelpBooks, LoadWithAllPages) {
+  const wxString lang = GetParam();
+  const wxString book = BinaryDir() + "/grabix_help_" + lang + ".zip";
+  ASSERT_TRUE(wxFileExists(book)) << "build the grabix_helpbooks target first";
+
+  const std::set<wxString> pages = ProjectPages(book);
+  const std::set<wxString> expectedPages = {"index.htm",    "setup.htm",    "cable.htm",
+                                            "connect.htm",  "receive.htm",  "pictures.htm",
+                                            "settings.htm", "cmdline.htm", "trouble.htm"};
+  EXPECT_EQ(pages, expectedPages);
+
+  wxHtmlHelpData data;
+  ASSERT_TRUE(data.AddBook(book));
+  ASSERT_EQ(data.GetBookRecArray().size(), 1u);
+  const wxHtmlBookRecord& rec = data.GetBookRecArray()[0];
+  EXPECT_EQ(rec.GetStart(), "index.htm");
+  EXPECT_FALSE(rec.GetTitle().empty());
+
+  // The contents reach every page, and every entry's page opens and has text.
+  const wxHtmlHelpDataItems& contents = data.GetContentsArray();
+  ASSERT_GT(contents.size(), 1u);
+  std::set<wxString> reached;
+  wxFileSystem fs;
+  for (size_t i = 1; i < contents.size(); ++i) {
+    const wxHtmlHelpDataItem& item = contents[i];
+    EXPECT_FALSE(item.name.empty());
+    reached.insert(item.page.BeforeFirst('#'));
+    std::unique_ptr<wxFSFile> f(fs.OpenFile(item.GetFullPath()));
+    ASSERT_TRUE(f) << "cannot open " << item.GetFullPath().utf8_str();
+  }
+  EXPECT_EQ(reached, expectedPages);
+  // The first entry is the overview, with its name in the book's language
+  // (and its encoding: the German one has an umlaut).
+  EXPECT_EQ(contents[1].name, lang == "de" ? wxString::FromUTF8("Überblick") : wxString("Overview"));
+
+  const wxHtmlHelpDataItems& index = data.GetIndexArray();
+  EXPECT_GE(index.size(), 20u);
+  for (size_t i = 0; i < index.size(); ++i) {
+    std::unique_ptr<wxFSFile> f(fs.OpenFile(index[i].GetFullPath()));
+    EXPECT_TRUE(f) << "index entry " << index[i].name.utf8_str() << " leads nowhere";
+  }
+
+  // Links between pages lead to pages of the book.
+  for (const wxString& page : pages) {
+    std::unique_ptr<wxFSFile> f(fs.OpenFile(book + "#zip:" + page));
+    ASSERT_TRUE(f);
+    wxString html;
+    char buf[4096];
+    wxInputStream* in = f->GetStream();
+    while (in->Read(buf, sizeof buf).LastRead() > 0) html += wxString::FromUTF8(buf, in->LastRead());
+    EXPECT_TRUE(html.Contains("<h1>")) << page;
+    EXPECT_TRUE(html.Contains("charset=utf-8")) << page;
+    wxString rest = html;
+    for (int pos; (pos = rest.Find("href=\"")) != wxNOT_FOUND;) {
+      rest = rest.Mid(pos + 6);
+      const wxString target = rest.BeforeFirst('"').BeforeFirst('#');
+      if (!target.empty()) {
+        EXPECT_EQ(pages.count(target), 1u) << page << " links to " << target;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EnglishAndGerman, HelpBooks, ::testing::Values("en", "de"));
+
+}  // namespace
