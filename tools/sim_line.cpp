@@ -35,6 +35,8 @@ constexpr double kReaderSettleSeconds = 0.5;
 constexpr double kReaderPollSeconds = 0.1;
 // Finish gives up when the reader takes nothing for this long.
 constexpr double kDrainStallSeconds = 5.0;
+// How long the serial port stays open after the last byte.
+constexpr double kPortLingerSeconds = 0.5;
 
 }  // namespace
 
@@ -254,6 +256,7 @@ class PortLine : public SimLine {
  public:
   bool Create(const std::string& path, int baud, bool rtsCts, wxString& error);
   Result Write(const char* data, size_t size) override;
+  Result Finish() override;
 
  private:
   wxSerialPort port_;
@@ -302,6 +305,13 @@ SimLine::Result PortLine::Write(const char* data, size_t size) {
     }
   }
   return kOk;
+}
+
+// Write has drained a real device already. A pseudo-terminal reports itself
+// drained at once, and closing the port discards what its other side has not
+// read yet, so the peer gets a moment to take the tail first.
+SimLine::Result PortLine::Finish() {
+  return SleepUntil(MonotonicSeconds() + kPortLingerSeconds) ? kOk : kStopped;
 }
 
 // ---------------------------------------------------------------------------
