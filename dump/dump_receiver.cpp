@@ -101,9 +101,16 @@ bool DumpReceiver::ParseHeader() {
   // The instrument announces one line short of its 820-line screen.
   if (valid && header.height == 819) header.height = 820;
 
-  // 64-bit arithmetic: the product of two unchecked 32-bit values.
-  const int64_t size = ((static_cast<int64_t>(header.width) * header.height) >> 3) *
-                       static_cast<int64_t>(header.bitsPerPixel);
+  // The values are unchecked: width x height always fits 64 bits, the factor
+  // of bitsPerPixel need not. -1 stands for a size no field could hold.
+  const int64_t eighths = (static_cast<int64_t>(header.width) * header.height) >> 3;
+  const int64_t bits = header.bitsPerPixel;
+  int64_t size = -1;
+  if (eighths == 0 || bits == 0) {
+    size = 0;
+  } else if (eighths > 0 && bits > 0 && eighths <= std::numeric_limits<int64_t>::max() / bits) {
+    size = eighths * bits;
+  }
   if (size < 0 || size > kMaxDumpByteSize) valid = false;
   header.byteSize =
       (size >= 0 && size <= std::numeric_limits<int32_t>::max()) ? static_cast<int32_t>(size) : 0;
