@@ -32,7 +32,9 @@ class RasterDecoder {
   };
 
   // `data` holds the first `filled` bytes of the dump's raster: the same bytes
-  // as at earlier calls, possibly more of them. Returns the rows drawn now.
+  // as at earlier calls, possibly more of them. Returns the rows drawn now
+  // (empty when nothing new could be drawn). Bytes beyond the picture's last
+  // row are ignored.
   Rows Decode(const uint8_t* data, uint32_t filled);
 
   int32_t Width() const { return width_; }
@@ -45,7 +47,9 @@ class RasterDecoder {
   // Colour of pixel (x, y); white outside the picture.
   Rgb Pixel(int32_t x, int32_t y) const;
 
-  // Decoder position: column, row and the offset of the next byte to decode.
+  // Decoder position: column (a byte column in layouts 1 and 3, a pixel column
+  // in layout 8), row, and the offset of the next byte to decode (layout 3:
+  // the next byte of the red plane).
   int32_t Column() const { return column_; }
   int32_t Row() const { return row_; }
   uint32_t Cursor() const { return cursor_; }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -236,15 +237,17 @@ Rgb Expected(const std::vector<uint8_t>& data, int bpp, int width, int x, int y)
              uint8_t((data[red + 80] >> bit) & 1 ? 255 : 0)};
 }
 
-// Decodes `data` growing by the given steps and checks that each call reports
-// every row whose pixels it changed.
+// Decodes `data` growing by the given steps and returns the picture. With
+// `checkRows`, checks that each call reports every row whose pixels it changed
+// (a full comparison per call, so not for thousands of one-byte steps).
 std::vector<uint8_t> DecodeInSteps(RasterDecoder& d, const std::vector<uint8_t>& data,
-                                   const std::vector<uint32_t>& steps) {
+                                   const std::vector<uint32_t>& steps, bool checkRows = true) {
   std::vector<uint8_t> before(d.Pixels(), d.Pixels() + size_t(d.Width()) * d.Height() * 3);
   uint32_t filled = 0;
   for (uint32_t step : steps) {
     filled = std::min<uint32_t>(uint32_t(data.size()), filled + step);
     const RasterDecoder::Rows rows = d.Decode(data.data(), filled);
+    if (!checkRows) continue;
     const uint8_t* now = d.Pixels();
     for (int y = 0; y < d.Height(); ++y) {
       if (y >= rows.first && y < rows.last) continue;
@@ -255,7 +258,7 @@ std::vector<uint8_t> DecodeInSteps(RasterDecoder& d, const std::vector<uint8_t>&
     }
     before.assign(now, now + before.size());
   }
-  return before;
+  return std::vector<uint8_t>(d.Pixels(), d.Pixels() + size_t(d.Width()) * d.Height() * 3);
 }
 
 struct SplitCase {
@@ -285,7 +288,8 @@ TEST(RasterDecoder, AnySplitGivesThePictureOfTheRules) {
     {
       SCOPED_TRACE("one byte per call");
       RasterDecoder d(c.width, c.height, c.bpp);
-      EXPECT_TRUE(DecodeInSteps(d, data, std::vector<uint32_t>(c.bytes, 1)) == wholePixels);
+      EXPECT_TRUE(DecodeInSteps(d, data, std::vector<uint32_t>(c.bytes, 1), c.bytes < 2000) ==
+                  wholePixels);
     }
     for (unsigned seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE("random splits, seed " + std::to_string(seed));
