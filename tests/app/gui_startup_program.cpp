@@ -1,0 +1,284 @@
+// The built program itself: "-h" and a missing display in a terminal, and
+// whole start-ups on the test display, driven by real key presses (xdotool),
+// that show which catalog and which help book the program found.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string BinaryDir() {
+  const char* dir = std::getenv("GRABIX_BINARY_DIR");
+  return dir ? dir : "";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The program running as a child process, its output going to files.
+class Program {
+ public:
+  // `argv0` is what the program sees as its own path; `env` entries are
+  // "NAME=value" or "-NAME" to remove a variable.
+  Program(const std::string& argv0, const std::vector<std::string>& args, const std::string& cwd,
+          const std::vector<std::string>& env) {
+    char tmpl[] = "/tmp/grabix-run-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    const std::string exe = BinaryDir() + "/grabix";
+    pid_ = fork();
+    if (pid_ == 0) {
+      for (const std::string& e : env) {
+        if (e[0] == '-')
+          unsetenv(e.c_str() + 1);
+        else
+          putenv(strdup(e.c_str()));
+      }
+      const int out = open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open((dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(err, 2);
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      std::vector<char*> argv{const_cast<char*>(argv0.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~Program() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  // Waits up to `ms` for the program to end; returns its wait status, or -1.
+  int Wait(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+  void Terminate() {
+    kill(pid_, SIGTERM);
+    if (Wait(5000) == -1) ADD_FAILURE() << "the program did not end on SIGTERM";
+  }
+
+  pid_t pid() const { return pid_; }
+  std::string Out() const { return ReadFile(dir_ + "/out"); }
+  std::string Err() const { return ReadFile(dir_ + "/err"); }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::string dir_;
+};
+
+std::string Run(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// Names of the program's visible windows, one per line.
+std::string WindowNames(pid_t pid) {
+  return Run("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+             " --name . getwindowname %@ 2>/dev/null");
+}
+
+// Waits until a visible window of the program has exactly the name `name`;
+// returns its id, or "" after the time-out.
+std::string WaitForWindow(pid_t pid, const std::string& name, int ms = 15000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string ids =
+        Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name . 2>/dev/null");
+    std::istringstream lines(ids);
+    for (std::string id; std::getline(lines, id);) {
+      std::string got = Run("xdotool getwindowname " + id + " 2>/dev/null");
+      if (!got.empty() && got.back() == '\n') got.pop_back();
+      if (got == name) return id;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return "";
+}
+
+// Presses keys on the given window as the keyboard would.
+void PressKeys(const std::string& window, const std::string& keys) {
+  Run("xdotool windowfocus --sync " + window + " 2>/dev/null");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Run("xdotool key --clearmodifiers " + keys);
+}
+
+const char kUsage[] =
+    "grabix - trv screen dump utility\n"
+    "usage grabix [options]\n"
+    "Valid options are:\n"
+    "-c      : classic theme\n"
+    "-d      : show some debug informations\n"
+    "-h      : print this\n"
+    "-l      : language\n"
+    "          0: system default, 1: english, 2: german\n";
+
+const char kTitle[] = "TRV Screendump Utility";
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(BinaryDir().empty()) << "GRABIX_BINARY_DIR is not set";
+    ASSERT_EQ(access((BinaryDir() + "/grabix").c_str(), X_OK), 0) << "build the grabix target";
+  }
+};
+
+TEST_F(ProgramTest, UsageWithoutDisplay) {
+  {
+    Program p(BinaryDir() + "/grabix", {"-h", "-l", "2"}, BinaryDir(), {"-DISPLAY", "-WAYLAND_DISPLAY"});
+    const int status = p.Wait(10000);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(p.Out(), kUsage);
+    EXPECT_EQ(p.Err(), "");
+  }
+  {
+    // An unknown option before -h is reported; the usage follows.
+    Program p("./grabix", {"-x", "-h"}, BinaryDir(), {"-DISPLAY", "-WAYLAND_DISPLAY"});
+    const int status = p.Wait(10000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(p.Out(), kUsage);
+    EXPECT_EQ(p.Err(), "./grabix: unknown option -x\n");
+  }
+}
+
+TEST_F(ProgramTest, NoDisplayIsAnErrorNotACrash) {
+  Program p(BinaryDir() + "/grabix", {"-l", "2"}, BinaryDir(), {"-DISPLAY", "-WAYLAND_DISPLAY"});
+  const int status = p.Wait(15000);
+  ASSERT_NE(status, -1) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_NE(p.Err().find("DISPLAY"), std::string::npos) << p.Err();
+}
+
+// Whole start-ups: the About box's caption shows whether the German catalog
+// was found, the help window's title (the contents page's title) which book.
+struct StartCase {
+  const char* name;
+  const char* system;  // LC_ALL and LANG
+  std::vector<std::string> args;
+  const char* argv0;   // as started; "" means the absolute path
+  const char* cwd;     // relative to the build directory; "/tmp" as is
+  const char* aboutCaption;
+  const char* helpTitleEnd;  // null: the book is not found
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartUp : public ProgramTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartUp, CatalogAndBook) {
+  const StartCase& c = GetParam();
+  const std::string cwd = c.cwd[0] == '/' ? c.cwd : BinaryDir() + "/" + c.cwd;
+  const std::string argv0 = c.argv0[0] ? c.argv0 : BinaryDir() + "/grabix";
+  Program p(argv0, c.args, cwd,
+            {std::string("LC_ALL=") + c.system, std::string("LANG=") + c.system, "-LANGUAGE"});
+
+  const std::string frame = WaitForWindow(p.pid(), kTitle);
+  ASSERT_FALSE(frame.empty()) << "no main window; windows:\n"
+                              << WindowNames(p.pid()) << "stderr:\n" << p.Err();
+
+  PressKeys(frame, "ctrl+a");
+  const std::string about = WaitForWindow(p.pid(), c.aboutCaption, 8000);
+  EXPECT_FALSE(about.empty()) << "no window \"" << c.aboutCaption << "\"; windows:\n"
+                              << WindowNames(p.pid());
+  if (!about.empty()) {
+    PressKeys(about, "Return");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (WindowNames(p.pid()).find(c.aboutCaption) != std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
+  if (c.helpTitleEnd) {
+    PressKeys(frame, "F1");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    std::string names;
+    bool found = false;
+    while (!found && std::chrono::steady_clock::now() < end) {
+      names = WindowNames(p.pid());
+      std::istringstream lines(names);
+      for (std::string line; std::getline(lines, line);) {
+        const std::string want = c.helpTitleEnd;
+        found = found || (line.size() > want.size() &&
+                           line.compare(line.size() - want.size(), want.size(), want) == 0);
+      }
+      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(found) << "no help window ending in \"" << c.helpTitleEnd << "\"; windows:\n" << names;
+  }
+
+  p.Terminate();
+  for (const std::string& a : c.args) {
+    if (a == "-x") {
+      EXPECT_NE(p.Err().find(argv0 + ": unknown option -x\n"), std::string::npos) << p.Err();
+    }
+  }
+}
+
+const char kGermanAbout[] = "\xC3\x9C" "ber TRV Screendump Utility";  // "Über ..."
+const char kEnglishAbout[] = "About TRV Screendump Utility";
+const char kGermanBook[] = "TRV Screendump Utility: \xC3\x9C" "berblick";
+const char kEnglishBook[] = "TRV Screendump Utility: Overview";
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, StartUp,
+    ::testing::Values(
+        // -l 2 on an English system, started through a relative path from
+        // another directory, with an unknown option that start-up survives
+        StartCase{"GermanOnEnglishSystem", "en_US.UTF-8", {"-x", "-l", "2"}, "../grabix", "tests",
+                  kGermanAbout, kGermanBook},
+        // -l 1 on a German system
+        StartCase{"EnglishOnGermanSystem", "de_DE.UTF-8", {"-l", "1"}, "", "tests", kEnglishAbout,
+                  kEnglishBook},
+        // German (Austria): German texts, but the English book
+        StartCase{"AustrianSystem", "de_AT.UTF-8", {}, "./grabix", ".", kGermanAbout,
+                  kEnglishBook},
+        // German (Germany) as the system's language
+        StartCase{"GermanSystem", "de_DE.UTF-8", {"-cd"}, "", ".", kGermanAbout, kGermanBook},
+        // a bare name that does not exist below the working directory: the
+        // program directory is empty, so neither catalog nor book is found
+        StartCase{"BareNameElsewhere", "en_US.UTF-8", {"-l2"}, "grabix", "/tmp", kEnglishAbout,
+                  nullptr}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
