@@ -23,8 +23,9 @@ const char kUsageText[] =
 
 // The help viewer's texts live in help_texts.cpp, which nothing else refers
 // to; this reference keeps that file (and its static initialisation) in the
-// program when it is linked from a static library.
-[[maybe_unused]] static const wxString* const kKeepHelpViewerTexts = g_helpViewerTexts;
+// program when it is linked from a static library. "used" stops the compiler
+// from dropping the otherwise unread pointer, and with it the reference.
+[[gnu::used]] static const wxString* const kKeepHelpViewerTexts = g_helpViewerTexts;
 
 namespace {
 

@@ -189,6 +189,18 @@ TEST_F(ProgramTest, NoDisplayIsAnErrorNotACrash) {
   EXPECT_NE(p.Err().find("DISPLAY"), std::string::npos) << p.Err();
 }
 
+TEST_F(ProgramTest, CarriesTheHelpViewerTexts) {
+  // The file that marks them is referred to by nothing but a keep-alive
+  // pointer; a static-library link drops it unless that reference holds.
+  const std::string program = ReadFile(BinaryDir() + "/grabix");
+  ASSERT_FALSE(program.empty());
+  for (const char* text : {"Show/hide navigation panel", "Cannot print empty page.",
+                           "Search contents of help book(s) for all occurences of the text you "
+                           "typed above"}) {
+    EXPECT_NE(program.find(text), std::string::npos) << text;
+  }
+}
+
 // Whole start-ups: the About box's caption shows whether the German catalog
 // was found, the help window's title (the contents page's title) which book.
 struct StartCase {
