@@ -22,6 +22,7 @@
 #include <wx/html/helpdata.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/sysopt.h>
 #include <wx/toolbar.h>
@@ -33,6 +34,7 @@
 #include "app/receive_status_bar.h"
 #include "app/scan_option.h"
 #include "app/screen_dump_app.h"
+#include "resources/grabix.xpm"
 #include "tests/common/gui_test.h"
 
 namespace {
@@ -486,6 +488,47 @@ TEST_F(GermanFrame, F1ShowsTheGermanBookContents) {
   EXPECT_EQ(tools->GetToolShortHelp(wxID_HTML_PANEL),
             wxGetTranslation("Show/hide navigation panel", "grabix"));
   EXPECT_EQ(tools->GetToolShortHelp(wxID_HTML_PANEL), "Navigationsleiste ein-/ausblenden");
+}
+
+// --- the program icon -----------------------------------------------------------
+
+TEST(ProgramIcon, PictureWithTransparentSurroundings) {
+  const wxImage icon(grabix_xpm);
+  ASSERT_TRUE(icon.IsOk());
+  ASSERT_EQ(icon.GetWidth(), 32);
+  ASSERT_EQ(icon.GetHeight(), 32);
+  ASSERT_TRUE(icon.HasMask());
+  for (const wxPoint& corner : {wxPoint(0, 0), wxPoint(31, 0), wxPoint(0, 31)}) {
+    EXPECT_TRUE(icon.IsTransparent(corner.x, corner.y)) << corner.x << "," << corner.y;
+  }
+  int opaque = 0;
+  std::set<unsigned long> colours;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      if (icon.IsTransparent(x, y)) continue;
+      ++opaque;
+      colours.insert((icon.GetRed(x, y) << 16) | (icon.GetGreen(x, y) << 8) | icon.GetBlue(x, y));
+    }
+  }
+  // A picture, not a blot: most of the square drawn, in many colours.
+  EXPECT_GT(opaque, 32 * 32 / 2);
+  EXPECT_GT(colours.size(), 10u);
+
+  // An independent reader sees the same size and transparency.
+  const char* src = std::getenv("GRABIX_SOURCE_DIR");
+  ASSERT_NE(src, nullptr);
+  FILE* p = popen(("convert '" + std::string(src) +
+                   "/resources/grabix.xpm' -format '%w %h %[fx:p{0,0}.a] %[fx:p{31,0}.a] %[fx:p{12,10}.a]' "
+                   "info: 2>&1")
+                      .c_str(),
+                  "r");
+  ASSERT_NE(p, nullptr);
+  char buf[256] = {};
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+  pclose(p);
+  const std::string info(buf, n);
+  // width, height, alpha of two corners and of a point on the instrument's screen
+  EXPECT_EQ(info, "32 32 0 0 1");
 }
 
 // --- the help books ---------------------------------------------------------
