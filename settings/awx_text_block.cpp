@@ -1,5 +1,7 @@
 #include "settings/awx_text_block.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
@@ -17,7 +19,8 @@ awxTextBlock::awxTextBlock(wxWindow* parent, wxWindowID id, const wxString& text
   // Created in two steps so that Create sees this class's default border.
   Create(parent, id, pos, size, style, wxDefaultValidator, name);
   SetLabel(text);
-  m_image = new wxBitmap(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
+  // A size left to default would give an image the toolkit cannot create.
+  m_image = new wxBitmap(std::max(1, size.x), std::max(1, size.y), wxBITMAP_SCREEN_DEPTH);
   SetFont(wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
                  wxEmptyString, wxFONTENCODING_DEFAULT));
 }
