@@ -10,6 +10,18 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(awxButton, wxWindow);
 
+namespace {
+
+// The toolkit's class information decides whether the parent is a toolbar;
+// the pointer is converted only once that is known (the toolkit's cast macro
+// converts first and checks afterwards).
+awxToolbar* AsToolbar(wxWindow* window) {
+  return window && window->IsKindOf(wxCLASSINFO(awxToolbar)) ? static_cast<awxToolbar*>(window)
+                                                             : nullptr;
+}
+
+}  // namespace
+
 // The thirteen mouse event types are listed one by one: the catch-all macro
 // would also route the extra-button events here.
 // clang-format off
@@ -67,7 +79,7 @@ awxButton::awxButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
   SetSize(m_width, m_height);
   CreateBuffer();
 
-  if (awxToolbar* toolbar = wxDynamicCast(parent, awxToolbar)) m_onToolbar = toolbar->m_gradient;
+  if (awxToolbar* toolbar = AsToolbar(parent)) m_onToolbar = toolbar->m_gradient;
 }
 
 awxButton::~awxButton() {
@@ -159,7 +171,7 @@ void awxButton::DrawBackground(wxDC& dc) {
   }
   // Without a piece of the toolbar (not painted yet, or the button reaches
   // outside it) the buffer keeps what it held.
-  if (awxToolbar* toolbar = wxDynamicCast(GetParent(), awxToolbar)) {
+  if (awxToolbar* toolbar = AsToolbar(GetParent())) {
     const wxBitmap slice = toolbar->GetBackgroundSlice(GetId());
     if (slice.IsOk()) dc.DrawBitmap(slice, 0, 0, false);
   }

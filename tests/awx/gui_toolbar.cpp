@@ -181,14 +181,14 @@ TEST_F(ToolbarTest, GradientRowsAcrossTheWholeWidth) {
       for (int x : {0, 51, 103}) EXPECT_EQ(At(bg, x, y), rows[y]) << x << "," << y;
     tb->Destroy();
   }
-  // Entry i at rows i and h - 1 - i, spelled out for the 44-pixel toolbar.
+  // The toolbar's own table: entry i at rows i and h - 1 - i.
   const std::vector<wxColour> rows = ExpectedRows(44);
   for (int i = 0; i < 14; ++i) {
     EXPECT_EQ(rows[i], awxToolbar::GradientColour(i));
     EXPECT_EQ(rows[43 - i], awxToolbar::GradientColour(i));
   }
-  // Less than 28 high the bands overlap; the bottom line of a step is drawn
-  // after its top line, so row 4 of 18 ends in the darkest colour.
+  // Less than 28 high the bands overlap and later steps win: row 4 of 18 is
+  // painted by step 4 at the top, then by step 13 from the bottom.
   EXPECT_EQ(ExpectedRows(18)[4], wxColour(217, 226, 234));
 
   // Widening repaints the gradient across the new width.
@@ -211,6 +211,12 @@ TEST_F(ToolbarTest, FlatBackgroundIsTheButtonFace) {
   const wxImage bg = tb->GetBackgroundBitmap().ConvertToImage();
   const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
   for (int y : {0, 10, 43}) EXPECT_EQ(At(bg, 10, y), face);
+  // Buttons take the toolbar's background only from a gradient toolbar.
+  auto* b = new awxButton(tb, wxID_ANY);
+  EXPECT_FALSE(b->IsOnToolbar());
+  tb->m_gradient = true;
+  EXPECT_TRUE((new awxButton(tb, wxID_ANY))->IsOnToolbar());
+  EXPECT_FALSE(b->IsOnToolbar()) << "read once, when the button is made";
 }
 
 TEST_F(ToolbarTest, BackgroundSlicesById) {
