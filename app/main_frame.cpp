@@ -181,6 +181,14 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   }
   if (wanted != client) SetClientSize(wanted);
 
+  // Every repaint of a picture being received passes through the frame's own
+  // window; without a font and colours of its own each would ask the theme
+  // for them again (an expensive style query on GTK). Fixing the theme's
+  // values changes nothing visible and is not passed on to the children.
+  SetOwnFont(GetFont());
+  SetOwnForegroundColour(GetForegroundColour());
+  SetOwnBackgroundColour(GetBackgroundColour());
+
   // 15. The receive loop's heartbeat.
   receiveTimer = new ReceiveTimer(this);
   receiveTimer->Start(kReceiveIntervalMs);

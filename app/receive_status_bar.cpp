@@ -21,6 +21,12 @@ ReceiveStatusBar::ReceiveStatusBar(wxWindow* parent)
   cancelButton = new wxButton(this, wxID_CANCEL, _("Cancel"), wxDefaultPosition, wxSize(80, 20), 0,
                               wxDefaultValidator, "button");
   SetMinHeight(20);
+  // The bar is repainted whenever the gauge moves. Without a font and
+  // colours of its own, each paint would ask the theme for them again (an
+  // expensive style query on GTK); the theme's values are fixed once here.
+  SetOwnFont(GetFont());
+  SetOwnForegroundColour(GetForegroundColour());
+  SetOwnBackgroundColour(GetBackgroundColour());
   // GTK sends no erase events to the bar, and the first size event may come
   // before the fields have their final widths: place the controls now too.
   PlaceControls();
@@ -32,7 +38,10 @@ ReceiveStatusBar::~ReceiveStatusBar() {
 }
 
 void ReceiveStatusBar::SetGaugeValue(int percent) {
-  if (gauge) gauge->SetValue(std::clamp(percent, 0, 100));
+  const int value = std::clamp(percent, 0, 100);
+  // Called for every block read; the toolkit relayouts the gauge on every
+  // change, so only real changes are passed on.
+  if (gauge && gauge->GetValue() != value) gauge->SetValue(value);
 }
 
 int ReceiveStatusBar::GetGaugeValue() const { return gauge ? gauge->GetValue() : 0; }

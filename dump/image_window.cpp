@@ -15,6 +15,16 @@
 
 namespace {
 
+// A window without a font and colours of its own asks the theme for them
+// each time a DC is made for it, which on GTK is an expensive style query;
+// a picture being received is repainted many times a second. Fixing the
+// values the theme gives now changes nothing visible.
+void FixThemeAttributes(wxWindow* window) {
+  window->SetOwnFont(window->GetFont());
+  window->SetOwnForegroundColour(window->GetForegroundColour());
+  window->SetOwnBackgroundColour(window->GetBackgroundColour());
+}
+
 // Shows the owner's bitmap at its natural size; scroll bars appear when the
 // picture is larger than the window. Paints only: decoding happens when data
 // arrives, never here.
@@ -25,6 +35,9 @@ class PictureCanvas : public wxScrolledCanvas {
                          wxHSCROLL | wxVSCROLL | wxBORDER_NONE, "picture"),
         owner_(owner) {
     SetBackgroundColour(*wxWHITE);
+    // The paint handler covers every pixel itself: no separate erase pass.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    FixThemeAttributes(this);
     SetScrollRate(8, 8);
     if (owner->GetBitmap().IsOk()) SetVirtualSize(owner->GetBitmap().GetSize());
     Bind(wxEVT_PAINT, &PictureCanvas::OnPaint, this);
@@ -35,7 +48,17 @@ class PictureCanvas : public wxScrolledCanvas {
     wxPaintDC dc(this);
     DoPrepareDC(dc);
     const wxBitmap& bitmap = owner_->GetBitmap();
+    const wxSize picture = bitmap.IsOk() ? bitmap.GetSize() : wxSize(0, 0);
     if (bitmap.IsOk()) dc.DrawBitmap(bitmap, 0, 0, false);
+    // White right of and below the picture, where the window is larger.
+    const wxRect visible(CalcUnscrolledPosition(wxPoint(0, 0)), GetClientSize());
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    if (visible.GetRight() >= picture.x)
+      dc.DrawRectangle(picture.x, visible.y, visible.GetRight() - picture.x + 1, visible.height);
+    if (visible.GetBottom() >= picture.y)
+      dc.DrawRectangle(visible.x, picture.y, std::min(picture.x, visible.GetRight() + 1) - visible.x,
+                       visible.GetBottom() - picture.y + 1);
   }
 
   ImageWindow* owner_;
@@ -64,6 +87,8 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   saved = false;
 
   SetBackgroundColour(*wxWHITE);
+  // Every repaint of the picture passes through this window too.
+  FixThemeAttributes(this);
 
   width = size.GetWidth();
   height = size.GetHeight();
@@ -97,16 +122,32 @@ std::pair<int32_t, int32_t> ImageWindow::DecodeInto() {
   const int32_t first = std::max(rows.first, 0);
   const int32_t last = std::min(rows.last, std::min(height, decoder->Height()));
   if (first >= last || decoder->Width() != width) return {0, 0};
+  if (staleFirst >= staleLast) {
+    staleFirst = first;
+    staleLast = last;
+  } else {
+    staleFirst = std::min(staleFirst, first);
+    staleLast = std::max(staleLast, last);
+  }
+  return {first, last};
+}
 
+void ImageWindow::UpdateBitmap() const {
+  if (staleFirst >= staleLast || !decoder || !bitmap.IsOk()) return;
   // Only the rows that changed go into the bitmap, as one strip.
   const size_t rowBytes = static_cast<size_t>(width) * 3;
-  wxImage strip(width, last - first,
-                const_cast<unsigned char*>(decoder->Pixels() + rowBytes * first), true);
+  wxImage strip(width, staleLast - staleFirst,
+                const_cast<unsigned char*>(decoder->Pixels() + rowBytes * staleFirst), true);
   const wxBitmap stripBitmap(strip);
   wxMemoryDC dc(bitmap);
-  dc.DrawBitmap(stripBitmap, 0, first, false);
+  dc.DrawBitmap(stripBitmap, 0, staleFirst, false);
   dc.SelectObject(wxNullBitmap);
-  return {first, last};
+  staleFirst = staleLast = 0;
+}
+
+const wxBitmap& ImageWindow::GetBitmap() const {
+  UpdateBitmap();
+  return bitmap;
 }
 
 void ImageWindow::Render() {
@@ -117,6 +158,7 @@ void ImageWindow::Render() {
 }
 
 void ImageWindow::EndOfData() {
+  UpdateBitmap();  // the decoder's pixels go with it
   std::vector<uint8_t>().swap(data);
   filled = 0;
   decoder.reset();

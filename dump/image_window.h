@@ -31,7 +31,7 @@ class ImageWindow : public wxMDIChildFrame {
   // has the changed rows repainted.
   void Render();
 
-  // Decodes the new bytes into the bitmap without touching the screen.
+  // Decodes the new bytes into the picture without touching the screen.
   // Returns the rows [first, last) that changed (first >= last: none).
   std::pair<int32_t, int32_t> DecodeInto();
 
@@ -39,7 +39,8 @@ class ImageWindow : public wxMDIChildFrame {
   // and the decoder's working buffers. The picture stays.
   void EndOfData();
 
-  const wxBitmap& GetBitmap() const { return bitmap; }
+  // The picture with every pixel decoded so far.
+  const wxBitmap& GetBitmap() const;
   bool IsSaved() const { return saved; }
   void SetSaved(bool value) { saved = value; }
 
@@ -54,7 +55,15 @@ class ImageWindow : public wxMDIChildFrame {
   void OnClose(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
 
-  wxBitmap bitmap;
+  // Copies the decoded rows that are not in the bitmap yet into it.
+  void UpdateBitmap() const;
+
+  // Rows are decoded block by block but reach the bitmap only when someone
+  // looks at it (a paint, a save, the clipboard): one conversion per repaint
+  // instead of one per block.
+  mutable wxBitmap bitmap;
+  mutable int32_t staleFirst = 0;
+  mutable int32_t staleLast = 0;
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint8_t> data;
