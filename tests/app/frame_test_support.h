@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 
@@ -19,16 +21,22 @@
 namespace frametest {
 
 // Answers a message box with `answer` after checking that its message
-// contains `part`; the text it showed is kept for the test to inspect.
+// contains `part`. `shown` runs when the box appears. With `openMs` the box
+// stays "open" that long: events are pumped (timers run) as they would be
+// while a user reads it.
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
  public:
-  ExpectMessage(const wxString& part, int answer) : part_(part), answer_(answer) {}
+  ExpectMessage(const wxString& part, int answer, int openMs = 0,
+                std::function<void()> shown = {})
+      : part_(part), answer_(answer), openMs_(openMs), shown_(std::move(shown)) {}
 
  protected:
   int OnInvoked(wxMessageDialog* dialog) const override {
     EXPECT_TRUE(dialog->GetMessage().Contains(part_))
         << "message box \"" << dialog->GetMessage().utf8_str() << "\" lacks \""
         << part_.utf8_str() << "\"";
+    if (shown_) shown_();
+    if (openMs_ > 0) guitest::Pump(openMs_);
     return answer_;
   }
   wxString GetDefaultDescription() const override { return "message box with \"" + part_ + "\""; }
@@ -36,6 +44,8 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
  private:
   wxString part_;
   int answer_;
+  int openMs_;
+  std::function<void()> shown_;
 };
 
 // Sends a menu command to the frame, as the menu or the toolbar would.

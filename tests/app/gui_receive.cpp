@@ -337,16 +337,24 @@ TEST_F(ReceiveTest, ALostDeviceClosesTheConnection) {
   }));
   ImageWindow* w = frame->GetCurrentImage();
 
+  // While the message is read, ticks go on firing; they must not run the loop
+  // again (a second message box would fail the test).
   const auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration untilTold{};
+  bool closedWhenTold = false;
   wxTEST_DIALOG(
       {
         pty.CloseMaster();
         guitest::WaitFor([&] { return !frame->IsPortOpen(); }, 3000);
       },
-      ExpectMessage("was lost", wxID_OK));
-  const auto took = std::chrono::steady_clock::now() - start;
+      ExpectMessage("was lost", wxID_OK, 300, [&] {
+        untilTold = std::chrono::steady_clock::now() - start;
+        closedWhenTold = !frame->IsPortOpen();
+      }));
   EXPECT_FALSE(frame->IsPortOpen());
-  EXPECT_LT(took, std::chrono::milliseconds(450));  // the drain loop would take 500 ms at least
+  EXPECT_TRUE(closedWhenTold);
+  // Closed without the drain loop, which takes half a second at least.
+  EXPECT_LT(untilTold, std::chrono::milliseconds(450));
   EXPECT_TRUE(StatusLine(frame).EndsWith(" disconnect"));
   EXPECT_EQ(frame->GetCurrentImage(), nullptr);
   ASSERT_EQ(WindowCount(), 1u);
