@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -33,8 +32,6 @@ wxString FromPath(const std::string& path) { return wxString::FromUTF8(path.c_st
 constexpr double kReaderSettleSeconds = 0.5;
 // How often the pseudo-terminal is checked for a reader.
 constexpr double kReaderPollSeconds = 0.1;
-// Finish gives up when the reader takes nothing for this long.
-constexpr double kDrainStallSeconds = 5.0;
 // How long the serial port stays open after the last byte.
 constexpr double kPortLingerSeconds = 0.5;
 
@@ -89,7 +86,7 @@ class PtyLine : public SimLine {
   Result WaitForReader(void (*waiting)(const SimLine&)) override;
   Result Write(const char* data, size_t size) override;
   void DiscardUnread() override;
-  Result Finish() override;
+  Result Finish(void (*lingering)(const SimLine&)) override;
 
  private:
   bool ReaderPresent();
@@ -218,36 +215,15 @@ void PtyLine::DiscardUnread() {
   close(fd);
 }
 
-SimLine::Result PtyLine::Finish() {
-  if (!ReaderPresent()) return kOk;  // nobody left to read what is queued
-  // The master cannot tell how much the slave still holds; a descriptor of
-  // the slave can.
-  const int fd = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return kOk;
-  int last = -1;
-  int emptyChecks = 0;
-  double progress = MonotonicSeconds();
-  Result result = kOk;
-  for (;;) {
-    int queued = 0;
-    if (ioctl(fd, FIONREAD, &queued) != 0) break;
-    // Bytes can sit in the terminal's intake for a moment before they are
-    // counted: two empty checks in a row mean the reader has everything.
-    if (queued == 0 && ++emptyChecks >= 2) break;
-    if (queued != 0) emptyChecks = 0;
-    if (queued != last) {
-      last = queued;
-      progress = MonotonicSeconds();
-    } else if (queued != 0 && MonotonicSeconds() - progress > kDrainStallSeconds) {
-      break;  // the reader stopped reading; nothing more to wait for
-    }
-    if (!SleepUntil(MonotonicSeconds() + 0.05)) {
-      result = kStopped;
-      break;
-    }
+// Like an instrument, the line stays up after the last dump: a receiver that
+// lost its line would report a broken connection.
+SimLine::Result PtyLine::Finish(void (*lingering)(const SimLine&)) {
+  if (!ReaderPresent()) return kOk;
+  if (lingering) lingering(*this);
+  while (ReaderPresent()) {
+    if (!SleepUntil(MonotonicSeconds() + kReaderPollSeconds)) return kStopped;
   }
-  close(fd);
-  return result;
+  return kOk;
 }
 
 // ---------------------------------------------------------------------------
@@ -256,7 +232,7 @@ class PortLine : public SimLine {
  public:
   bool Create(const std::string& path, int baud, bool rtsCts, wxString& error);
   Result Write(const char* data, size_t size) override;
-  Result Finish() override;
+  Result Finish(void (*lingering)(const SimLine&)) override;
 
  private:
   wxSerialPort port_;
@@ -310,7 +286,7 @@ SimLine::Result PortLine::Write(const char* data, size_t size) {
 // Write has drained a real device already. A pseudo-terminal reports itself
 // drained at once, and closing the port discards what its other side has not
 // read yet, so the peer gets a moment to take the tail first.
-SimLine::Result PortLine::Finish() {
+SimLine::Result PortLine::Finish(void (*)(const SimLine&)) {
   return SleepUntil(MonotonicSeconds() + kPortLingerSeconds) ? kOk : kStopped;
 }
 
@@ -321,7 +297,7 @@ class FileLine : public SimLine {
   ~FileLine() override;
   bool Create(const std::string& path, wxString& error);
   Result Write(const char* data, size_t size) override;
-  Result Finish() override;
+  Result Finish(void (*lingering)(const SimLine&)) override;
 
  private:
   int fd_ = -1;
@@ -363,7 +339,7 @@ SimLine::Result FileLine::Write(const char* data, size_t size) {
   return kOk;
 }
 
-SimLine::Result FileLine::Finish() {
+SimLine::Result FileLine::Finish(void (*)(const SimLine&)) {
   if (!ownFd_) return kOk;
   const int fd = fd_;
   fd_ = -1;

@@ -47,10 +47,10 @@ class SimLine {
   // After a hang-up in the middle of a dump: drops the part of it that the
   // reader left unread, so the next reader does not start with a torn dump.
   virtual void DiscardUnread() {}
-  // After the last dump: returns when the reader has taken everything
-  // (pseudo-terminal), the device has sent everything (serial port), or the
-  // file is complete.
-  virtual Result Finish() { return kOk; }
+  // After the last dump: returns when the reader has closed the line
+  // (pseudo-terminal; `lingering` is called once before that wait), the
+  // device has sent everything (serial port), or the file is complete.
+  virtual Result Finish(void (*lingering)(const SimLine&)) = 0;
 
   // The line as the user named it.
   const wxString& Name() const { return name_; }

@@ -60,8 +60,9 @@ wxString Usage() {
       "Where the dumps go (exactly one of):\n"
       "  --pty LINK          create a pseudo-terminal and make LINK a symbolic link\n"
       "                      to it; start grabix with -p LINK and connect. Each dump\n"
-      "                      is sent once a program has the line open. LINK is\n"
-      "                      removed on exit.\n"
+      "                      is sent once a program has the line open; after the\n"
+      "                      last one the line stays until the program closes it.\n"
+      "                      LINK is removed on exit.\n"
       "  --port PATH         send on a serial device, 8N1 (e.g. /dev/ttyUSB0)\n"
       "  --output FILE       write the stream to FILE, - for standard output (a\n"
       "                      capture file for trvdecode)\n"
@@ -305,6 +306,10 @@ void SayWaiting(const SimLine& line) {
                         line.Name(), line.Name()));
 }
 
+void SayLingering(const SimLine& line) {
+  Note(wxString::Format(_("all dumps sent; %s stays open until the program closes it"), line.Name()));
+}
+
 void LoadCatalog() {
   wxLogNull quiet;  // a missing system locale or catalog leaves the texts in English
   static wxLocale locale;
@@ -354,7 +359,7 @@ int Run(const Options& o, std::vector<Item>& items, SimLine& line) {
       }
     }
   }
-  const SimLine::Result finished = line.Finish();
+  const SimLine::Result finished = line.Finish(SayLingering);
   if (finished == SimLine::kStopped) return -1;
   if (finished == SimLine::kFailed) {
     Error(line.Error());

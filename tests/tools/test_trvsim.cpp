@@ -296,8 +296,8 @@ std::string Receive(const std::string& link, size_t dumps, double maxSeconds, do
 
 // A picture of each layout goes through a real pseudo-terminal, is decoded
 // by trvdecode and equals the quantised source exactly; the bytes on the line
-// are those trvsim writes to a file; --count repeats; the link is gone after
-// the run. Widths that are not whole bytes are padded with white.
+// are those trvsim writes to a file; --count repeats; the line stays up
+// until the receiver closes it, and the link is gone after the run. Widths that are not whole bytes are padded with white.
 TEST_F(Trvsim, PictureThroughPseudoTerminalDecodesToTheQuantisedPicture) {
   struct Case {
     int layout, width, height, count;
@@ -314,7 +314,16 @@ TEST_F(Trvsim, PictureThroughPseudoTerminalDecodesToTheQuantisedPicture) {
                              "--count", std::to_string(c.count), "--interval", "0.1", source},
                             tag + ".err");
     ASSERT_TRUE(WaitForLink(link, 10)) << ReadFile(Path(tag + ".err"));
+    // A second receiver side that stays open: like the instrument, trvsim
+    // keeps the line up after the last dump until the program closes it.
+    const int holder = open(link.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
     const std::string received = Receive(link, size_t(c.count), 30);
+    usleep(500000);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "trvsim closed the line after the last dump";
+    EXPECT_NE(ReadFile(Path(tag + ".err")).find("stays open until the program closes it"),
+              std::string::npos);
+    close(holder);
     const int status = Wait(pid, 15);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(Path(tag + ".err"));
     struct stat st;
