@@ -77,11 +77,11 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
 wxEND_EVENT_TABLE()
 
 MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size) {
-  // 1. The window itself (the receiver, step 2, is a member and exists already).
+  // The receiver, a member, exists already.
   Create(nullptr, wxID_ANY, title, pos, size,
          wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU | wxHSCROLL | wxVSCROLL, "frame");
 
-  // 3. Image file handlers and the zip file system for the help books; both
+  // Image file handlers and the zip file system for the help books; both
   // registries are process-wide, so register once.
   static bool handlersRegistered = false;
   if (!handlersRegistered) {
@@ -91,18 +91,15 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     handlersRegistered = true;
   }
 
-  // 4. The frame icon.
 #ifdef GRABIX_HAVE_ICON
   SetIcon(wxIcon(grabix_xpm));
 #endif
 
-  // 5. The help viewer keeps its window settings in the default configuration.
+  // The help viewer keeps its window settings in the default configuration.
   wxConfigBase::Get();
 
-  // 6.
   sizer = new wxBoxSizer(wxVERTICAL);
 
-  // 7. Menus.
   wxMenu* fileMenu = new wxMenu;
   fileMenu->Append(ID_OPEN_PORT, _("&Open COM\tCtrl-O"));
   fileMenu->Append(ID_CLOSE_PORT, _("&Close COM\tCtrl-Q"));
@@ -127,11 +124,10 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   menuBar->Append(helpMenu, _("&Help"));
   SetMenuBar(menuBar);
 
-  // 8. The button bar goes here: created, filled and added to `sizer` as its
-  // first item, and remembered in `toolbar` so that the layout keeps the
+  // TOOLBAR: the button bar is created here, filled, added to `sizer` as its
+  // first item and remembered in `toolbar`, so that the layout keeps the
   // picture area below it.
 
-  // 9. Help.
   helpController = new wxHtmlHelpController(wxHF_TOOLBAR | wxHF_CONTENTS | wxHF_INDEX |
                                             wxHF_SEARCH | wxHF_BOOKMARKS | wxHF_PRINT);
   if (!g_helpBookPath.empty()) {
@@ -141,24 +137,21 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     helpBookLoaded = helpController->AddBook(wxFileName(g_helpBookPath), false);
   }
 
-  // 10. Status bar with gauge and Cancel; no field is given to menu help.
+  // Status bar with gauge and Cancel; no field is given to menu help.
   statusBar = new ReceiveStatusBar(this);
   SetStatusBar(statusBar);
   SetStatusBarPane(-1);
   statusBar->Show();
   PositionStatusBar();
 
-  // 11.
   SetAutoLayout(true);
   SetSizer(sizer);
 
-  // 12. The port, closed.
+  // The port, closed until the user connects.
   port = new wxSerialPort;
 
-  // 13.
   ShowConnectionStatus(IsPortOpen());
 
-  // 14.
   receiveCancelled = false;
   currentImage = nullptr;
   dumpHasWindow = false;
@@ -189,7 +182,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   SetOwnForegroundColour(GetForegroundColour());
   SetOwnBackgroundColour(GetBackgroundColour());
 
-  // 15. The receive loop's heartbeat.
+  // The receive loop's heartbeat, last: everything it touches exists now.
   receiveTimer = new ReceiveTimer(this);
   receiveTimer->Start(kReceiveIntervalMs);
 }
