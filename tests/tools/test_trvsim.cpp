@@ -546,6 +546,40 @@ raise SystemExit(1 if problems else 0)
   EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// A receiver reads a height of 819 as 820 and sizes its buffer from
+// width x height / 8: the header announces exactly the raster that follows,
+// so the decoded picture is the one sent (white padding, never a frame error).
+TEST_F(Trvsim, HeaderMatchesTheRasterAReceiverExpects) {
+  const char* const make = R"PY(
+from PIL import Image
+Image.new('RGB', (3, 819), (0, 0, 0)).save('tall.png')
+)PY";
+  ASSERT_EQ(Shell(Python() + " -c " + Quote(make)).status, 0);
+  for (const char* bpp : {"1", "8"}) {
+    SCOPED_TRACE(bpp);
+    ASSERT_EQ(Sim(std::string("--bpp ") + bpp + " --output tall.txt tall.png").status, 0);
+    const std::string stream = ReadFile(Path("tall.txt"));
+    const std::string header = std::string("@BMP\nx=8\ny=820\nb=") + bpp + "\nDATA\n";
+    EXPECT_EQ(stream.compare(0, header.size(), header), 0) << stream.substr(0, 40);
+    const size_t rasterBytes = std::string(bpp) == "1" ? 820 : 8 * 820;
+    EXPECT_EQ(stream.size(), header.size() + 2 * rasterBytes + 6);
+    const Result r = Shell(Quote(TrvdecodePath()) + " -o tall tall.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string check = std::string(R"PY(
+from PIL import Image
+im = Image.open('tall/dump-0001.png').convert('RGB')
+black = (0, 0, 0) if )PY") + (std::string(bpp) == "1" ? "True" : "False") + R"PY( else (63, 63, 63)
+bad = [(x, y) for y in range(820) for x in range(8)
+       if im.getpixel((x, y)) != (black if x < 3 and y < 819 else (255, 255, 255))]
+print(im.size, bad[:5])
+raise SystemExit(1 if im.size != (8, 820) or bad else 0)
+)PY";
+    const Result pixels = Shell(Python() + " -c " + Quote(check));
+    EXPECT_EQ(pixels.status, 0) << pixels.out << pixels.err;
+  }
+}
+
 // Usage errors: a clear message, the hint, exit status 2, nothing sent.
 TEST_F(Trvsim, UsageErrorsExitWithStatusTwo) {
   RandomPicture(8, 8, 1, "ok.png");
