@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
-# The main job: installs what is needed, builds everything, and starts the
-# demo: grabix together with trvsim on a pseudo-terminal, the port already set.
-# Arguments are passed on to the demo (see scripts/demo.sh --help).
+# The main job: installs what is needed (as root), builds everything, and
+# starts the demo: grabix together with trvsim on a pseudo-terminal, the port
+# already set. Arguments go to trvsim (see scripts/demo.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-./scripts/build.sh
 exec ./scripts/demo.sh "$@"
