@@ -25,7 +25,11 @@
 #include "app/image_file_writer.h"
 #include "app/receive_status_bar.h"
 #include "app/receive_timer.h"
+#include "awx/awx_toggle_button.h"
+#include "awx/awx_toolbar.h"
+#include "awx/main_toolbar.h"
 #include "serial/serialport.h"
+#include "settings/settings_dialog.h"
 
 #if __has_include("resources/grabix.xpm")
 #include "resources/grabix.xpm"
@@ -70,6 +74,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
   EVT_MENU(ID_PREVIOUS_WINDOW, MainFrame::OnNextOrPreviousWindow)
   EVT_MENU(ID_ABOUT, MainFrame::OnAbout)
   EVT_MENU(ID_HELP, MainFrame::OnHelp)
+  EVT_MENU(ID_PREFERENCES, MainFrame::OnPreferences)
   EVT_BUTTON(wxID_CANCEL, MainFrame::OnCancelButton)
   EVT_CLOSE(MainFrame::OnCloseWindow)
   EVT_SIZE(MainFrame::OnSize)
@@ -124,9 +129,12 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   menuBar->Append(helpMenu, _("&Help"));
   SetMenuBar(menuBar);
 
-  // TOOLBAR: the button bar is created here, filled, added to `sizer` as its
-  // first item and remembered in `toolbar`, so that the layout keeps the
-  // picture area below it.
+  // The button bar, first in the sizer; the size handler keeps the picture
+  // area below it.
+  auto* bar = new awxToolbar(this, wxID_ANY);
+  CreateMainToolbar(bar, true);
+  sizer->Add(bar, 0, wxEXPAND | wxALL, 0);
+  toolbar = bar;
 
   helpController = new wxHtmlHelpController(wxHF_TOOLBAR | wxHF_CONTENTS | wxHF_INDEX |
                                             wxHF_SEARCH | wxHF_BOOKMARKS | wxHF_PRINT);
@@ -283,7 +291,7 @@ void MainFrame::ClosePortNow() {
 void MainFrame::HandleLostDevice() {
   const wxString portName = TheConnectionSettings().portName;
   ClosePortNow();
-  // (The button bar's connection toggle is released here too.)
+  ShowToggleState(false);
   ShowConnectionStatus(IsPortOpen());
   wxMessageBox(wxString::Format(_("The connection to the port %s was lost: the device is no "
                                   "longer there.\n\nThe pictures received so far are kept. Check "
@@ -293,27 +301,64 @@ void MainFrame::HandleLostDevice() {
                _("Connection lost"), wxOK | wxICON_ERROR | wxCENTRE, this);
 }
 
+void MainFrame::ShowToggleState(bool on) {
+  if (auto* plug = dynamic_cast<awxToggleButton*>(FindWindow(ID_TOGGLE_PORT)))
+    on ? plug->Press() : plug->Release();
+}
+
+void MainFrame::ReportCannotOpen(const ConnectionSettings& settings) {
+  wxMessageBox(wxString::Format(_("Cannot open %s\nPlease check the parameter\nfor the connection!"),
+                                settings.portName),
+               wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+}
+
 void MainFrame::OnOpenPort(wxCommandEvent&) {
   ConnectionSettings& settings = TheConnectionSettings();
   if (OpenConnection(settings)) {
-    // (The button bar's connection toggle is pressed here first.)
+    ShowToggleState(true);
     ShowConnectionStatus(IsPortOpen());
   } else {
-    wxMessageBox(wxString::Format(_("Cannot open %s\nPlease check the parameter\nfor the connection!"),
-                                  settings.portName),
-                 wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+    ReportCannotOpen(settings);
   }
 }
 
 void MainFrame::OnTogglePort(wxCommandEvent&) {
-  const bool done = IsPortOpen() ? CloseConnection() : OpenConnection(TheConnectionSettings());
-  if (done) ShowConnectionStatus(IsPortOpen());
+  // The plug switched its own look when it was clicked.
+  if (IsPortOpen()) {
+    if (CloseConnection()) ShowConnectionStatus(IsPortOpen());
+    return;
+  }
+  if (OpenConnection(TheConnectionSettings())) {
+    ShowConnectionStatus(IsPortOpen());
+  } else {
+    // No message here, but the plug must not claim a connection that
+    // failed: the next click then tries to open again.
+    ShowToggleState(false);
+  }
 }
 
 void MainFrame::OnClosePort(wxCommandEvent&) {
   if (IsPortOpen() && CloseConnection()) {
-    // (The button bar's connection toggle is released here first.)
+    ShowToggleState(false);
     ShowConnectionStatus(IsPortOpen());
+  }
+}
+
+void MainFrame::OnPreferences(wxCommandEvent&) {
+  ConnectionSettings& settings = TheConnectionSettings();
+  // Cancel undoes whatever the dialog did to the record on the way.
+  const ConnectionSettings saved = settings;
+  if (!ShowSettingsDialog(this, settings, !IsPortOpen())) {
+    settings = saved;
+    return;
+  }
+  // An open port kept its settings (the page was disabled): this only
+  // presses the plug and redraws the status line.
+  if (OpenConnection(settings)) {
+    ShowToggleState(true);
+    ShowConnectionStatus(IsPortOpen());
+  } else {
+    ReportCannotOpen(settings);
   }
 }
 

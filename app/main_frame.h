@@ -11,6 +11,7 @@
 #include "dump/image_window.h"
 
 class ReceiveStatusBar;
+class awxToolbar;
 class ReceiveTimer;
 class wxHtmlHelpController;
 class wxSerialPort;
@@ -40,6 +41,8 @@ class MainFrame : public wxMDIParentFrame {
   bool IsPortOpen() const;
 
   ReceiveStatusBar* GetReceiveStatusBar() const { return statusBar; }
+  // The button bar above the picture area.
+  awxToolbar* GetToolbar() const { return toolbar; }
   // The window of the dump being received, or null.
   ImageWindow* GetCurrentImage() const { return currentImage.get(); }
   bool IsReceiveCancelled() const { return receiveCancelled; }
@@ -61,6 +64,7 @@ class MainFrame : public wxMDIParentFrame {
   void OnNextOrPreviousWindow(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
   void OnHelp(wxCommandEvent& event);
+  void OnPreferences(wxCommandEvent& event);
   void OnCancelButton(wxCommandEvent& event);
   void OnCloseWindow(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
@@ -82,7 +86,13 @@ class MainFrame : public wxMDIParentFrame {
 
   ImageWindow* GetActiveImage() const;
 
-  wxWindow* toolbar = nullptr;  // none yet: the button bar comes later
+  // Shows the connection state on the button bar's plug without sending a
+  // command.
+  void ShowToggleState(bool on);
+  // Tells the user that the port of `settings` could not be opened.
+  void ReportCannotOpen(const ConnectionSettings& settings);
+
+  awxToolbar* toolbar = nullptr;
   wxSerialPort* port = nullptr;
   wxHtmlHelpController* helpController = nullptr;
   bool helpBookLoaded = false;

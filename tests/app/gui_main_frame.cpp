@@ -19,6 +19,7 @@
 #include <wx/weakref.h>
 
 #include "app/command_ids.h"
+#include "awx/awx_toolbar.h"
 #include "tests/app/frame_test_support.h"
 
 using frametest::Command;
@@ -175,9 +176,13 @@ TEST_F(MainFrameTest, MenusCarryTheirLabelsAndAccelerators) {
 }
 
 TEST_F(MainFrameTest, ThePictureAreaFillsTheFrameAndHoldsAWholeSmallPicture) {
+  // The button bar takes the top of the client area, the pictures the rest.
   auto check = [&] {
-    const wxRect client(wxPoint(0, 0), frame->GetClientSize());
-    EXPECT_EQ(frame->GetClientWindow()->GetRect(), client);
+    ASSERT_NE(frame->GetToolbar(), nullptr);
+    const int t = frame->GetToolbar()->GetClientSize().y;
+    EXPECT_GT(t, 0);
+    const wxSize size = frame->GetClientSize();
+    EXPECT_EQ(frame->GetClientWindow()->GetRect(), wxRect(0, t, size.x, size.y - t));
   };
   check();
   ImageWindow* w = AddPicture(testdump::RandomDump(320, 240, 3, 1));
