@@ -1,7 +1,6 @@
 #include "app/image_file_writer.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -9,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <wx/filename.h>
+#include <wx/file.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
@@ -20,9 +19,25 @@ constexpr int kJpegQuality = 95;
 
 wxString SystemError(int code) { return wxSysErrorMsgStr(static_cast<unsigned long>(code)); }
 
+// What follows the last dot of the file name; a leading dot only marks a
+// hidden file.
+wxString ExtensionOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= start) return wxString();
+  return wxString::FromUTF8(path.c_str() + dot + 1).Lower();
+}
+
 }  // namespace
 
-bool WriteImageFile(const wxImage& image, const wxString& path, wxString* error) {
+bool WriteImageFile(const wxImage& image, const wxString& path, wxString* error, wxBitmapType type,
+                    ExistingImageFile existing) {
+  return WriteImageFile(image, std::string(path.fn_str()), error, type, existing);
+}
+
+bool WriteImageFile(const wxImage& image, const std::string& path, wxString* error, wxBitmapType type,
+                    ExistingImageFile existing) {
   auto fail = [&](const wxString& why) {
     if (error) *error = why;
     return false;
@@ -30,63 +45,71 @@ bool WriteImageFile(const wxImage& image, const wxString& path, wxString* error)
 
   if (!image.IsOk()) return fail(_("There is no picture to save."));
 
-  const wxString extension = wxFileName(path).GetExt().Lower();
-  wxImageHandler* handler =
-      extension.empty() ? nullptr : wxImage::FindHandler(extension, wxBITMAP_TYPE_ANY);
-  if (!handler) {
-    return fail(wxString::Format(_("No picture format is known for the file name extension \"%s\"."),
-                                 extension));
+  if (type == wxBITMAP_TYPE_ANY) {
+    const wxString extension = ExtensionOf(path);
+    wxImageHandler* handler =
+        extension.empty() ? nullptr : wxImage::FindHandler(extension, wxBITMAP_TYPE_ANY);
+    if (!handler) {
+      return fail(wxString::Format(
+          _("No picture format is known for the file name extension \"%s\"."), extension));
+    }
+    type = handler->GetType();
   }
 
-  // Replace the file a symbolic link names rather than the link itself.
-  std::string target(path.fn_str());
+  std::string target = path;
+  const bool update = existing == ExistingImageFile::kUpdate;
   struct stat st;
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists) {
-    if (S_ISDIR(st.st_mode)) return fail(SystemError(EISDIR));
+  const bool exists = (update ? stat(target.c_str(), &st) : lstat(target.c_str(), &st)) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return fail(SystemError(EISDIR));
+  if (exists && update) {
+    // Replace the file a symbolic link names rather than the link itself.
     if (char* resolved = realpath(target.c_str(), nullptr)) {
       target = resolved;
       free(resolved);
     }
   }
 
-  std::string directory = target;
-  const size_t slash = directory.rfind('/');
+  const size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  directory = slash == std::string::npos ? std::string(".") : directory.substr(0, slash + 1);
-  if (directory.empty()) directory = "/";
-  std::string temporary = directory + (directory.back() == '/' ? "" : "/") + "." + name + ".XXXXXX";
+  std::string temporary = directory + "." + name + ".XXXXXX";
 
-  const int fd = mkstemp(temporary.data());
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return fail(SystemError(errno));
 
-  // A new file gets the usual permissions, a replaced one keeps its own.
+  // mkostemp creates the file for its owner only. A new file gets the usual
+  // permissions, an updated one keeps its own.
   mode_t mode;
-  if (exists) {
+  if (exists && update) {
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
-  fchmod(fd, mode);
+  int writeErrno = fchmod(fd, mode) == 0 ? 0 : errno;
 
-  bool written;
-  int writeErrno = 0;
-  {
-    wxLogNull quiet;  // the reason is reported to the user below, once
+  bool written = writeErrno == 0;
+  if (written) {
+    wxLogNull quiet;  // the reason is reported to the user, once, by the caller
     wxImage copy(image);
-    if (handler->GetType() == wxBITMAP_TYPE_JPEG) copy.SetOption(wxIMAGE_OPTION_QUALITY, kJpegQuality);
-    wxFile file(fd);  // owns fd from here on
-    wxFileOutputStream stream(file);
-    errno = 0;
-    written = copy.SaveFile(stream, handler->GetType()) && stream.GetLastError() == wxSTREAM_NO_ERROR;
-    if (!written) writeErrno = errno;
-    if (written && fsync(fd) != 0) {
-      written = false;
-      writeErrno = errno;
+    if (type == wxBITMAP_TYPE_JPEG) copy.SetOption(wxIMAGE_OPTION_QUALITY, kJpegQuality);
+    wxFile file(fd);
+    {
+      wxFileOutputStream stream(file);  // borrows the descriptor
+      errno = 0;
+      written = copy.SaveFile(stream, type) && stream.GetLastError() == wxSTREAM_NO_ERROR;
     }
-    file.Close();
+    if (!written) writeErrno = file.GetLastError() != 0 ? file.GetLastError() : errno;
+    file.Detach();
+  }
+  if (written && fsync(fd) != 0) {
+    written = false;
+    writeErrno = errno;
+  }
+  if (close(fd) != 0 && written) {
+    written = false;
+    writeErrno = errno;
   }
   if (!written) {
     unlink(temporary.c_str());

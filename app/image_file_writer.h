@@ -1,12 +1,31 @@
 #pragma once
 
+#include <string>
+
 #include <wx/image.h>
 #include <wx/string.h>
 
-// Writes `image` to `path` in the format its extension names (bmp, jpg,
-// png, ... as far as an image handler knows it). The picture is encoded into
-// a temporary file in the same directory and then renamed over the target,
-// so a failed write leaves any existing file at `path` untouched. A symbolic
-// link at `path` keeps pointing where it did: the file it names is replaced.
+// What becomes of a file that is already at the path.
+enum class ExistingImageFile {
+  kUpdate,   // the user's own file: a symbolic link keeps pointing where it did
+             // (the file it names is replaced), and the file keeps its permissions
+  kReplace,  // a generated name: whatever is at the path gives way to a new file
+             // with the usual permissions
+};
+
+// Writes `image` to `path` in the format `type` names, or with
+// wxBITMAP_TYPE_ANY in the format the path's extension names (bmp, jpg, png,
+// ... as far as an image handler knows it). The picture is encoded into a
+// temporary file in the same directory, flushed to the disk and then renamed
+// over the target, so a failed write leaves any existing file at `path`
+// untouched and no temporary file behind.
 // Returns false with a reason for the user in *error.
-bool WriteImageFile(const wxImage& image, const wxString& path, wxString* error);
+bool WriteImageFile(const wxImage& image, const wxString& path, wxString* error,
+                    wxBitmapType type = wxBITMAP_TYPE_ANY,
+                    ExistingImageFile existing = ExistingImageFile::kUpdate);
+
+// The same, with the path in the file system's own bytes, as a command line
+// gives it: no name is lost to a conversion through the locale.
+bool WriteImageFile(const wxImage& image, const std::string& path, wxString* error,
+                    wxBitmapType type = wxBITMAP_TYPE_ANY,
+                    ExistingImageFile existing = ExistingImageFile::kUpdate);

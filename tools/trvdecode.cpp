@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -24,8 +23,8 @@
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
-#include <wx/wfstream.h>
 
+#include "app/image_file_writer.h"
 #include "dump/dump_receiver.h"
 #include "dump/raster_decoder.h"
 
@@ -95,7 +94,6 @@ class Converter {
 
  private:
   bool WritePicture(const DumpReceiver& receiver, const wxString& source);
-  bool SaveAtomically(const wxImage& image, const std::string& path, int& error);
 
   std::string dir_;
   const Format& format_;
@@ -178,7 +176,6 @@ bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& sourc
   wxImage image(decoder.Width(), decoder.Height(), false);
   std::memcpy(image.GetData(), decoder.Pixels(),
               static_cast<size_t>(decoder.Width()) * decoder.Height() * 3);
-  if (format_.type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 95);
 
   ++pictures_;
   char file[64];
@@ -186,10 +183,10 @@ bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& sourc
   const std::string path = dir_.empty() ? std::string(file) : dir_ + "/" + file;
   const wxString shown = wxString::FromUTF8(path.c_str());
 
-  int error = 0;
-  if (!SaveAtomically(image, path, error)) {
-    Error(wxString::Format(_("cannot write %s: %s"), shown,
-                           error != 0 ? SystemError(error) : _("the image could not be encoded")));
+  // The names are the tool's own: whatever stands under one gives way.
+  wxString error;
+  if (!WriteImageFile(image, path, &error, format_.type, ExistingImageFile::kReplace)) {
+    Error(wxString::Format(_("cannot write %s: %s"), shown, error));
     writeFailed_ = true;
     return false;
   }
@@ -201,55 +198,6 @@ bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& sourc
                            h.bitsPerPixel, shown));
   }
   return true;
-}
-
-// Writes under a temporary name in the target directory and renames, so an
-// existing file is replaced whole or not at all.
-bool Converter::SaveAtomically(const wxImage& image, const std::string& path, int& error) {
-  const std::string::size_type slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = dir + "." + base + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
-  temp = name.data();
-
-  // mkostemp creates the file for its owner only; a picture gets the usual
-  // permissions.
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  if (!ok) error = errno;
-
-  if (ok) {
-    wxLogNull quiet;  // failures are reported once, by the caller
-    wxFile file(fd);
-    {
-      wxFileOutputStream out(file);  // borrows the descriptor
-      ok = image.SaveFile(out, format_.type) && out.IsOk();
-    }
-    file.Detach();
-    if (!ok) error = file.GetLastError();
-  }
-  if (ok && fsync(fd) != 0) {
-    error = errno;
-    ok = false;
-  }
-  if (close(fd) != 0 && ok) {
-    error = errno;
-    ok = false;
-  }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    error = errno;
-    ok = false;
-  }
-  if (!ok) unlink(temp.c_str());
-  return ok;
 }
 
 // Creates `dir` and its missing parents.

@@ -1,0 +1,154 @@
+// The picture file writer without a display: what happens to a file or a
+// symbolic link already at the path, the format, names that are not UTF-8,
+// and that no temporary file stays behind. Files are read back by ImageMagick.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include "app/image_file_writer.h"
+
+namespace {
+
+std::vector<std::string> DirEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// "PNG 6 4" as ImageMagick sees the file, empty when it cannot read it.
+std::string Identify(const std::string& path) {
+  std::string facts;
+  if (FILE* p = popen(("identify -format '%m %w %h' '" + path + "' 2>/dev/null").c_str(), "r")) {
+    char buf[128];
+    while (fgets(buf, sizeof buf, p)) facts += buf;
+    pclose(p);
+  }
+  return facts;
+}
+
+class ImageFileWriter : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    wxInitialize();
+    wxImage::AddHandler(new wxPNGHandler);
+    wxImage::AddHandler(new wxJPEGHandler);
+  }
+  static void TearDownTestSuite() { wxUninitialize(); }
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/image-file-writer-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    oldMask_ = umask(022);
+    picture_ = wxImage(6, 4);
+    picture_.SetRGB(wxRect(0, 0, 6, 4), 200, 10, 10);
+  }
+  void TearDown() override {
+    umask(oldMask_);
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  std::string dir_;
+  mode_t oldMask_ = 0;
+  wxImage picture_;
+};
+
+// Save As updates the file the user chose, through a link and with its
+// permissions; generated names replace whatever stands there.
+TEST_F(ImageFileWriter, ExistingFileAndLink) {
+  struct Case {
+    ExistingImageFile existing;
+    bool linkStays;        // link.png still names real.png
+    bool realReplaced;     // real.png holds the new picture
+    mode_t writtenMode;    // of the file that holds the new picture
+  };
+  const Case cases[] = {
+      {ExistingImageFile::kUpdate, true, true, 0600},
+      {ExistingImageFile::kReplace, false, false, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.existing == ExistingImageFile::kUpdate ? "update" : "replace");
+    const std::string real = dir_ + "/real.png", link = dir_ + "/link.png";
+    unlink(real.c_str());
+    unlink(link.c_str());
+    { std::ofstream(real) << "old"; }
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("real.png", link.c_str()), 0);
+
+    wxString error;
+    ASSERT_TRUE(WriteImageFile(picture_, link, &error, wxBITMAP_TYPE_ANY, c.existing)) << error;
+
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.linkStays);
+    const std::string holder = c.realReplaced ? real : link;
+    ASSERT_EQ(stat(holder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.writtenMode);
+    EXPECT_EQ(Identify(holder), "PNG 6 4");
+    if (!c.realReplaced) {
+      EXPECT_EQ(ReadAll(real), "old");
+    }
+    EXPECT_EQ(DirEntries(dir_), (std::vector<std::string>{"link.png", "real.png"}));
+  }
+}
+
+// The format comes from the type when one is given, else from the extension;
+// a file name that is not UTF-8 is written under exactly its bytes.
+TEST_F(ImageFileWriter, FormatAndNames) {
+  struct Case {
+    std::string name;
+    wxBitmapType type;
+    std::string format;  // as identify names it (BMP3: a version 3 bitmap); empty: the write fails
+  };
+  const Case cases[] = {
+      {"a.PNG", wxBITMAP_TYPE_ANY, "PNG 6 4"},
+      {"b.jpg", wxBITMAP_TYPE_ANY, "JPEG 6 4"},
+      {"c.png", wxBITMAP_TYPE_BMP, "BMP3 6 4"},
+      {"bild-\xe4\xfc.png", wxBITMAP_TYPE_ANY, "PNG 6 4"},
+      {"bild-\xe4.bmp", wxBITMAP_TYPE_BMP, "BMP3 6 4"},
+      {"d.xyz", wxBITMAP_TYPE_ANY, ""},
+      {".png", wxBITMAP_TYPE_ANY, ""},  // a hidden file without an extension
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_ + "/" + c.name;
+    wxString error;
+    const bool written = WriteImageFile(picture_, path, &error, c.type);
+    EXPECT_EQ(written, !c.format.empty()) << error;
+    if (written) {
+      EXPECT_EQ(Identify(path), c.format);
+      EXPECT_EQ(DirEntries(dir_), std::vector<std::string>{c.name});
+      unlink(path.c_str());
+    } else {
+      EXPECT_NE(error.Find("No picture format is known"), wxNOT_FOUND) << error;
+      EXPECT_TRUE(DirEntries(dir_).empty());
+    }
+  }
+}
+
+}  // namespace
