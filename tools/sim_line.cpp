@@ -16,6 +16,7 @@
 #include <wx/intl.h>
 
 #include "serial/serialport.h"
+#include "tools/tool_common.h"
 
 volatile std::sig_atomic_t g_stopSignal = 0;
 
@@ -23,7 +24,6 @@ namespace {
 
 void OnStopSignal(int sig) { g_stopSignal = sig; }
 
-wxString SystemError(int error) { return wxString::FromUTF8(std::strerror(error)); }
 wxString FromPath(const std::string& path) { return wxString::FromUTF8(path.c_str()); }
 
 // How long a new reader gets to set up its side (line settings, discarding

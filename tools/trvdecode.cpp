@@ -16,33 +16,20 @@
 #include <string>
 #include <vector>
 
-#include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/init.h>
 #include <wx/intl.h>
-#include <wx/log.h>
-#include <wx/stdpaths.h>
-#include <wx/translation.h>
 
 #include "app/image_file_writer.h"
 #include "dump/dump_receiver.h"
 #include "dump/raster_decoder.h"
+#include "tools/tool_common.h"
 
 namespace {
 
-const char* const kProgram = "trvdecode";
-
 // Exit statuses.
-constexpr int kExitPictures = 0;   // at least one picture written, nothing failed
-constexpr int kExitNoDump = 1;     // the input held no complete dump
-constexpr int kExitFailure = 2;    // usage error, unreadable input, unwritable output
-
-void Print(FILE* to, const wxString& text) {
-  std::fputs(text.utf8_str(), to);
-  std::fputc('\n', to);
-}
-
-void Error(const wxString& text) { Print(stderr, wxString(kProgram) + ": " + text); }
+constexpr int kExitPictures = 0;          // at least one picture written, nothing failed
+constexpr int kExitNoDump = 1;            // the input held no complete dump
+constexpr int kExitFailure = kExitUsage;  // usage error, unreadable input, unwritable output
 
 wxString Usage() {
   return _("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] FILE...\n"
@@ -63,12 +50,6 @@ wxString Usage() {
            "dump, 2 on a usage error or a file that cannot be read or written.");
 }
 
-int UsageError(const wxString& text) {
-  Error(text);
-  Print(stderr, _("Try 'trvdecode --help' for more information."));
-  return kExitFailure;
-}
-
 struct Format {
   const char* name;       // as given with -f, and the file extension
   wxBitmapType type;
@@ -78,8 +59,6 @@ const Format kFormats[] = {
     {"bmp", wxBITMAP_TYPE_BMP},
     {"jpg", wxBITMAP_TYPE_JPEG},
 };
-
-wxString SystemError(int error) { return wxString::FromUTF8(std::strerror(error)); }
 
 class Converter {
  public:
@@ -219,25 +198,12 @@ bool MakeDirectories(const std::string& dir, int& error) {
   return true;
 }
 
-void LoadCatalog() {
-  wxLogNull quiet;  // a missing system locale or catalog leaves the texts in English
-  static wxLocale locale;
-  locale.Init(wxLANGUAGE_DEFAULT, wxLOCALE_DONT_LOAD_DEFAULT);
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(
-      wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath());
-  locale.AddCatalog("grabix");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // Base library and image handlers only: no display is opened or needed.
-  wxInitializer initializer(argc, argv);
-  if (!initializer.IsOk()) {
-    std::fprintf(stderr, "%s: cannot initialise the image library\n", kProgram);
-    return kExitFailure;
-  }
-  LoadCatalog();
+  const ToolStartup startup("trvdecode", argc, argv);
+  if (!startup.IsOk()) return kExitFailure;
 
   std::string dir;
   const Format* format = &kFormats[0];

@@ -15,36 +15,25 @@
 
 #include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/init.h>
 #include <wx/intl.h>
 #include <wx/log.h>
-#include <wx/stdpaths.h>
-#include <wx/translation.h>
 
 #include "dump/dump_receiver.h"
 #include "tools/sim_line.h"
 #include "tools/sim_picture.h"
 #include "tools/sim_screens.h"
+#include "tools/tool_common.h"
 
 namespace {
 
-const char* const kProgram = "trvsim";
-
 constexpr int kExitOk = 0;
 constexpr int kExitLineFailed = 1;
-constexpr int kExitUsage = 2;  // also: a picture that cannot be read
+// kExitUsage (2) also ends a run with a picture that cannot be read.
 
 constexpr int kDefaultBaud = 115200;
 constexpr double kDefaultLineInterval = 2.0;
 constexpr int kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
 
-void Print(FILE* to, const wxString& text) {
-  std::fputs(text.utf8_str(), to);
-  std::fputc('\n', to);
-  std::fflush(to);
-}
-
-void Error(const wxString& text) { Print(stderr, wxString(kProgram) + ": " + text); }
 // Progress goes to standard error too: standard output may carry the stream.
 void Note(const wxString& text) { Error(text); }
 
@@ -85,12 +74,6 @@ wxString Usage() {
       "\n"
       "Exit status: 0 when everything was sent, 1 when the line failed, 2 on a usage\n"
       "error or a picture that cannot be read.");
-}
-
-int UsageError(const wxString& text) {
-  Error(text);
-  Print(stderr, _("Try 'trvsim --help' for more information."));
-  return kExitUsage;
 }
 
 struct Options {
@@ -310,15 +293,6 @@ void SayLingering(const SimLine& line) {
   Note(wxString::Format(_("all dumps sent; %s stays open until the program closes it"), line.Name()));
 }
 
-void LoadCatalog() {
-  wxLogNull quiet;  // a missing system locale or catalog leaves the texts in English
-  static wxLocale locale;
-  locale.Init(wxLANGUAGE_DEFAULT, wxLOCALE_DONT_LOAD_DEFAULT);
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(
-      wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath());
-  locale.AddCatalog("grabix");
-}
-
 // Sends the items; returns the exit status.
 int Run(const Options& o, std::vector<Item>& items, SimLine& line) {
   const bool paced = o.target != Options::kFile || o.baudGiven;
@@ -372,12 +346,8 @@ int Run(const Options& o, std::vector<Item>& items, SimLine& line) {
 
 int main(int argc, char** argv) {
   // Base library and image handlers only: no display is opened or needed.
-  wxInitializer initializer(argc, argv);
-  if (!initializer.IsOk()) {
-    std::fprintf(stderr, "%s: cannot initialise the image library\n", kProgram);
-    return kExitUsage;
-  }
-  LoadCatalog();
+  const ToolStartup startup("trvsim", argc, argv);
+  if (!startup.IsOk()) return kExitUsage;
 
   Options options;
   const int parsed = ParseOptions(argc, argv, options);
