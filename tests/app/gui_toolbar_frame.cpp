@@ -212,8 +212,10 @@ TEST_F(ToolbarFrameTest, ThePlugSwitchesTheConnection) {
 TEST_F(ToolbarFrameTest, APlugClickThatCannotOpenLeavesThePlugOut) {
   TheConnectionSettings().portName = "/dev/grabix-no-such-port";
   const wxString before = StatusLine(frame);
+  int toggles = 0;
+  frame->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { ++toggles; e.Skip(); }, ID_TOGGLE_PORT);
   Click(ID_TOGGLE_PORT);
-  guitest::Pump(200);
+  ASSERT_TRUE(guitest::WaitFor([&] { return toggles == 1; }));
   EXPECT_FALSE(frame->IsPortOpen());
   EXPECT_TRUE(PlugShowsDisconnected());
   EXPECT_EQ(StatusLine(frame), before);
@@ -248,12 +250,13 @@ TEST_F(ToolbarFrameTest, TheButtonsReachTheMenuHandlers) {
   const wxImage shownA = a->GetBitmap().ConvertToImage();
 
   // Quit with an unsaved picture asks; No keeps the program running.
+  bool asked = false;
   wxTEST_DIALOG(
       {
         Click(ID_EXIT);
-        guitest::Pump(200);
+        guitest::WaitFor([&] { return asked; }, 3000);
       },
-      ExpectMessage("Really quit?", wxID_NO));
+      ExpectMessage("Really quit?", wxID_NO, 0, [&] { asked = true; }));
   ASSERT_TRUE(frame->IsShown());
 
   auto clipboardHolds = [](const wxImage& shown) {
