@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,31 +17,18 @@
 #include <wx/init.h>
 
 #include "app/image_file_writer.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
-std::vector<std::string> DirEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testfiles::ListDir;
+using testfiles::Quote;
+using testfiles::ReadFile;
 
 // "PNG 6 4" as ImageMagick sees the file, empty when it cannot read it.
 std::string Identify(const std::string& path) {
   std::string facts;
-  if (FILE* p = popen(("identify -format '%m %w %h' '" + path + "' 2>/dev/null").c_str(), "r")) {
+  if (FILE* p = popen(("identify -format '%m %w %h' " + Quote(path) + " 2>/dev/null").c_str(), "r")) {
     char buf[128];
     while (fgets(buf, sizeof buf, p)) facts += buf;
     pclose(p);
@@ -70,7 +55,7 @@ class ImageFileWriter : public ::testing::Test {
   }
   void TearDown() override {
     umask(oldMask_);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    std::system(("rm -rf " + Quote(dir_)).c_str());
   }
 
   std::string dir_;
@@ -111,9 +96,9 @@ TEST_F(ImageFileWriter, ExistingFileAndLink) {
     EXPECT_EQ(st.st_mode & 07777, c.writtenMode);
     EXPECT_EQ(Identify(holder), "PNG 6 4");
     if (!c.realReplaced) {
-      EXPECT_EQ(ReadAll(real), "old");
+      EXPECT_EQ(ReadFile(real), "old");
     }
-    EXPECT_EQ(DirEntries(dir_), (std::vector<std::string>{"link.png", "real.png"}));
+    EXPECT_EQ(ListDir(dir_), (std::vector<std::string>{"link.png", "real.png"}));
   }
 }
 
@@ -142,11 +127,11 @@ TEST_F(ImageFileWriter, FormatAndNames) {
     EXPECT_EQ(written, !c.format.empty()) << error;
     if (written) {
       EXPECT_EQ(Identify(path), c.format);
-      EXPECT_EQ(DirEntries(dir_), std::vector<std::string>{c.name});
+      EXPECT_EQ(ListDir(dir_), std::vector<std::string>{c.name});
       unlink(path.c_str());
     } else {
       EXPECT_NE(error.Find("No picture format is known"), wxNOT_FOUND) << error;
-      EXPECT_TRUE(DirEntries(dir_).empty());
+      EXPECT_TRUE(ListDir(dir_).empty());
     }
   }
 }

@@ -6,21 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/tools/tool_test_support.h"
+
 namespace {
+
+using namespace tooltest;
 
 struct Rgb {
   int r, g, b;
@@ -35,78 +33,6 @@ struct Picture {
   int width = 0, height = 0;
   std::vector<Rgb> pixels;
   Rgb At(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-std::string Dir(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
-std::string SelfDir() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? Dir(std::string(buf, size_t(n))) : ".";
-}
-
-std::string TrvdecodePath() {
-  const char* bin = std::getenv("GRABIX_BINARY_DIR");
-  return (bin != nullptr ? std::string(bin) : SelfDir() + "/..") + "/trvdecode";
-}
-
-std::string SourceDir() {
-  if (const char* src = std::getenv("GRABIX_SOURCE_DIR")) return src;
-  // Run by hand: the build directory knows its sources.
-  std::ifstream cache(SelfDir() + "/../CMakeCache.txt");
-  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-  for (std::string line; std::getline(cache, line);) {
-    if (line.compare(0, key.size(), key) == 0) return line.substr(key.size());
-  }
-  return ".";
-}
-
-// Debian's interpreter, where python3-pil lives, even if another python3
-// comes first on the path.
-std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> ListDir(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-struct Result {
-  int status = -1;
-  std::string out, err;
 };
 
 // --- dumps designed pixel by pixel -----------------------------------------
@@ -188,34 +114,9 @@ Picture PackedPicture(int w, int h, int cell, std::vector<uint8_t>& raster) {
   return p;
 }
 
-class Trvdecode : public ::testing::Test {
+class Trvdecode : public tooltest::ToolTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/trvdecode-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(access(TrvdecodePath().c_str(), X_OK), 0) << "build the trvdecode target: " << TrvdecodePath();
-  }
-  void TearDown() override { std::system(("rm -rf " + Quote(dir_)).c_str()); }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  // Runs a shell command line without a display and collects its output.
-  Result Shell(const std::string& command) {
-    const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-    const std::string line = "cd " + Quote(dir_) + " && umask 022 && env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C " +
-                             command + " >" + Quote(out) + " 2>" + Quote(err);
-    const int raw = std::system(line.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    unlink(out.c_str());
-    unlink(err.c_str());
-    return r;
-  }
-
-  Result Run(const std::string& args) { return Shell(Quote(TrvdecodePath()) + " " + args); }
+  Trvdecode() : ToolTest("trvdecode") {}
 
   // Reads picture files with PIL: format name and RGB pixels.
   std::vector<std::pair<std::string, Picture>> ReadPictures(const std::vector<std::string>& files) {
@@ -245,8 +146,6 @@ class Trvdecode : public ::testing::Test {
     EXPECT_EQ(pictures.size(), files.size()) << r.out;
     return pictures;
   }
-
-  std::string dir_;
 };
 
 void ExpectPicture(const Picture& got, const Picture& want) {

@@ -21,56 +21,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/tools/tool_test_support.h"
+
 namespace {
 
-std::string Dir(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
-std::string SelfDir() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? Dir(std::string(buf, size_t(n))) : ".";
-}
-
-std::string BinaryDir() {
-  const char* bin = std::getenv("GRABIX_BINARY_DIR");
-  return bin != nullptr ? std::string(bin) : SelfDir() + "/..";
-}
-
-std::string TrvsimPath() { return BinaryDir() + "/trvsim"; }
-std::string TrvdecodePath() { return BinaryDir() + "/trvdecode"; }
-
-std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using namespace tooltest;
 
 double Now() {
   timespec ts;
@@ -83,11 +41,6 @@ size_t Count(const std::string& text, const std::string& what) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
 
 // The layout rules, written once more in Python: the 256 colours of the packed
 // layout, the luminance threshold of the monochrome layout, the channel
@@ -151,39 +104,21 @@ im.putdata([(rnd.randrange(256), rnd.randrange(256), rnd.randrange(256)) for _ i
 im.save(path)
 )PY";
 
-class Trvsim : public ::testing::Test {
+class Trvsim : public tooltest::ToolTest {
  protected:
+  Trvsim() : ToolTest("trvsim") {}
+
   void SetUp() override {
-    char tmpl[] = "/tmp/trvsim-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(access(TrvsimPath().c_str(), X_OK), 0) << "build the trvsim target: " << TrvsimPath();
-    ASSERT_EQ(access(TrvdecodePath().c_str(), X_OK), 0) << "build the trvdecode target: " << TrvdecodePath();
+    ToolTest::SetUp();
+    RequireBuilt(TrvdecodePath());
   }
   void TearDown() override {
     for (pid_t pid : children_) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
-    std::system(("rm -rf " + Quote(dir_)).c_str());
+    ToolTest::TearDown();
   }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  // Runs a command line in the test directory, without a display, in English.
-  Result Shell(const std::string& command) {
-    const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-    const std::string line = "cd " + Quote(dir_) + " && env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C " +
-                             command + " >" + Quote(out) + " 2>" + Quote(err);
-    const int raw = std::system(line.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
-  }
-
-  Result Sim(const std::string& args) { return Shell(Quote(TrvsimPath()) + " " + args); }
 
   void RandomPicture(int w, int h, int seed, const std::string& name) {
     const Result r = Shell(Python() + " -c " + Quote(kRandomPicture) + " " + std::to_string(w) + " " +
@@ -263,7 +198,6 @@ class Trvsim : public ::testing::Test {
     return S_ISLNK(st.st_mode);
   }
 
-  std::string dir_;
   std::vector<pid_t> children_;
 };
 
@@ -329,7 +263,7 @@ TEST_F(Trvsim, PictureThroughPseudoTerminalDecodesToTheQuantisedPicture) {
     struct stat st;
     EXPECT_NE(lstat(link.c_str(), &st), 0) << "the link outlived trvsim";
 
-    const Result file = Sim("--bpp " + std::to_string(c.layout) + " --output " + tag + ".txt " + source);
+    const Result file = Run("--bpp " + std::to_string(c.layout) + " --output " + tag + ".txt " + source);
     ASSERT_EQ(file.status, 0) << file.err;
     std::string once = ReadFile(Path(tag + ".txt"));
     std::string expected;
@@ -386,7 +320,7 @@ TEST_F(Trvsim, SerialPortPathSendsTheSameStream) {
   close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(Path("port.err"));
 
-  ASSERT_EQ(Sim("--output small.txt small.png").status, 0);
+  ASSERT_EQ(Run("--output small.txt small.png").status, 0);
   const std::string once = ReadFile(Path("small.txt"));
   EXPECT_TRUE(data == once + once) << data.size() << " bytes, want " << 2 * once.size();
 }
@@ -396,7 +330,7 @@ TEST_F(Trvsim, SerialPortPathSendsTheSameStream) {
 // start. Bytes never arrive faster than the line rate.
 TEST_F(Trvsim, DumpInterruptedByTheReceiverIsSentWholeToTheNext) {
   RandomPicture(64, 32, 9, "pic.png");
-  ASSERT_EQ(Sim("--output pic.txt pic.png").status, 0);
+  ASSERT_EQ(Run("--output pic.txt pic.png").status, 0);
   const std::string dump = ReadFile(Path("pic.txt"));
   const std::string link = Path("link");
   const int baud = 19200;  // 1920 bytes per second: the dump takes over 2 s
@@ -452,7 +386,7 @@ TEST_F(Trvsim, StopSignalRemovesTheLinkAndOtherFilesAreLeftAlone) {
   Wait(pid, 10);
 
   WriteFile(Path("notes.txt"), "keep me");
-  const Result r = Sim("--pty notes.txt");
+  const Result r = Run("--pty notes.txt");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("is not a symbolic link"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(Path("notes.txt")), "keep me");
@@ -462,7 +396,7 @@ TEST_F(Trvsim, StopSignalRemovesTheLinkAndOtherFilesAreLeftAlone) {
 // using only colours its layout shows; the colour bars hold every colour of
 // the packed layout. --bpp puts all of them in one layout.
 TEST_F(Trvsim, BuiltInScreensExerciseEveryLayout) {
-  ASSERT_EQ(Sim("--output screens.txt").status, 0);
+  ASSERT_EQ(Run("--output screens.txt").status, 0);
   const std::vector<std::string> report = Decode("screens.txt", "screens");
   ASSERT_EQ(report.size(), 3u);
   EXPECT_NE(report[0].find("320 x 240 pixels, 8 bits per pixel"), std::string::npos) << report[0];
@@ -493,7 +427,7 @@ sys.exit(0 if ok else 1)
   const Result r = Shell(Python() + " -c " + Quote(colours) + " screens/dump-0001.png screens/dump-0002.png screens/dump-0003.png");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
 
-  ASSERT_EQ(Sim("--bpp 1 --output mono.txt").status, 0);
+  ASSERT_EQ(Run("--bpp 1 --output mono.txt").status, 0);
   const std::vector<std::string> mono = Decode("mono.txt", "mono");
   ASSERT_EQ(mono.size(), 3u);
   for (const std::string& line : mono) EXPECT_NE(line.find("1 bit per pixel"), std::string::npos) << line;
@@ -509,10 +443,10 @@ for v in (64, 128, 191):
 Image.new('RGB', (160, 60), (255, 0, 0)).save('wide.png')
 )PY";
   ASSERT_EQ(Shell(Python() + " -c " + Quote(make)).status, 0);
-  ASSERT_EQ(Sim("--bpp 1 --output plain.txt grey64.png grey128.png grey191.png").status, 0);
-  ASSERT_EQ(Sim("--bpp 1 --dither --output dither.txt grey64.png grey128.png grey191.png").status, 0);
-  ASSERT_EQ(Sim("--bpp 3 --dither --output planes.txt grey128.png").status, 0);
-  ASSERT_EQ(Sim("--bpp 3 --output wide.txt wide.png").status, 0);
+  ASSERT_EQ(Run("--bpp 1 --output plain.txt grey64.png grey128.png grey191.png").status, 0);
+  ASSERT_EQ(Run("--bpp 1 --dither --output dither.txt grey64.png grey128.png grey191.png").status, 0);
+  ASSERT_EQ(Run("--bpp 3 --dither --output planes.txt grey128.png").status, 0);
+  ASSERT_EQ(Run("--bpp 3 --output wide.txt wide.png").status, 0);
   ASSERT_EQ(Decode("plain.txt", "plain").size(), 3u);
   ASSERT_EQ(Decode("dither.txt", "dither").size(), 3u);
   ASSERT_EQ(Decode("planes.txt", "planes").size(), 1u);
@@ -557,7 +491,7 @@ Image.new('RGB', (3, 819), (0, 0, 0)).save('tall.png')
   ASSERT_EQ(Shell(Python() + " -c " + Quote(make)).status, 0);
   for (const char* bpp : {"1", "8"}) {
     SCOPED_TRACE(bpp);
-    ASSERT_EQ(Sim(std::string("--bpp ") + bpp + " --output tall.txt tall.png").status, 0);
+    ASSERT_EQ(Run(std::string("--bpp ") + bpp + " --output tall.txt tall.png").status, 0);
     const std::string stream = ReadFile(Path("tall.txt"));
     const std::string header = std::string("@BMP\nx=8\ny=820\nb=") + bpp + "\nDATA\n";
     EXPECT_EQ(stream.compare(0, header.size(), header), 0) << stream.substr(0, 40);
@@ -609,7 +543,7 @@ TEST_F(Trvsim, UsageErrorsExitWithStatusTwo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    const Result r = Sim(c.args);
+    const Result r = Run(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -617,15 +551,15 @@ TEST_F(Trvsim, UsageErrorsExitWithStatusTwo) {
     EXPECT_NE(stat(Path("o.txt").c_str(), &st), 0) << "something was written";
     EXPECT_NE(lstat(Path("a").c_str(), &st), 0) << "a link was made";
   }
-  const Result help = Sim("--help");
+  const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: trvsim [--port PATH | --pty LINK | --output FILE]", 0), 0u) << help.out;
 
   // Failures of the line itself are status 1.
-  const Result unwritable = Sim("--output no/such/dir/o.txt ok.png");
+  const Result unwritable = Run("--output no/such/dir/o.txt ok.png");
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.err.find("cannot write no/such/dir/o.txt"), std::string::npos) << unwritable.err;
-  const Result absent = Sim("--port " + Path("no-such-device") + " ok.png");
+  const Result absent = Run("--port " + Path("no-such-device") + " ok.png");
   EXPECT_EQ(absent.status, 1);
   EXPECT_NE(absent.err.find("cannot open"), std::string::npos) << absent.err;
 }
