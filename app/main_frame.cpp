@@ -31,14 +31,7 @@
 #include "serial/serialport.h"
 #include "settings/settings_dialog.h"
 
-#if __has_include("resources/grabix.xpm")
 #include "resources/grabix.xpm"
-#define GRABIX_HAVE_ICON 1
-#endif
-
-#ifndef GRABIX_VERSION
-#define GRABIX_VERSION "1.0.0"
-#endif
 
 namespace {
 
@@ -96,9 +89,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     handlersRegistered = true;
   }
 
-#ifdef GRABIX_HAVE_ICON
   SetIcon(wxIcon(grabix_xpm));
-#endif
 
   // The help viewer keeps its window settings in the default configuration.
   wxConfigBase::Get();
