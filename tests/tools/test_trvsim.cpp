@@ -42,11 +42,9 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The layout rules, written once more in Python: the 256 colours of the packed
-// layout, the luminance threshold of the monochrome layout, the channel
-// threshold of the planes, the white padding to whole bytes. Compares the
-// expected picture with the decoded one and prints the differences.
-const char* const kChecker = R"PY(
+// The 256 colours of the packed layout, written once more in Python, for the
+// scripts below.
+const char* const kPalettePython = R"PY(
 import sys
 from PIL import Image
 
@@ -60,7 +58,13 @@ def palette():
         elif v >> 6 == 2: r, g, b = halfway(r, 0), halfway(g, 0), halfway(b, 255)
         colours.append((r, g, b))
     return colours
+)PY";
 
+// The layout rules, written once more in Python: the palette, the luminance
+// threshold of the monochrome layout, the channel threshold of the planes,
+// the white padding to whole bytes. Compares the expected picture with the
+// decoded one and prints the differences.
+const std::string kChecker = std::string(kPalettePython) + R"PY(
 PALETTE = palette()
 nearest = {}
 
@@ -403,25 +407,13 @@ TEST_F(Trvsim, BuiltInScreensExerciseEveryLayout) {
   EXPECT_NE(report[1].find("320 x 240 pixels, 1 bit per pixel"), std::string::npos) << report[1];
   EXPECT_NE(report[2].find("320 x 240 pixels, 3 bits per pixel"), std::string::npos) << report[2];
 
-  const char* const colours = R"PY(
-import sys
-from PIL import Image
-def palette():
-    def channel(n): return n * 64 + 63
-    def halfway(c, t): return c + int((t - c) * 50 / 100)
-    out = set()
-    for v in range(256):
-        r, g, b = channel((v >> 4) & 3), channel((v >> 2) & 3), channel(v & 3)
-        if v >> 6 == 1: r, g, b = halfway(r, 255), halfway(g, 255), halfway(b, 0)
-        elif v >> 6 == 2: r, g, b = halfway(r, 0), halfway(g, 0), halfway(b, 255)
-        out.add((r, g, b))
-    return out
+  const std::string colours = std::string(kPalettePython) + R"PY(
 bars, grid, wave = [set(Image.open(f).convert('RGB').getdata()) for f in sys.argv[1:4]]
-ok = bars == palette()
+ok = bars == set(palette())
 ok = ok and grid == {(0, 0, 0), (255, 255, 255)}
 planes = {(r, g, b) for r in (0, 255) for g in (0, 255) for b in (0, 255)}
 ok = ok and wave <= planes and len(wave) >= 6
-print(len(bars), len(palette()), sorted(grid), sorted(wave))
+print(len(bars), len(set(palette())), sorted(grid), sorted(wave))
 sys.exit(0 if ok else 1)
 )PY";
   const Result r = Shell(Python() + " -c " + Quote(colours) + " screens/dump-0001.png screens/dump-0002.png screens/dump-0003.png");
