@@ -357,7 +357,7 @@ class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessage
 
 wxHtmlHelpFrame* FindHelpFrame() {
   for (wxWindow* w : wxTopLevelWindows) {
-    if (auto* f = wxDynamicCast(w, wxHtmlHelpFrame)) return f;
+    if (auto* f = dynamic_cast<wxHtmlHelpFrame*>(w)) return f;
   }
   return nullptr;
 }
