@@ -15,9 +15,9 @@ cmake_minimum_required(VERSION 3.16)
 
 find_program(XGETTEXT xgettext REQUIRED)
 
-# The program's own folders; tests and tools carry no user-visible texts of
-# the program.
-set(text_folders app dump settings awx serial)
+# The folders with user-visible texts: the program's and the command-line
+# tools' (which load the same catalog). Tests carry none.
+set(text_folders app dump settings awx serial tools)
 
 function(grabix_extract output)
   set(files)
