@@ -155,6 +155,8 @@ class Trvsim : public tooltest::ToolTest {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       unsetenv("DISPLAY");
+      // English whatever the user's language (see ToolTest::Shell).
+      for (const char* name : {"LANGUAGE", "LC_MESSAGES", "LANG"}) unsetenv(name);
       setenv("LC_ALL", "C", 1);
       if (chdir(dir_.c_str()) != 0) _exit(126);
       std::vector<char*> argv;

@@ -82,11 +82,15 @@ class ToolTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
   // Runs a shell command line in the test directory, without a display, in
-  // English and under umask 022, and collects its output.
+  // English and under umask 022, and collects its output. The environment
+  // holds for every command of a pipeline. LC_ALL=C alone is not enough: the
+  // toolkit picks the catalog's language from LANGUAGE, LC_MESSAGES or LANG
+  // even then.
   Result Shell(const std::string& command) {
     const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
     const std::string line = "cd " + Quote(dir_) +
-                             " && umask 022 && env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C " +
+                             " && umask 022 && unset DISPLAY WAYLAND_DISPLAY LANGUAGE LC_MESSAGES LANG"
+                             " && export LC_ALL=C && " +
                              command + " >" + Quote(out) + " 2>" + Quote(err);
     const int raw = std::system(line.c_str());
     Result r;
