@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
@@ -21,11 +18,16 @@
 #include "app/command_ids.h"
 #include "awx/awx_toolbar.h"
 #include "tests/app/frame_test_support.h"
+#include "tests/common/test_files.h"
 
 using frametest::Command;
 using frametest::ExpectMessage;
 using testdump::Colour;
 using testdump::Dump;
+using testfiles::ListDir;
+using testfiles::Python;
+using testfiles::Quote;
+using testfiles::ReadFile;
 
 namespace {
 
@@ -33,26 +35,6 @@ std::string TempDir() {
   char tmpl[] = "/tmp/grabix-frame-XXXXXX";
   const char* dir = mkdtemp(tmpl);
   return dir ? dir : "/tmp";
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> DirEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // What an independent reader (Python's PIL) sees in a picture file.
@@ -75,10 +57,7 @@ FileFacts ReadWithPil(const std::string& path, const std::vector<std::pair<int, 
           "for i in range(0, len(a), 2):\n"
           "    print(*im.getpixel((int(a[i]), int(a[i + 1]))))\n";
   }
-  // Debian's interpreter, where python3-pil lives, even if another python3
-  // comes first on the PATH.
-  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  std::string cmd = python + " '" + script + "' '" + path + "'";
+  std::string cmd = Python() + " " + Quote(script) + " " + Quote(path);
   for (const auto& [x, y] : points) cmd += " " + std::to_string(x) + " " + std::to_string(y);
   FileFacts facts;
   if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -301,7 +280,7 @@ TEST_F(MainFrameTest, ACancelledSaveChangesNothing) {
                 guitest::ExpectFileDialog(wxString::FromUTF8(dir + "/x.bmp"), wxID_CANCEL));
   EXPECT_FALSE(w->IsSaved());
   EXPECT_EQ(w->GetTitle(), "4 unnamed");
-  EXPECT_TRUE(DirEntries(dir).empty());
+  EXPECT_TRUE(ListDir(dir).empty());
 }
 
 // A save that cannot be completed leaves the picture unsaved with its title,
@@ -326,15 +305,15 @@ TEST_F(MainFrameTest, AFailedSaveKeepsTheOldFileAndThePictureUnsaved) {
 
   EXPECT_FALSE(w->IsSaved());
   EXPECT_EQ(w->GetTitle(), "5 unnamed");
-  EXPECT_EQ(ReadAll(path), "previous contents");
-  EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"old.bmp"});  // no temporary left behind
+  EXPECT_EQ(ReadFile(path), "previous contents");
+  EXPECT_EQ(ListDir(dir), std::vector<std::string>{"old.bmp"});  // no temporary left behind
 
   // An extension no image format knows.
   wxTEST_DIALOG(Command(frame, ID_SAVE_AS),
                 guitest::ExpectFileDialog(wxString::FromUTF8(dir + "/pic.xyz")),
                 ExpectMessage("No picture format is known", wxID_OK));
   EXPECT_FALSE(w->IsSaved());
-  EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"old.bmp"});
+  EXPECT_EQ(ListDir(dir), std::vector<std::string>{"old.bmp"});
 
   // The same save without the limit replaces the file.
   SaveAs(path);
