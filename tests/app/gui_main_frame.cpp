@@ -31,12 +31,6 @@ using testfiles::ReadFile;
 
 namespace {
 
-std::string TempDir() {
-  char tmpl[] = "/tmp/grabix-frame-XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  return dir ? dir : "/tmp";
-}
-
 // What an independent reader (Python's PIL) sees in a picture file.
 struct FileFacts {
   std::string format;
@@ -214,7 +208,8 @@ TEST_F(MainFrameTest, QuitWithOnlySavedPicturesAsksNothing) {
 }
 
 TEST_F(MainFrameTest, SaveAsWritesTheFormatTheNameAsksFor) {
-  const std::string dir = TempDir();
+  const testfiles::ScopedTempDir temp("grabix-frame");
+  const std::string& dir = temp.path();
   const Dump d = testdump::RandomDump(64, 32, 8, 5);
   const std::vector<std::pair<int, int>> points = {{0, 0}, {63, 0}, {17, 9}, {0, 31}, {63, 31}};
 
@@ -274,7 +269,8 @@ TEST_F(MainFrameTest, SaveAsWritesTheFormatTheNameAsksFor) {
 }
 
 TEST_F(MainFrameTest, ACancelledSaveChangesNothing) {
-  const std::string dir = TempDir();
+  const testfiles::ScopedTempDir temp("grabix-frame");
+  const std::string& dir = temp.path();
   ImageWindow* w = AddPicture(testdump::RandomDump(16, 8, 1, 6), "4 unnamed");
   wxTEST_DIALOG(Command(frame, ID_SAVE_AS),
                 guitest::ExpectFileDialog(wxString::FromUTF8(dir + "/x.bmp"), wxID_CANCEL));
@@ -286,7 +282,8 @@ TEST_F(MainFrameTest, ACancelledSaveChangesNothing) {
 // A save that cannot be completed leaves the picture unsaved with its title,
 // reports why, and leaves the file that was there as it was.
 TEST_F(MainFrameTest, AFailedSaveKeepsTheOldFileAndThePictureUnsaved) {
-  const std::string dir = TempDir();
+  const testfiles::ScopedTempDir temp("grabix-frame");
+  const std::string& dir = temp.path();
   const std::string path = dir + "/old.bmp";
   { std::ofstream(path) << "previous contents"; }
   ImageWindow* w = AddPicture(testdump::RandomDump(64, 32, 8, 7), "5 unnamed");
