@@ -88,4 +88,19 @@ struct ConnectionSettingsGuard {
   ~ConnectionSettingsGuard() { TheConnectionSettings() = saved; }
 };
 
+// A finished picture window on `frame`, as the receive loop leaves it.
+inline ImageWindow* AddPicture(MainFrame* frame, const testdump::Dump& d,
+                               const wxString& title = "unnamed") {
+  auto* w = new ImageWindow(frame, frame->GetId(), title, wxDefaultPosition,
+                            wxSize(d.width, d.height), d.bitsPerPixel,
+                            static_cast<int32_t>(d.ByteSize()));
+  w->Show();
+  w->Activate();
+  w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
+  w->Render();
+  w->EndOfData();
+  guitest::Pump(30);
+  return w;
+}
+
 }  // namespace frametest

@@ -78,18 +78,8 @@ class MainFrameTest : public ::testing::Test {
     TheConnectionSettings() = ConnectionSettings();
   }
 
-  // A finished picture, as the receive loop leaves it.
   ImageWindow* AddPicture(const Dump& d, const wxString& title = "unnamed") {
-    auto* w = new ImageWindow(frame, frame->GetId(), title, wxDefaultPosition,
-                              wxSize(d.width, d.height), d.bitsPerPixel,
-                              static_cast<int32_t>(d.ByteSize()));
-    w->Show();
-    w->Activate();
-    w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
-    w->Render();
-    w->EndOfData();
-    guitest::Pump(30);
-    return w;
+    return frametest::AddPicture(frame, d, title);
   }
 
   // Runs a Save As on the active picture, answering the file dialog with `path`.

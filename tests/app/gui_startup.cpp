@@ -35,6 +35,7 @@
 #include "app/scan_option.h"
 #include "app/screen_dump_app.h"
 #include "resources/grabix.xpm"
+#include "tests/app/usage_text.h"
 #include "tests/common/gui_test.h"
 
 namespace {
@@ -147,16 +148,6 @@ ScanRun Scan(std::vector<std::string> words) {
   std::fclose(capture);
   return r;
 }
-
-const char kUsage[] =
-    "grabix - trv screen dump utility\n"
-    "usage grabix [options]\n"
-    "Valid options are:\n"
-    "-c      : classic theme\n"
-    "-d      : show some debug informations\n"
-    "-h      : print this\n"
-    "-l      : language\n"
-    "          0: system default, 1: english, 2: german\n";
 
 TEST(StartupOptions, SetTheValuesOfTheRun) {
   StartupValues keep;

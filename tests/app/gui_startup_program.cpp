@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/usage_text.h"
+
 namespace {
 
 std::string BinaryDir() {
@@ -140,16 +142,6 @@ void PressKeys(const std::string& window, const std::string& keys) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Run("xdotool key --clearmodifiers " + keys);
 }
-
-const char kUsage[] =
-    "grabix - trv screen dump utility\n"
-    "usage grabix [options]\n"
-    "Valid options are:\n"
-    "-c      : classic theme\n"
-    "-d      : show some debug informations\n"
-    "-h      : print this\n"
-    "-l      : language\n"
-    "          0: system default, 1: english, 2: german\n";
 
 const char kTitle[] = "TRV Screendump Utility";
 

@@ -106,19 +106,7 @@ class ToolbarFrameTest : public ::testing::Test {
     sim.MouseClick();
   }
 
-  // A finished, unsaved picture, as the receive loop leaves it.
-  ImageWindow* AddPicture(const Dump& d) {
-    auto* w = new ImageWindow(frame, frame->GetId(), "unnamed", wxDefaultPosition,
-                              wxSize(d.width, d.height), d.bitsPerPixel,
-                              static_cast<int32_t>(d.ByteSize()));
-    w->Show();
-    w->Activate();
-    w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
-    w->Render();
-    w->EndOfData();
-    guitest::Pump(30);
-    return w;
-  }
+  ImageWindow* AddPicture(const Dump& d) { return frametest::AddPicture(frame, d); }
 
   bool PlugShowsConnected() const { return plug->IsToggled() && plug->IsPressed(); }
   bool PlugShowsDisconnected() const { return !plug->IsToggled() && !plug->IsPressed(); }

@@ -1,0 +1,12 @@
+#pragma once
+
+// The usage text "grabix -h" must print, letter for letter.
+inline constexpr char kUsage[] =
+    "grabix - trv screen dump utility\n"
+    "usage grabix [options]\n"
+    "Valid options are:\n"
+    "-c      : classic theme\n"
+    "-d      : show some debug informations\n"
+    "-h      : print this\n"
+    "-l      : language\n"
+    "          0: system default, 1: english, 2: german\n";
