@@ -14,7 +14,7 @@
 #   lib/grabix/grabix_help_en.zip, grabix_help_de.zip
 #   share/applications/grabix.desktop
 #   share/pixmaps/grabix.xpm, share/icons/hicolor/32x32/apps/grabix.png
-#   share/man/man1/grabix.1.gz
+#   share/man/man1/grabix.1.gz, trvdecode.1.gz, trvsim.1.gz
 
 set(GRABIX_INSTALL_PKGDIR lib/grabix CACHE STRING
     "Directory below the prefix for the program, its catalogs and help books")
@@ -87,22 +87,28 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/resources/grabix.xpm)
   endif()
 endif()
 
-# Manual page, compressed as Debian ships them (-n: no time stamp, so the
-# same source gives the same file).
+# Manual pages, each with its program, compressed as Debian ships them (-n:
+# no time stamp, so the same source gives the same file).
 find_program(GRABIX_GZIP gzip)
-if(GRABIX_GZIP)
-  add_custom_command(
-    OUTPUT ${_grabix_stage}/grabix.1.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/doc/grabix.1 ${_grabix_stage}/grabix.1
-    COMMAND ${GRABIX_GZIP} -9 -n -f ${_grabix_stage}/grabix.1
-    DEPENDS ${CMAKE_SOURCE_DIR}/doc/grabix.1
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-  list(APPEND _grabix_install_outputs ${_grabix_stage}/grabix.1.gz)
-  install(FILES ${_grabix_stage}/grabix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES ${CMAKE_SOURCE_DIR}/doc/grabix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+foreach(page grabix trvdecode trvsim)
+  if(NOT TARGET ${page})
+    continue()
+  endif()
+  set(_grabix_man_source ${CMAKE_SOURCE_DIR}/doc/${page}.1)
+  if(GRABIX_GZIP)
+    add_custom_command(
+      OUTPUT ${_grabix_stage}/${page}.1.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${_grabix_man_source} ${_grabix_stage}/${page}.1
+      COMMAND ${GRABIX_GZIP} -9 -n -f ${_grabix_stage}/${page}.1
+      DEPENDS ${_grabix_man_source}
+      COMMENT "Compressing the manual page ${page}(1)"
+      VERBATIM)
+    list(APPEND _grabix_install_outputs ${_grabix_stage}/${page}.1.gz)
+    install(FILES ${_grabix_stage}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${_grabix_man_source} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
 add_custom_target(grabix_install_files ALL DEPENDS ${_grabix_install_outputs})
 
 # The Debian package and its test.
