@@ -50,7 +50,8 @@ for f in usr/bin/grabix usr/bin/trvsim usr/bin/trvdecode \
          usr/lib/grabix/de/LC_MESSAGES/grabix.mo \
          usr/lib/grabix/grabix_help_en.zip usr/lib/grabix/grabix_help_de.zip \
          usr/share/applications/grabix.desktop usr/share/pixmaps/grabix.xpm \
-         usr/share/icons/hicolor/32x32/apps/grabix.png usr/share/man/man1/grabix.1.gz; do
+         usr/share/icons/hicolor/32x32/apps/grabix.png usr/share/man/man1/grabix.1.gz \
+         usr/share/man/man1/trvdecode.1.gz usr/share/man/man1/trvsim.1.gz; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 grep -qx 'Exec=grabix' "$root/usr/share/applications/grabix.desktop" || fail "desktop entry: no Exec=grabix"
@@ -60,6 +61,12 @@ size=$(/usr/bin/python3 -c 'import sys; from PIL import Image; print("%dx%d" % I
 [ "$size" = 32x32 ] || fail "the icon is $size, not 32x32"
 zcat "$root/usr/share/man/man1/grabix.1.gz" | grep -q '^\.TH GRABIX 1' || fail "the manual page is not grabix(1)"
 zcat "$root/usr/share/man/man1/grabix.1.gz" | grep -q -- '-p " port"' || fail "the manual page does not document -p"
+zcat "$root/usr/share/man/man1/trvdecode.1.gz" | grep -q '^\.TH TRVDECODE 1' || fail "the manual page is not trvdecode(1)"
+zcat "$root/usr/share/man/man1/trvdecode.1.gz" | grep -q -- '^\.BI \\-o " dir"' ||
+  fail "the manual page of trvdecode does not document -o"
+zcat "$root/usr/share/man/man1/trvsim.1.gz" | grep -q '^\.TH TRVSIM 1' || fail "the manual page is not trvsim(1)"
+zcat "$root/usr/share/man/man1/trvsim.1.gz" | grep -q -- '^\.BI \\-\\-pty " link"' ||
+  fail "the manual page of trvsim does not document --pty"
 
 # --- run from the unpacked root ----------------------------------------------
 expected='grabix - trv screen dump utility
