@@ -37,6 +37,7 @@
 #include "resources/grabix.xpm"
 #include "tests/app/usage_text.h"
 #include "tests/common/gui_test.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -132,20 +133,10 @@ ScanRun Scan(std::vector<std::string> words) {
   StartupValues::ResetScanner();
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
-  std::fflush(stdout);
-  FILE* capture = std::tmpfile();
-  const int saved = dup(1);
-  dup2(fileno(capture), 1);
   ScanRun r{true, 0, {}};
-  r.goOn = ScreenDumpApp::ScanOptions(static_cast<int>(argv.size()), argv.data(), &r.language);
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  std::rewind(capture);
-  char buf[1024];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) r.out.append(buf, n);
-  std::fclose(capture);
+  r.out = testfiles::CaptureOutput(1, [&] {
+    r.goOn = ScreenDumpApp::ScanOptions(static_cast<int>(argv.size()), argv.data(), &r.language);
+  });
   return r;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/scan_option.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -60,39 +61,27 @@ ScanResult RunScanner(const std::vector<std::string>& words, const char* options
   nextWord = 0;
   clusterPos = nullptr;
 
-  std::fflush(stderr);
-  FILE* capture = std::tmpfile();
-  const int savedErr = dup(2);
-  dup2(fileno(capture), 2);
-
   ScanResult r;
-  for (int guard = 0; guard < 64; ++guard) {
-    const int c = ScanOption(w.argc(), w.argv(), options);
-    if (c == -1) break;
-    if (TakesArgument(options, c) && optionArgument != nullptr) {
-      // The argument must point into the words themselves, never at a copy.
-      bool inside = false;
-      for (int i = 0; i < w.argc(); ++i) {
-        const char* word = w.word(i);
-        inside = inside || (optionArgument >= word && optionArgument <= word + std::strlen(word));
+  r.stderrText = testfiles::CaptureOutput(2, [&] {
+    for (int guard = 0; guard < 64; ++guard) {
+      const int c = ScanOption(w.argc(), w.argv(), options);
+      if (c == -1) break;
+      if (TakesArgument(options, c) && optionArgument != nullptr) {
+        // The argument must point into the words themselves, never at a copy.
+        bool inside = false;
+        for (int i = 0; i < w.argc(); ++i) {
+          const char* word = w.word(i);
+          inside = inside || (optionArgument >= word && optionArgument <= word + std::strlen(word));
+        }
+        EXPECT_TRUE(inside) << "argument does not point into the words";
       }
-      EXPECT_TRUE(inside) << "argument does not point into the words";
+      if (!TakesArgument(options, c)) {
+        EXPECT_EQ(optionArgument, nullptr) << "letter " << char(c);
+      }
+      r.calls += Describe(c, optionArgument, TakesArgument(options, c));
     }
-    if (!TakesArgument(options, c)) {
-      EXPECT_EQ(optionArgument, nullptr) << "letter " << char(c);
-    }
-    r.calls += Describe(c, optionArgument, TakesArgument(options, c));
-  }
+  });
   r.next = nextWord;
-
-  std::fflush(stderr);
-  dup2(savedErr, 2);
-  close(savedErr);
-  std::rewind(capture);
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) r.stderrText.append(buf, n);
-  std::fclose(capture);
   return r;
 }
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -36,6 +38,32 @@ class ScopedTempDir {
  private:
   std::string path_;
 };
+
+// Runs `body` with the file descriptor `fd` (1 for standard output, 2 for
+// standard error) sent into a temporary file; returns what `body` wrote there.
+inline std::string CaptureOutput(int fd, const std::function<void()>& body) {
+  FILE* stream = fd == 1 ? stdout : stderr;
+  std::fflush(stream);
+  FILE* capture = std::tmpfile();
+  if (capture == nullptr) {
+    ADD_FAILURE() << "no temporary file for the captured output";
+    body();
+    return {};
+  }
+  const int saved = dup(fd);
+  dup2(fileno(capture), fd);
+  body();
+  std::fflush(stream);
+  dup2(saved, fd);
+  close(saved);
+  std::rewind(capture);
+  std::string text;
+  char buf[1024];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) text.append(buf, n);
+  std::fclose(capture);
+  return text;
+}
 
 // The whole file; empty when it cannot be read.
 inline std::string ReadFile(const std::string& path) {
