@@ -168,16 +168,19 @@ void BM_PeakMemoryTwentyWindows(benchmark::State& state) {
 // Registered first, so that the peak is not set by the other benchmarks.
 BENCHMARK(BM_PeakMemoryTwentyWindows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The dump written as fast as the pseudo-terminal takes it.
-void BM_ReceiveDumpFullSpeed(benchmark::State& state) {
+// Receives the dump once per iteration, written to the pseudo-terminal in
+// pieces of `piece` bytes, `pauseMs` apart, and reports the GUI thread's CPU
+// time as a share of the line time. Returns the CPU milliseconds per dump,
+// or a negative value when a dump did not arrive.
+double MeasureReceive(benchmark::State& state, size_t piece, int pauseMs) {
   Receiving r;
   double cpuMs = 0;
   int dumps = 0;
   for (auto _ : state) {
     const double start = ThreadCpuMs();
-    if (!r.ReceiveOne(Wire().size(), 0)) {
+    if (!r.ReceiveOne(piece, pauseMs)) {
       state.SkipWithError("the dump did not arrive");
-      return;
+      return -1;
     }
     cpuMs += ThreadCpuMs() - start;
     ++dumps;
@@ -186,26 +189,18 @@ void BM_ReceiveDumpFullSpeed(benchmark::State& state) {
     state.ResumeTiming();
   }
   ReportShare(state, cpuMs, dumps);
-  g_realCpuMsPerDump = cpuMs / dumps;
+  return cpuMs / dumps;
+}
+
+// The dump written as fast as the pseudo-terminal takes it.
+void BM_ReceiveDumpFullSpeed(benchmark::State& state) {
+  const double msPerDump = MeasureReceive(state, Wire().size(), 0);
+  if (msPerDump >= 0) g_realCpuMsPerDump = msPerDump;
 }
 BENCHMARK(BM_ReceiveDumpFullSpeed)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The dump paced like a line at 921600 baud: 4608 bytes every 50 ms.
-void BM_ReceiveDumpAtLineRate(benchmark::State& state) {
-  Receiving r;
-  double cpuMs = 0;
-  int dumps = 0;
-  for (auto _ : state) {
-    const double start = ThreadCpuMs();
-    if (!r.ReceiveOne(4608, 50)) {
-      state.SkipWithError("the dump did not arrive");
-      return;
-    }
-    cpuMs += ThreadCpuMs() - start;
-    ++dumps;
-  }
-  ReportShare(state, cpuMs, dumps);
-}
+void BM_ReceiveDumpAtLineRate(benchmark::State& state) { MeasureReceive(state, 4608, 50); }
 BENCHMARK(BM_ReceiveDumpAtLineRate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The open port with nothing arriving, for as long as a dump takes at
