@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <wx/string.h>
 
-#include "app/connection_settings.h"
+#include "settings/connection_settings.h"
 
 // Process-wide values of one run. Start-up sets them; the main frame and the
 // settings dialog read them.

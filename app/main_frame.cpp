@@ -22,13 +22,14 @@
 
 #include "app/app_state.h"
 #include "app/command_ids.h"
-#include "app/image_file_writer.h"
+#include "imagefile/image_file_writer.h"
 #include "app/receive_status_bar.h"
 #include "app/receive_timer.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"
-#include "awx/main_toolbar.h"
+#include "app/main_toolbar.h"
 #include "serial/serialport.h"
+#include "settings/serial_port_search.h"
 #include "settings/settings_dialog.h"
 
 #include "resources/grabix.xpm"
@@ -339,7 +340,8 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
   ConnectionSettings& settings = TheConnectionSettings();
   // Cancel undoes whatever the dialog did to the record on the way.
   const ConnectionSettings saved = settings;
-  if (!ShowSettingsDialog(this, settings, !IsPortOpen())) {
+  if (!ShowSettingsDialog(this, settings, !IsPortOpen(), g_aboutPageValue == 1,
+                          PortCandidates(g_portOption))) {
     settings = saved;
     return;
   }

@@ -6,9 +6,9 @@
 #include <wx/mdi.h>
 #include <wx/weakref.h>
 
-#include "app/connection_settings.h"
+#include "settings/connection_settings.h"
 #include "dump/dump_receiver.h"
-#include "dump/image_window.h"
+#include "app/image_window.h"
 
 class ReceiveStatusBar;
 class awxToolbar;

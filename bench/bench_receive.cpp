@@ -41,7 +41,7 @@
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "dump/dump_receiver.h"
-#include "dump/image_window.h"
+#include "app/image_window.h"
 #include "dump/raster_decoder.h"
 #include "tests/app/receive_test_support.h"
 

@@ -3,7 +3,7 @@
 #include <wx/intl.h>
 #include <wx/statline.h>
 
-#include "settings/awx_text_block.h"
+#include "awx/awx_text_block.h"
 #include "settings/connection_page.h"
 
 AboutPage::AboutPage(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)

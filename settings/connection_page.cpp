@@ -6,7 +6,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "settings/awx_text_block.h"
+#include "awx/awx_text_block.h"
 #include "settings/serial_port_choice.h"
 
 #include "resources/settings/connection_picture.xpm"
@@ -15,10 +15,11 @@ namespace {
 constexpr int kDefaultPageWidth = 400;
 }
 
-ConnectionPage::ConnectionPage(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+ConnectionPage::ConnectionPage(wxWindow* parent, wxWindowID id,
+                               const std::vector<wxString>& portCandidates, const wxPoint& pos,
                                const wxSize& size)
     : awxPage(parent, id, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER, "panel") {
-  new SerialPortChoice(this, ID_CONN_PORT);
+  new SerialPortChoice(this, ID_CONN_PORT, portCandidates);
   const int hintWidth = size.x > 0 ? size.x : kDefaultPageWidth;
   new awxTextBlock(this, ID_CONN_HINT,
                    _("The TRV Print/Log Destination has to set as:\nComA: GRABIX and 115200 Baud!"),

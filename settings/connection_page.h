@@ -1,9 +1,11 @@
 #pragma once
 
+#include <vector>
+
 #include <wx/bitmap.h>
 #include <wx/sizer.h>
 
-#include "app/connection_settings.h"
+#include "settings/connection_settings.h"
 #include "awx/awx_page_dialog.h"
 
 // Window ids of the settings pages' controls.
@@ -24,9 +26,9 @@ enum {
 class ConnectionPage : public awxPage {
  public:
   // The width of `size` is also the width of the destination hint. Building
-  // the page runs the port search.
-  ConnectionPage(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
-                 const wxSize& size = wxDefaultSize);
+  // the page runs the port search over `portCandidates`.
+  ConnectionPage(wxWindow* parent, wxWindowID id, const std::vector<wxString>& portCandidates,
+                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
 
   // Shows `settings` in the controls. While the page is disabled (the port
   // is open, so the search could not find it) the port choice holds exactly

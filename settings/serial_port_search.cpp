@@ -1,17 +1,12 @@
 #include "settings/serial_port_search.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 
-#include <wx/dir.h>
-#include <wx/ffile.h>
 #include <wx/intl.h>
-#include <wx/log.h>
 #include <wx/progdlg.h>
-#include <wx/tokenzr.h>
 
-#include "app/app_state.h"
+#include "serial/port_candidates.h"
 #include "serial/serialport.h"
 
 namespace {
@@ -21,84 +16,7 @@ std::optional<std::vector<wxString>>& CandidatesOverride() {
   return value;
 }
 
-wxString DevicePathOf(const wxString& name) {
-  return wxString::FromUTF8(wxSerialPort::DevicePath(name.utf8_str()).c_str());
-}
-
-// The number after `prefix` in `entry`, or -1 when `entry` is not `prefix`
-// followed by digits only.
-long DeviceNumber(const wxString& entry, const wxString& prefix) {
-  wxString rest;
-  if (!entry.StartsWith(prefix, &rest) || rest.empty()) return -1;
-  if (!std::all_of(rest.begin(), rest.end(), [](wxUniChar c) { return c >= '0' && c <= '9'; }))
-    return -1;
-  unsigned long n = 0;
-  if (!rest.ToULong(&n) || n > 99999) return -1;
-  return static_cast<long>(n);
-}
-
-std::vector<wxString> NumberedDevices(const std::vector<wxString>& devEntries,
-                                      const wxString& prefix) {
-  std::vector<long> numbers;
-  for (const wxString& entry : devEntries) {
-    const long n = DeviceNumber(entry, prefix);
-    if (n >= 0) numbers.push_back(n);
-  }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  std::vector<wxString> paths;
-  for (long n : numbers) paths.push_back(wxString::Format("/dev/%s%ld", prefix, n));
-  return paths;
-}
-
 }  // namespace
-
-std::vector<wxString> BuildPortCandidates(const wxString& activeConsoles,
-                                          const std::vector<wxString>& devEntries,
-                                          const wxString& portOption) {
-  std::vector<wxString> consolePaths;
-  wxStringTokenizer consoles(activeConsoles, " \t\r\n", wxTOKEN_STRTOK);
-  while (consoles.HasMoreTokens()) consolePaths.push_back("/dev/" + consoles.GetNextToken());
-  const auto isConsole = [&](const wxString& name) {
-    const wxString path = DevicePathOf(name);
-    return std::find(consolePaths.begin(), consolePaths.end(), path) != consolePaths.end();
-  };
-
-  std::vector<wxString> all;
-  for (int i = 1; i <= 9; ++i) all.push_back(wxString::Format("com%d", i));
-  for (const wxString& path : NumberedDevices(devEntries, "ttyUSB")) all.push_back(path);
-  for (const wxString& path : NumberedDevices(devEntries, "ttyACM")) all.push_back(path);
-
-  std::vector<wxString> candidates;
-  for (const wxString& name : all)
-    if (!isConsole(name)) candidates.push_back(name);
-
-  if (!portOption.empty() && !isConsole(portOption)) {
-    const wxString optionPath = DevicePathOf(portOption);
-    const bool known = std::any_of(all.begin(), all.end(), [&](const wxString& name) {
-      return DevicePathOf(name) == optionPath;
-    });
-    if (!known) candidates.push_back(portOption);
-  }
-  return candidates;
-}
-
-std::vector<wxString> DefaultPortCandidates() {
-  wxLogNull quiet;  // a system without these files simply has fewer candidates
-  wxString consoles;
-  wxFFile active("/sys/class/tty/console/active", "r");
-  if (active.IsOpened()) active.ReadAll(&consoles);
-
-  std::vector<wxString> entries;
-  wxDir dev("/dev");
-  if (dev.IsOpened()) {
-    wxString name;
-    for (bool more = dev.GetFirst(&name, "tty*", wxDIR_FILES | wxDIR_HIDDEN); more;
-         more = dev.GetNext(&name))
-      entries.push_back(name);
-  }
-  return BuildPortCandidates(consoles, entries, g_portOption);
-}
 
 void SetPortCandidatesOverride(const std::vector<wxString>& candidates) {
   CandidatesOverride() = candidates;
@@ -106,9 +24,12 @@ void SetPortCandidatesOverride(const std::vector<wxString>& candidates) {
 
 void ClearPortCandidatesOverride() { CandidatesOverride().reset(); }
 
-std::vector<wxString> PortCandidates() {
+std::vector<wxString> PortCandidates(const wxString& portOption) {
   if (CandidatesOverride()) return *CandidatesOverride();
-  return DefaultPortCandidates();
+  std::vector<wxString> names;
+  for (const std::string& name : DefaultPortCandidates(portOption.utf8_string()))
+    names.push_back(wxString::FromUTF8(name));
+  return names;
 }
 
 wxArrayString FindSerialPorts(const std::vector<wxString>& candidates) {
@@ -134,5 +55,3 @@ wxArrayString FindSerialPorts(const std::vector<wxString>& candidates) {
   progress.reset();
   return found;
 }
-
-wxArrayString FindSerialPorts() { return FindSerialPorts(PortCandidates()); }

@@ -2,7 +2,6 @@
 
 #include <wx/intl.h>
 
-#include "app/app_state.h"
 #include "awx/awx_page_dialog.h"
 #include "settings/about_page.h"
 #include "settings/connection_page.h"
@@ -10,16 +9,17 @@
 #include "resources/settings/about_icon.xpm"
 #include "resources/settings/connection_icon.xpm"
 
-bool ShowSettingsDialog(wxWindow* parent, ConnectionSettings& settings, bool editable) {
+bool ShowSettingsDialog(wxWindow* parent, ConnectionSettings& settings, bool editable,
+                        bool aboutPage, const std::vector<wxString>& portCandidates) {
   const wxSize pageSize(400, 200);
   awxPageDialog dialog(parent, wxID_ANY, _("Settings Dialog"), pageSize, 0);
 
-  auto* connection = new ConnectionPage(dialog.GetPageParent(), wxID_ANY, wxDefaultPosition,
-                                        pageSize);
+  auto* connection = new ConnectionPage(dialog.GetPageParent(), wxID_ANY, portCandidates,
+                                        wxDefaultPosition, pageSize);
   const wxString connectionHeadline = _("Connection settings");
   dialog.AddPage(connection_icon_xpm, _("Connection"), connection, &connectionHeadline);
 
-  if (g_aboutPageValue == 1) {
+  if (aboutPage) {
     auto* about = new AboutPage(dialog.GetPageParent(), wxID_ANY, wxDefaultPosition, pageSize);
     const wxString aboutHeadline = _("About grabix");
     dialog.AddPage(about_icon_xpm, _("About"), about, &aboutHeadline);

@@ -19,7 +19,7 @@
 #include <wx/image.h>
 #include <wx/intl.h>
 
-#include "app/image_file_writer.h"
+#include "imagefile/image_file_writer.h"
 #include "dump/dump_receiver.h"
 #include "dump/raster_decoder.h"
 #include "tools/tool_common.h"

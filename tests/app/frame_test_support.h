@@ -14,7 +14,7 @@
 #include "app/app_state.h"
 #include "app/main_frame.h"
 #include "app/receive_status_bar.h"
-#include "dump/image_window.h"
+#include "app/image_window.h"
 #include "tests/app/receive_test_support.h"
 #include "tests/common/gui_test.h"
 

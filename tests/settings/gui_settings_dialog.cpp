@@ -13,13 +13,12 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-#include "app/app_state.h"
 #include "awx/awx_page_dialog.h"
 #include "awx/outbar.h"
 #include "awx/outbar_item.h"
 #include "serial/serialport.h"
 #include "settings/about_page.h"
-#include "settings/awx_text_block.h"
+#include "awx/awx_text_block.h"
 #include "settings/connection_page.h"
 #include "settings/settings_dialog.h"
 #include "tests/common/gui_test.h"
@@ -68,14 +67,10 @@ class SettingsDialogTest : public ::testing::Test {
     }
     scope_ = std::make_unique<CandidatesScope>(
         std::vector<wxString>{Pty(0), Pty(1), Pty(2)});
-    g_aboutPageValue = 0;
     frame_ = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(50, 50), wxSize(600, 500));
     frame_->Show();
   }
-  void TearDown() override {
-    g_aboutPageValue = 0;
-    guitest::DestroyAllTopLevels();
-  }
+  void TearDown() override { guitest::DestroyAllTopLevels(); }
 
   const wxString& Pty(int i) const { return ptys_[i]->path(); }
 
@@ -83,7 +78,8 @@ class SettingsDialogTest : public ::testing::Test {
   bool Run(ConnectionSettings& settings, bool editable,
            const std::function<int(awxPageDialog*)>& drive) {
     bool result = false;
-    wxTEST_DIALOG(result = ShowSettingsDialog(frame_, settings, editable),
+    wxTEST_DIALOG(result = ShowSettingsDialog(frame_, settings, editable, aboutPage_,
+                                              PortCandidates(wxEmptyString)),
                   DriveSettings([&](awxPageDialog* dlg) {
                     EXPECT_EQ(dlg->GetTitle(), "Settings Dialog");
                     EXPECT_EQ(dlg->GetParent(), frame_);
@@ -94,6 +90,7 @@ class SettingsDialogTest : public ::testing::Test {
 
   std::unique_ptr<PtyPort> ptys_[3];
   std::unique_ptr<CandidatesScope> scope_;
+  bool aboutPage_ = false;
   wxFrame* frame_ = nullptr;
 };
 
@@ -186,7 +183,7 @@ TEST_F(SettingsDialogTest, AnOpenPortDisablesThePageAndShowsJustTheStoredName) {
 TEST_F(SettingsDialogTest, AboutPageOnlyWithOptionValueOne) {
   for (int32_t value : {0, 2, 1}) {
     SCOPED_TRACE(value);
-    g_aboutPageValue = value;
+    aboutPage_ = value == 1;
     ConnectionSettings settings;
     Run(settings, true, [&](awxPageDialog* dlg) {
       EXPECT_EQ(dlg->GetPageCount(), value == 1 ? 2 : 1);

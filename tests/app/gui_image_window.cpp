@@ -11,7 +11,7 @@
 #include <wx/weakref.h>
 
 #include "app/command_ids.h"
-#include "dump/image_window.h"
+#include "app/image_window.h"
 #include "tests/app/receive_test_support.h"
 #include "tests/common/gui_test.h"
 

@@ -16,7 +16,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
-#include "app/image_file_writer.h"
+#include "imagefile/image_file_writer.h"
 #include "tests/common/test_files.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
-#include "settings/awx_text_block.h"
+#include "awx/awx_text_block.h"
 #include "tests/common/gui_test.h"
 
 namespace {

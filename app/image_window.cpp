@@ -1,4 +1,4 @@
-#include "dump/image_window.h"
+#include "app/image_window.h"
 
 #include <algorithm>
 #include <cstring>

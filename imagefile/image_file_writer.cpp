@@ -1,4 +1,4 @@
-#include "app/image_file_writer.h"
+#include "imagefile/image_file_writer.h"
 
 #include <cerrno>
 #include <cstdlib>

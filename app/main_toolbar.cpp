@@ -1,4 +1,4 @@
-#include "awx/main_toolbar.h"
+#include "app/main_toolbar.h"
 
 #include <wx/intl.h>
 

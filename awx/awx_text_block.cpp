@@ -1,4 +1,4 @@
-#include "settings/awx_text_block.h"
+#include "awx/awx_text_block.h"
 
 #include <algorithm>
 

@@ -1,0 +1,84 @@
+// The candidate list a port search tries, built from given console and device
+// names, and from this machine's (names only: nothing is opened).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "serial/port_candidates.h"
+#include "serial/serialport.h"
+
+namespace {
+
+// The default candidate list, built from given inputs only.
+TEST(PortCandidates, BuiltFromConsolesDevicesAndTheCommandLine) {
+  const std::vector<std::string> coms = {"com1", "com2", "com3", "com4", "com5",
+                                      "com6", "com7", "com8", "com9"};
+  auto without = [&](std::vector<std::string> v, const std::string& name) {
+    v.erase(std::remove(v.begin(), v.end(), name), v.end());
+    return v;
+  };
+  auto plus = [](std::vector<std::string> v, std::initializer_list<std::string> more) {
+    v.insert(v.end(), more);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    std::string consoles;
+    std::vector<std::string> dev;
+    std::string option;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"no console", "", {}, "", coms},
+      {"the console's port is left out", "ttyS0\n", {}, "", without(coms, "com1")},
+      {"several consoles", "tty0 ttyS0 ttyS4\n", {}, "",
+       without(without(coms, "com1"), "com5")},
+      {"USB before ACM, each in natural order; other entries ignored", "ttyS0",
+       {"ttyUSB10", "ttyACM1", "ttyUSB2", "null", "ttyACM0", "ttyUSB0", "ttyS1", "ttyUSBx",
+        "ttyUSB", "ttyACM2a"},
+       "",
+       plus(without(coms, "com1"),
+            {"/dev/ttyUSB0", "/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyACM1"})},
+      {"a USB console is left out", "ttyUSB0", {"ttyUSB0", "ttyUSB1"}, "",
+       plus(coms, {"/dev/ttyUSB1"})},
+      {"a port of its own from the command line comes last", "ttyS0", {"ttyUSB0"}, "/dev/pts/7",
+       plus(without(coms, "com1"), {"/dev/ttyUSB0", "/dev/pts/7"})},
+      {"a command-line port already listed is not repeated", "", {"ttyUSB0"}, "com3",
+       plus(coms, {"/dev/ttyUSB0"})},
+      {"nor under its device name", "", {"ttyUSB0"}, "/dev/ttyS2",
+       plus(coms, {"/dev/ttyUSB0"})},
+      {"nor a USB device named on the command line", "", {"ttyUSB0"}, "/dev/ttyUSB0",
+       plus(coms, {"/dev/ttyUSB0"})},
+      {"a command-line port that is the console is left out", "ttyS0", {}, "/dev/ttyS0",
+       without(coms, "com1")},
+      {"in any letter case", "ttyS0", {}, "COM1", without(coms, "com1")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BuildPortCandidates(c.consoles, c.dev, c.option), c.expected);
+  }
+}
+
+TEST(PortCandidates, ThisMachinesConsoleIsNeverACandidate) {
+  // Builds the list only; nothing is opened.
+  std::ifstream active("/sys/class/tty/console/active");
+  std::string consoles;
+  if (!active || !std::getline(active, consoles)) GTEST_SKIP() << "no console information";
+  // The option names the first console too: it must be left out as well.
+  std::istringstream names(consoles);
+  std::string first;
+  names >> first;
+  const std::vector<std::string> candidates = DefaultPortCandidates("/dev/" + first);
+  names.clear();
+  names.seekg(0);
+  for (std::string name; names >> name;) {
+    const std::string path = "/dev/" + name;
+    for (const std::string& c : candidates) EXPECT_NE(wxSerialPort::DevicePath(c.c_str()), path) << c;
+  }
+}
+
+}  // namespace
