@@ -22,13 +22,12 @@
 
 #include "app/app_state.h"
 #include "app/command_ids.h"
-#include "imagefile/image_file_writer.h"
+#include "app/main_toolbar.h"
 #include "app/receive_status_bar.h"
 #include "app/receive_timer.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"
-#include "app/main_toolbar.h"
-#include "serial/serialport.h"
+#include "imagefile/image_file_writer.h"
 #include "settings/serial_port_search.h"
 #include "settings/settings_dialog.h"
 
@@ -36,13 +35,7 @@
 
 namespace {
 
-// Process-wide: picture numbers keep counting for the whole run.
-int32_t g_imageCounter = 0;
-
 constexpr int kReceiveIntervalMs = 50;
-constexpr size_t kReceiveBlock = 1024;
-constexpr int kDrainEmptyPolls = 5;
-constexpr int kDrainPollMs = 100;
 
 // A picture of the older instrument is 320 x 240; a GTK MDI page adds its
 // tab row and borders around it, and the button bar sits above the pages.
@@ -76,7 +69,6 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
 wxEND_EVENT_TABLE()
 
 MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size) {
-  // The receiver, a member, exists already.
   Create(nullptr, wxID_ANY, title, pos, size,
          wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU | wxHSCROLL | wxVSCROLL, "frame");
 
@@ -95,7 +87,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   // The help viewer keeps its window settings in the default configuration.
   wxConfigBase::Get();
 
-  sizer = new wxBoxSizer(wxVERTICAL);
+  sizer_ = new wxBoxSizer(wxVERTICAL);
 
   wxMenu* fileMenu = new wxMenu;
   fileMenu->Append(ID_OPEN_PORT, _("&Open COM\tCtrl-O"));
@@ -125,36 +117,33 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   // area below it.
   auto* bar = new awxToolbar(this, wxID_ANY);
   CreateMainToolbar(bar, true);
-  sizer->Add(bar, 0, wxEXPAND | wxALL, 0);
-  toolbar = bar;
+  sizer_->Add(bar, 0, wxEXPAND | wxALL, 0);
+  toolbar_ = bar;
 
-  helpController = new wxHtmlHelpController(wxHF_TOOLBAR | wxHF_CONTENTS | wxHF_INDEX |
+  helpController_ = new wxHtmlHelpController(wxHF_TOOLBAR | wxHF_CONTENTS | wxHF_INDEX |
                                             wxHF_SEARCH | wxHF_BOOKMARKS | wxHF_PRINT);
   if (!g_helpBookPath.empty()) {
     // GTK's MIME data would make the book's .htm pages show as source.
     wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
     wxLogNull quiet;  // a missing book is reported when help is asked for
-    helpBookLoaded = helpController->AddBook(wxFileName(g_helpBookPath), false);
+    helpBookLoaded_ = helpController_->AddBook(wxFileName(g_helpBookPath), false);
   }
 
   // Status bar with gauge and Cancel; no field is given to menu help.
-  statusBar = new ReceiveStatusBar(this);
-  SetStatusBar(statusBar);
+  statusBar_ = new ReceiveStatusBar(this);
+  SetStatusBar(statusBar_);
   SetStatusBarPane(-1);
-  statusBar->Show();
+  statusBar_->Show();
   PositionStatusBar();
 
   SetAutoLayout(true);
-  SetSizer(sizer);
+  SetSizer(sizer_);
 
-  // The port, closed until the user connects.
-  port = new wxSerialPort;
+  // The port, closed until the user connects, and the receive loop.
+  connection_ = std::make_unique<Connection>(this);
+  session_ = std::make_unique<ReceiveSession>(this, statusBar_);
 
   ShowConnectionStatus(IsPortOpen());
-
-  receiveCancelled = false;
-  currentImage = nullptr;
-  dumpHasWindow = false;
 
   // Room for at least a whole 320 x 240 picture on its page; with no size
   // given, for a 640 x 480 one, as far as the screen allows.
@@ -183,26 +172,21 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   SetOwnBackgroundColour(GetBackgroundColour());
 
   // The receive loop's heartbeat, last: everything it touches exists now.
-  receiveTimer = new ReceiveTimer(this);
-  receiveTimer->Start(kReceiveIntervalMs);
+  receiveTimer_ = new ReceiveTimer(this);
+  receiveTimer_->Start(kReceiveIntervalMs);
 }
 
 MainFrame::~MainFrame() {
-  if (receiveTimer) {
-    receiveTimer->Stop();
-    delete receiveTimer;
-    receiveTimer = nullptr;
+  if (receiveTimer_) {
+    receiveTimer_->Stop();
+    delete receiveTimer_;
+    receiveTimer_ = nullptr;
   }
-  delete port;  // closes an open device
-  port = nullptr;
-  delete helpController;
-  helpController = nullptr;
+  connection_.reset();  // closes an open device
+  delete helpController_;
+  helpController_ = nullptr;
   delete wxConfigBase::Set(nullptr);
 }
-
-int32_t MainFrame::GetImageCounter() { return g_imageCounter; }
-
-bool MainFrame::IsPortOpen() const { return port && port->IsOpen(); }
 
 void MainFrame::ShowConnectionStatus(bool portOpen) {
   const ConnectionSettings& settings = TheConnectionSettings();
@@ -236,48 +220,16 @@ ImageWindow* MainFrame::GetActiveImage() const {
 // ---------------------------------------------------------------------------
 // Connection
 
-bool MainFrame::OpenConnection(ConnectionSettings& settings) {
-  if (IsPortOpen()) return true;
-  SerialSettings line;
-  line.baudRate = 19200;
-  line.parity = PARITY_NONE;
-  line.wordLength = 8;
-  line.stopBits = 1;
-  line.rtsCts = 1;
-  line.xonXoff = 0;
-  const wxScopedCharBuffer device = settings.portName.fn_str();
-  if (port->Open(device.data(), &line) < 0) return false;
-  settings.baudRate = settings.olderModel ? 38400 : 115200;
-  port->SetBaudRate(settings.baudRate);
-  char stale[kReceiveBlock];
-  while (port->Read(stale, sizeof stale) > 0) {
-  }
-  return true;
-}
-
-bool MainFrame::CloseConnection() {
-  if (!IsPortOpen()) return true;
-  // Whatever is still on its way is read and dropped; the port closes once
-  // its input queue was found empty five times.
-  char discard[kReceiveBlock];
-  int countdown = kDrainEmptyPolls;
-  do {
-    port->Read(discard, sizeof discard);
-    int waiting = 0;
-    if (port->Ioctl(SER_REQ_GET_INPUT_COUNT, &waiting) < 0) waiting = 0;
-    if (waiting == 0) --countdown;
-    SleepMilliseconds(kDrainPollMs);
-  } while (countdown > 0);
+void MainFrame::CloseConnection() {
+  if (!IsPortOpen()) return;
+  connection_->DrainAndClose();
   ClosePortNow();
-  return true;
 }
 
 void MainFrame::ClosePortNow() {
-  port->Close();
-  receiver.Reset();
-  EndCurrentDump();
+  connection_->CloseNow();
   // Nothing is being received any more.
-  statusBar->SetGaugeValue(0);
+  session_->Abandon();
 }
 
 void MainFrame::HandleLostDevice() {
@@ -285,12 +237,7 @@ void MainFrame::HandleLostDevice() {
   ClosePortNow();
   ShowToggleState(false);
   ShowConnectionStatus(IsPortOpen());
-  wxMessageBox(wxString::Format(_("The connection to the port %s was lost: the device is no "
-                                  "longer there.\n\nThe pictures received so far are kept. Check "
-                                  "the cable or plug the adapter back in, then open the "
-                                  "connection again."),
-                                portName),
-               _("Connection lost"), wxOK | wxICON_ERROR | wxCENTRE, this);
+  connection_->ReportLost(portName);
 }
 
 void MainFrame::ShowToggleState(bool on) {
@@ -298,29 +245,22 @@ void MainFrame::ShowToggleState(bool on) {
     on ? plug->Press() : plug->Release();
 }
 
-void MainFrame::ReportCannotOpen(const ConnectionSettings& settings) {
-  wxMessageBox(wxString::Format(_("Cannot open %s\nPlease check the parameter\nfor the connection!"),
-                                settings.portName),
-               wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+void MainFrame::OpenAndShow(ConnectionSettings& settings) {
+  if (!connection_->OpenOrReport(settings)) return;
+  ShowToggleState(true);
+  ShowConnectionStatus(IsPortOpen());
 }
 
-void MainFrame::OnOpenPort(wxCommandEvent&) {
-  ConnectionSettings& settings = TheConnectionSettings();
-  if (OpenConnection(settings)) {
-    ShowToggleState(true);
-    ShowConnectionStatus(IsPortOpen());
-  } else {
-    ReportCannotOpen(settings);
-  }
-}
+void MainFrame::OnOpenPort(wxCommandEvent&) { OpenAndShow(TheConnectionSettings()); }
 
 void MainFrame::OnTogglePort(wxCommandEvent&) {
   // The plug switched its own look when it was clicked.
   if (IsPortOpen()) {
-    if (CloseConnection()) ShowConnectionStatus(IsPortOpen());
+    CloseConnection();
+    ShowConnectionStatus(IsPortOpen());
     return;
   }
-  if (OpenConnection(TheConnectionSettings())) {
+  if (connection_->Open(TheConnectionSettings())) {
     ShowConnectionStatus(IsPortOpen());
   } else {
     // No message here, but the plug must not claim a connection that
@@ -330,7 +270,8 @@ void MainFrame::OnTogglePort(wxCommandEvent&) {
 }
 
 void MainFrame::OnClosePort(wxCommandEvent&) {
-  if (IsPortOpen() && CloseConnection()) {
+  if (IsPortOpen()) {
+    CloseConnection();
     ShowToggleState(false);
     ShowConnectionStatus(IsPortOpen());
   }
@@ -347,124 +288,28 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
   }
   // An open port kept its settings (the page was disabled): this only
   // presses the plug and redraws the status line.
-  if (OpenConnection(settings)) {
-    ShowToggleState(true);
-    ShowConnectionStatus(IsPortOpen());
-  } else {
-    ReportCannotOpen(settings);
-  }
+  OpenAndShow(settings);
 }
 
 // ---------------------------------------------------------------------------
 // Receive loop
 
 void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
-  // A message box opened by a tick runs its own event loop, in which the
-  // timer keeps firing: those ticks must not run the loop a second time.
-  if (inReceiveTick || !IsPortOpen()) return;
-  inReceiveTick = true;
-  uint8_t block[kReceiveBlock];
-  while (IsPortOpen()) {
-    const int n = port->Read(reinterpret_cast<char*>(block), sizeof block);
-    if (n <= 0) {
-      // A passing read error ends the tick; a device that is gone for good
-      // closes the connection.
-      if (n < 0 && port->IsDeviceGone()) HandleLostDevice();
-      break;
-    }
-    FeedBlock(block, n);
-  }
-  inReceiveTick = false;
-}
-
-void MainFrame::FeedBlock(const uint8_t* bytes, int32_t count) {
-  bool stalled = false;
-  while (count > 0) {
-    int32_t remaining = 0;
-    const int code = receiver.Feed(bytes, count, remaining);
-    switch (code) {
-      case 1: {
-        if (!dumpHasWindow) CreateImageForDump();
-        if (!receiveCancelled && currentImage) {
-          uint32_t length = 0;
-          RefreshCurrentImage(&length);
-          const int32_t byteSize = receiver.header.byteSize;
-          const uint64_t share =
-              byteSize > 0 ? uint64_t{length} * 100u / static_cast<uint64_t>(byteSize) : 100u;
-          statusBar->SetGaugeValue(static_cast<int>(std::min<uint64_t>(share, 100u)));
-        }
-        break;
-      }
-      case 2:
-        // A dump that began and ended within this block has no window yet.
-        if (!dumpHasWindow) CreateImageForDump();
-        if (!receiveCancelled && currentImage) RefreshCurrentImage(nullptr);
-        EndCurrentDump();
-        receiver.Reset();
-        statusBar->SetGaugeValue(0);
-        break;
-      case -1:
-        // The partial picture stays as far as it came, and so does the gauge.
-        EndCurrentDump();
-        receiver.Reset();
-        break;
-      default:
-        break;
-    }
-    if (code != 2 && code != -1) return;
-    // What follows a finished or broken dump may already be the next one.
-    if (remaining <= 0 || remaining > count) return;
-    const int32_t consumed = count - remaining;
-    if (consumed == 0) {
-      if (stalled) return;
-      stalled = true;
-    } else {
-      stalled = false;
-    }
-    bytes += consumed;
-    count = remaining;
-  }
-}
-
-void MainFrame::CreateImageForDump() {
-  receiveCancelled = false;
-  const wxString title = wxString::Format("%i %s", static_cast<int>(g_imageCounter), _("unnamed"));
-  ++g_imageCounter;
-  const DumpHeader& header = receiver.header;
-  auto* image = new ImageWindow(this, GetId(), title, wxDefaultPosition,
-                                wxSize(header.width, header.height), header.bitsPerPixel,
-                                header.byteSize);
-  image->Show();
-  image->Activate();
-  currentImage = image;
-  dumpHasWindow = true;
-}
-
-void MainFrame::RefreshCurrentImage(uint32_t* lengthOut) {
-  uint32_t length = 0;
-  const uint8_t* data = receiver.GetData(length);
-  currentImage->SetData(data, length);
-  currentImage->Render();
-  if (lengthOut) *lengthOut = length;
-}
-
-void MainFrame::EndCurrentDump() {
-  if (currentImage) currentImage->EndOfData();
-  currentImage = nullptr;
-  dumpHasWindow = false;
+  if (!IsPortOpen()) return;
+  if (session_->Tick(*GetPort()) == ReceiveSession::kDeviceGone) HandleLostDevice();
 }
 
 void MainFrame::OnCancelButton(wxCommandEvent&) {
-  receiveCancelled = true;
+  session_->Cancel();
   if (ImageWindow* image = GetActiveImage()) {
-    statusBar->SetGaugeValue(0);
+    statusBar_->SetGaugeValue(0);
     image->Close(false);  // an unsaved picture asks first; may be gone afterwards
   }
 }
 
 void MainFrame::OnCancelReceive(wxCommandEvent&) {
-  receiveCancelled = true;
-  statusBar->SetGaugeValue(0);
+  session_->Cancel();
+  statusBar_->SetGaugeValue(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -538,8 +383,8 @@ void MainFrame::OnAbout(wxCommandEvent&) {
 }
 
 void MainFrame::OnHelp(wxCommandEvent&) {
-  if (helpBookLoaded) {
-    helpController->DisplayContents();
+  if (helpBookLoaded_) {
+    helpController_->DisplayContents();
     return;
   }
   wxMessageBox(wxString::Format(_("The help book could not be loaded:\n%s"),
@@ -565,14 +410,14 @@ void MainFrame::OnCloseWindow(wxCloseEvent& event) {
     CloseConnection();
   }
   // The frame is going: no more ticks while it waits to be destroyed.
-  if (receiveTimer) receiveTimer->Stop();
+  if (receiveTimer_) receiveTimer_->Stop();
   event.Skip();
 }
 
 void MainFrame::OnSize(wxSizeEvent& event) {
   // The first size event can arrive before the button bar exists.
-  const int t = (!firstSizeEvent && toolbar) ? toolbar->GetClientSize().y : 0;
-  firstSizeEvent = false;
+  const int t = (!firstSizeEvent_ && toolbar_) ? toolbar_->GetClientSize().y : 0;
+  firstSizeEvent_ = false;
   int w = 0, h = 0;
   GetClientSize(&w, &h);
   if (wxMDIClientWindowBase* client = GetClientWindow()) client->SetSize(0, t, w, std::max(0, h - t));

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/mdi.h>
-#include <wx/weakref.h>
 
-#include "settings/connection_settings.h"
-#include "dump/dump_receiver.h"
+#include "app/connection.h"
 #include "app/image_window.h"
+#include "app/receive_session.h"
+#include "settings/connection_settings.h"
 
 class ReceiveStatusBar;
 class awxToolbar;
@@ -18,39 +19,34 @@ class wxSerialPort;
 class wxBoxSizer;
 
 // The program's only top-level window: an MDI parent whose children are the
-// received pictures. It owns the serial port, the receive timer, the dump
-// receiver and the help controller, and handles every command.
+// received pictures. It holds the menus and handles every command; the
+// connection (app/connection.h) and the receive loop (app/receive_session.h)
+// are classes of their own, driven from here.
 class MainFrame : public wxMDIParentFrame {
  public:
   MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
   ~MainFrame() override;
 
-  // Opens the port with the settings (8N1, hardware handshake), sets the
-  // baud rate from the model flag (stored back into settings) and discards
-  // stale input. True when the port is open afterwards (also when it already
-  // was); false when it could not be opened.
-  bool OpenConnection(ConnectionSettings& settings);
-  // Drains the port until its input queue was found empty five times, 100 ms
-  // apart, closes it and abandons the dump being received. True when the
-  // port is closed afterwards.
-  bool CloseConnection();
+  // Drains the port (see Connection::DrainAndClose), closes it and abandons
+  // the dump being received.
+  void CloseConnection();
   // Writes "8N1 <baud> <port> connect|disconnect" into status field 0.
   void ShowConnectionStatus(bool portOpen);
 
-  wxSerialPort* GetPort() const { return port; }
-  bool IsPortOpen() const;
+  wxSerialPort* GetPort() const { return connection_->GetPort(); }
+  bool IsPortOpen() const { return connection_->IsOpen(); }
 
-  ReceiveStatusBar* GetReceiveStatusBar() const { return statusBar; }
+  ReceiveStatusBar* GetReceiveStatusBar() const { return statusBar_; }
   // The button bar above the picture area.
-  awxToolbar* GetToolbar() const { return toolbar; }
+  awxToolbar* GetToolbar() const { return toolbar_; }
   // The window of the dump being received, or null.
-  ImageWindow* GetCurrentImage() const { return currentImage.get(); }
-  bool IsReceiveCancelled() const { return receiveCancelled; }
+  ImageWindow* GetCurrentImage() const { return session_->GetCurrentImage(); }
+  bool IsReceiveCancelled() const { return session_->IsCancelled(); }
   // The picture windows in the order the user steps through them.
   std::vector<ImageWindow*> GetImageWindows() const;
 
   // The number the next picture window's title starts with.
-  static int32_t GetImageCounter();
+  static int32_t GetImageCounter() { return ReceiveSession::GetImageCounter(); }
 
  private:
   // Commands.
@@ -70,15 +66,9 @@ class MainFrame : public wxMDIParentFrame {
   void OnSize(wxSizeEvent& event);
   void OnReceiveTick(wxUpdateUIEvent& event);
 
-  // Hands one block read from the port to the receiver and acts on what it
-  // reports; bytes behind a finished or broken dump are fed again.
-  void FeedBlock(const uint8_t* bytes, int32_t count);
-  // Opens the window for the dump whose data has begun.
-  void CreateImageForDump();
-  // Copies the received bytes into the current picture and draws them.
-  void RefreshCurrentImage(uint32_t* length);
-  // Forgets the current picture after its dump ended.
-  void EndCurrentDump();
+  // Opens the connection, pressing the plug and updating the status line, or
+  // says why it could not.
+  void OpenAndShow(ConnectionSettings& settings);
   // The device went away: close without draining and tell the user.
   void HandleLostDevice();
   // Closes the port without draining and abandons the dump in progress.
@@ -89,24 +79,16 @@ class MainFrame : public wxMDIParentFrame {
   // Shows the connection state on the button bar's plug without sending a
   // command.
   void ShowToggleState(bool on);
-  // Tells the user that the port of `settings` could not be opened.
-  void ReportCannotOpen(const ConnectionSettings& settings);
 
-  awxToolbar* toolbar = nullptr;
-  wxSerialPort* port = nullptr;
-  wxHtmlHelpController* helpController = nullptr;
-  bool helpBookLoaded = false;
-  ReceiveTimer* receiveTimer = nullptr;
-  DumpReceiver receiver;
-  wxWeakRef<ImageWindow> currentImage;
-  ReceiveStatusBar* statusBar = nullptr;
-  wxBoxSizer* sizer = nullptr;
-  bool receiveCancelled = false;
-  // A window was opened for the dump being received (it may be closed by
-  // now); a dump gets at most one window.
-  bool dumpHasWindow = false;
-  bool firstSizeEvent = true;
-  bool inReceiveTick = false;
+  awxToolbar* toolbar_ = nullptr;
+  std::unique_ptr<Connection> connection_;
+  wxHtmlHelpController* helpController_ = nullptr;
+  bool helpBookLoaded_ = false;
+  ReceiveTimer* receiveTimer_ = nullptr;
+  ReceiveStatusBar* statusBar_ = nullptr;
+  std::unique_ptr<ReceiveSession> session_;
+  wxBoxSizer* sizer_ = nullptr;
+  bool firstSizeEvent_ = true;
 
   wxDECLARE_EVENT_TABLE();
 };

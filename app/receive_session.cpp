@@ -1,0 +1,127 @@
+#include "app/receive_session.h"
+
+#include <algorithm>
+
+#include <wx/intl.h>
+#include <wx/mdi.h>
+
+#include "app/receive_status_bar.h"
+#include "serial/serialport.h"
+
+namespace {
+
+// Process-wide: picture numbers keep counting for the whole run, across
+// connections.
+int32_t g_imageCounter = 0;
+
+constexpr size_t kReceiveBlock = 1024;
+
+}  // namespace
+
+ReceiveSession::ReceiveSession(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar)
+    : frame_(frame), statusBar_(statusBar) {}
+
+int32_t ReceiveSession::GetImageCounter() { return g_imageCounter; }
+
+ReceiveSession::TickResult ReceiveSession::Tick(wxSerialPort& port) {
+  // A message box opened during a tick runs its own event loop, in which the
+  // timer keeps firing: those ticks must not run the loop a second time.
+  if (inTick_) return kTickDone;
+  inTick_ = true;
+  TickResult result = kTickDone;
+  uint8_t block[kReceiveBlock];
+  while (port.IsOpen()) {
+    const int n = port.Read(reinterpret_cast<char*>(block), sizeof block);
+    if (n <= 0) {
+      if (n < 0 && port.IsDeviceGone()) result = kDeviceGone;
+      break;
+    }
+    FeedBlock(block, n);
+  }
+  inTick_ = false;
+  return result;
+}
+
+void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count) {
+  bool stalled = false;
+  while (count > 0) {
+    int32_t remaining = 0;
+    const int code = receiver_.Feed(bytes, count, remaining);
+    switch (code) {
+      case 1: {
+        if (!dumpHasWindow_) CreateImageForDump();
+        if (!cancelled_ && currentImage_) {
+          const uint32_t length = RefreshCurrentImage();
+          const int32_t byteSize = receiver_.header.byteSize;
+          const uint64_t share =
+              byteSize > 0 ? uint64_t{length} * 100u / static_cast<uint64_t>(byteSize) : 100u;
+          statusBar_->SetGaugeValue(static_cast<int>(std::min<uint64_t>(share, 100u)));
+        }
+        break;
+      }
+      case 2:
+        // A dump that began and ended within this block has no window yet.
+        if (!dumpHasWindow_) CreateImageForDump();
+        if (!cancelled_ && currentImage_) RefreshCurrentImage();
+        EndCurrentDump();
+        receiver_.Reset();
+        statusBar_->SetGaugeValue(0);
+        break;
+      case -1:
+        // The partial picture stays as far as it came, and so does the gauge.
+        EndCurrentDump();
+        receiver_.Reset();
+        break;
+      default:
+        break;
+    }
+    if (code != 2 && code != -1) return;
+    // What follows a finished or broken dump may already be the next one.
+    if (remaining <= 0 || remaining > count) return;
+    const int32_t consumed = count - remaining;
+    if (consumed == 0) {
+      if (stalled) return;
+      stalled = true;
+    } else {
+      stalled = false;
+    }
+    bytes += consumed;
+    count = remaining;
+  }
+}
+
+void ReceiveSession::CreateImageForDump() {
+  cancelled_ = false;
+  const wxString title = wxString::Format("%i %s", static_cast<int>(g_imageCounter), _("unnamed"));
+  ++g_imageCounter;
+  const DumpHeader& header = receiver_.header;
+  auto* image = new ImageWindow(frame_, frame_->GetId(), title, wxDefaultPosition,
+                                wxSize(header.width, header.height), header.bitsPerPixel,
+                                header.byteSize);
+  image->Show();
+  image->Activate();
+  currentImage_ = image;
+  dumpHasWindow_ = true;
+}
+
+uint32_t ReceiveSession::RefreshCurrentImage() {
+  uint32_t length = 0;
+  const uint8_t* data = receiver_.GetData(length);
+  currentImage_->SetData(data, length);
+  currentImage_->Render();
+  return length;
+}
+
+void ReceiveSession::EndCurrentDump() {
+  if (currentImage_) currentImage_->EndOfData();
+  currentImage_ = nullptr;
+  dumpHasWindow_ = false;
+}
+
+void ReceiveSession::Abandon() {
+  receiver_.Reset();
+  EndCurrentDump();
+  statusBar_->SetGaugeValue(0);
+}
+
+void ReceiveSession::Cancel() { cancelled_ = true; }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>  // wx/weakref.h relies on it
+
+#include <wx/weakref.h>
+
+#include "app/image_window.h"
+#include "dump/dump_receiver.h"
+
+class ReceiveStatusBar;
+class wxMDIParentFrame;
+class wxSerialPort;
+
+// The data path of the program, in one place:
+//   port --Read--> Tick --Feed--> DumpReceiver --bytes--> ImageWindow
+//                                                          (decoder, bitmap)
+// Every receive tick reads what the port has, hands it to the receiver and
+// acts on what the receiver reports: the first data byte of a dump opens a
+// picture window, every block draws into it and moves the gauge, the end of
+// the dump (complete or broken) lets go of the window, and the bytes behind
+// it are fed again since they may already be the next dump.
+class ReceiveSession {
+ public:
+  // Picture windows become children of `frame`; progress shows on
+  // `statusBar`. Both must outlive the session.
+  ReceiveSession(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar);
+
+  enum TickResult { kTickDone, kDeviceGone };
+  // Reads and feeds until the port has nothing more. kDeviceGone when the
+  // device went away for good (the caller closes the connection); a passing
+  // read error just ends the tick. A tick that starts while another runs
+  // (from a message box's event loop) does nothing.
+  TickResult Tick(wxSerialPort& port);
+
+  // Hands one block to the receiver and acts on what it reports; bytes
+  // behind a finished or broken dump are fed again.
+  void FeedBlock(const uint8_t* bytes, int32_t count);
+
+  // The connection closed: the dump in progress is abandoned where it is
+  // (its picture stays as far as it came) and the gauge goes back to zero.
+  void Abandon();
+  // The user stopped the picture being received: it is drawn no further
+  // (the caller decides what happens to the gauge and the window).
+  void Cancel();
+
+  // The window of the dump being received, or null.
+  ImageWindow* GetCurrentImage() const { return currentImage_.get(); }
+  bool IsCancelled() const { return cancelled_; }
+
+  // The number the next picture window's title starts with; it keeps
+  // counting for the whole run.
+  static int32_t GetImageCounter();
+
+ private:
+  // Opens the window for the dump whose data has begun.
+  void CreateImageForDump();
+  // Copies the received bytes into the current picture and draws them.
+  // Returns how many raster bytes were received so far.
+  uint32_t RefreshCurrentImage();
+  // Forgets the current picture after its dump ended.
+  void EndCurrentDump();
+
+  wxMDIParentFrame* frame_;
+  ReceiveStatusBar* statusBar_;
+  DumpReceiver receiver_;
+  wxWeakRef<ImageWindow> currentImage_;
+  bool cancelled_ = false;
+  // A window was opened for the dump being received (it may be closed by
+  // now); a dump gets at most one window.
+  bool dumpHasWindow_ = false;
+  bool inTick_ = false;
+};
