@@ -75,107 +75,105 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
                          const wxPoint& pos, const wxSize& size, int32_t bitsPerPixel,
                          int32_t byteSize) {
   // Created here rather than in the initialiser list, so that events sent
-  // while the window comes up already find the members initialised.
+  // while the window comes up already find the members initialised (the
+  // ones without a value of their own are set in the class).
   Create(parent, id, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame");
   SetName("Canvas");
 
-  capacity = std::max<int32_t>(byteSize, 0);
-  this->bitsPerPixel = bitsPerPixel;
-  data.assign(static_cast<size_t>(capacity), 0);
-  filled = 0;
-  sizeAdjusted = false;
-  saved = false;
+  capacity_ = std::max<int32_t>(byteSize, 0);
+  bitsPerPixel_ = bitsPerPixel;
+  data_.assign(static_cast<size_t>(capacity_), 0);
 
   SetBackgroundColour(*wxWHITE);
   // Every repaint of the picture passes through this window too.
   FixThemeAttributes(this);
 
-  width = size.GetWidth();
-  height = size.GetHeight();
-  decoder = std::make_unique<RasterDecoder>(width, height, bitsPerPixel);
+  width_ = size.GetWidth();
+  height_ = size.GetHeight();
+  decoder_ = std::make_unique<RasterDecoder>(width_, height_, bitsPerPixel_);
 
   // Pixels that have not arrived yet show white.
-  if (width > 0 && height > 0 && bitmap.Create(width, height) && bitmap.IsOk()) {
-    wxMemoryDC dc(bitmap);
+  if (width_ > 0 && height_ > 0 && bitmap_.Create(width_, height_) && bitmap_.IsOk()) {
+    wxMemoryDC dc(bitmap_);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
   }
 
-  canvas = new PictureCanvas(this);
+  canvas_ = new PictureCanvas(this);
 }
 
 ImageWindow::~ImageWindow() = default;
 
 void ImageWindow::SetData(const uint8_t* bytes, uint32_t length) {
-  if (data.empty()) return;  // nothing to hold, or the dump is over
-  const uint32_t n = std::min(length, static_cast<uint32_t>(capacity));
-  if (n > 0 && bytes) std::memcpy(data.data(), bytes, n);
+  if (data_.empty()) return;  // nothing to hold, or the dump is over
+  const uint32_t n = std::min(length, static_cast<uint32_t>(capacity_));
+  if (n > 0 && bytes) std::memcpy(data_.data(), bytes, n);
   // Bytes beyond the new copy read as 0; only a shorter copy than the last
   // one leaves any behind.
-  if (n < filled) std::memset(data.data() + n, 0, filled - n);
-  filled = n;
+  if (n < filled_) std::memset(data_.data() + n, 0, filled_ - n);
+  filled_ = n;
 }
 
 std::pair<int32_t, int32_t> ImageWindow::DecodeInto() {
-  if (!decoder || !bitmap.IsOk() || data.empty()) return {0, 0};
-  const RasterDecoder::Rows rows = decoder->Decode(data.data(), filled);
+  if (!decoder_ || !bitmap_.IsOk() || data_.empty()) return {0, 0};
+  const RasterDecoder::Rows rows = decoder_->Decode(data_.data(), filled_);
   const int32_t first = std::max(rows.first, 0);
-  const int32_t last = std::min(rows.last, std::min(height, decoder->Height()));
-  if (first >= last || decoder->Width() != width) return {0, 0};
-  if (staleFirst >= staleLast) {
-    staleFirst = first;
-    staleLast = last;
+  const int32_t last = std::min(rows.last, std::min(height_, decoder_->Height()));
+  if (first >= last || decoder_->Width() != width_) return {0, 0};
+  if (staleFirst_ >= staleLast_) {
+    staleFirst_ = first;
+    staleLast_ = last;
   } else {
-    staleFirst = std::min(staleFirst, first);
-    staleLast = std::max(staleLast, last);
+    staleFirst_ = std::min(staleFirst_, first);
+    staleLast_ = std::max(staleLast_, last);
   }
   return {first, last};
 }
 
 void ImageWindow::UpdateBitmap() const {
-  if (staleFirst >= staleLast || !decoder || !bitmap.IsOk()) return;
+  if (staleFirst_ >= staleLast_ || !decoder_ || !bitmap_.IsOk()) return;
   // Only the rows that changed go into the bitmap, as one strip.
-  const size_t rowBytes = static_cast<size_t>(width) * 3;
-  wxImage strip(width, staleLast - staleFirst,
-                const_cast<unsigned char*>(decoder->Pixels() + rowBytes * staleFirst), true);
+  const size_t rowBytes = static_cast<size_t>(width_) * 3;
+  wxImage strip(width_, staleLast_ - staleFirst_,
+                const_cast<unsigned char*>(decoder_->Pixels() + rowBytes * staleFirst_), true);
   const wxBitmap stripBitmap(strip);
-  wxMemoryDC dc(bitmap);
-  dc.DrawBitmap(stripBitmap, 0, staleFirst, false);
+  wxMemoryDC dc(bitmap_);
+  dc.DrawBitmap(stripBitmap, 0, staleFirst_, false);
   dc.SelectObject(wxNullBitmap);
-  staleFirst = staleLast = 0;
+  staleFirst_ = staleLast_ = 0;
 }
 
 const wxBitmap& ImageWindow::GetBitmap() const {
   UpdateBitmap();
-  return bitmap;
+  return bitmap_;
 }
 
 void ImageWindow::Render() {
   const auto rows = DecodeInto();
-  if (rows.first >= rows.second || !canvas) return;
-  const wxPoint topLeft = canvas->CalcScrolledPosition(wxPoint(0, rows.first));
-  canvas->RefreshRect(wxRect(topLeft, wxSize(width, rows.second - rows.first)), false);
+  if (rows.first >= rows.second || !canvas_) return;
+  const wxPoint topLeft = canvas_->CalcScrolledPosition(wxPoint(0, rows.first));
+  canvas_->RefreshRect(wxRect(topLeft, wxSize(width_, rows.second - rows.first)), false);
 }
 
 void ImageWindow::EndOfData() {
   UpdateBitmap();  // the decoder's pixels go with it
-  std::vector<uint8_t>().swap(data);
-  filled = 0;
-  decoder.reset();
+  std::vector<uint8_t>().swap(data_);
+  filled_ = 0;
+  decoder_.reset();
 }
 
 void ImageWindow::OnSize(wxSizeEvent&) {
   const wxSize client = GetClientSize();
-  if (!sizeAdjusted && bitmap.IsOk() && client != bitmap.GetSize()) {
-    sizeAdjusted = true;
-    SetClientSize(bitmap.GetSize());
+  if (!sizeAdjusted_ && bitmap_.IsOk() && client != bitmap_.GetSize()) {
+    sizeAdjusted_ = true;
+    SetClientSize(bitmap_.GetSize());
   }
   // The event stops here, so the canvas is laid out by hand.
-  if (canvas) canvas->SetSize(wxRect(wxPoint(0, 0), GetClientSize()));
+  if (canvas_) canvas_->SetSize(wxRect(wxPoint(0, 0), GetClientSize()));
 }
 
 void ImageWindow::OnClose(wxCloseEvent& event) {
-  if (!saved && event.CanVeto()) {
+  if (!saved_ && event.CanVeto()) {
     const int answer = wxMessageBox(
         _("This is an unsaved image!\nIf you close the image, it will be lost!\nReally close?"),
         _("Really close?"), wxYES_NO | wxNO_DEFAULT, this);

@@ -41,15 +41,14 @@ class ImageWindow : public wxMDIChildFrame {
 
   // The picture with every pixel decoded so far.
   const wxBitmap& GetBitmap() const;
-  bool IsSaved() const { return saved; }
-  void SetSaved(bool value) { saved = value; }
+  bool IsSaved() const { return saved_; }
+  void SetSaved(bool value) { saved_ = value; }
 
-  int32_t GetCapacity() const { return capacity; }
-  uint32_t GetFilled() const { return filled; }
-  int32_t GetBitsPerPixel() const { return bitsPerPixel; }
-  bool IsSizeAdjusted() const { return sizeAdjusted; }
+  int32_t GetCapacity() const { return capacity_; }
+  uint32_t GetFilled() const { return filled_; }
+  int32_t GetBitsPerPixel() const { return bitsPerPixel_; }
   // The scrolled window that shows the picture.
-  wxScrolledCanvas* GetCanvas() const { return canvas; }
+  wxScrolledCanvas* GetCanvas() const { return canvas_; }
 
  private:
   void OnClose(wxCloseEvent& event);
@@ -61,19 +60,19 @@ class ImageWindow : public wxMDIChildFrame {
   // Rows are decoded block by block but reach the bitmap only when someone
   // looks at it (a paint, a save, the clipboard): one conversion per repaint
   // instead of one per block.
-  mutable wxBitmap bitmap;
-  mutable int32_t staleFirst = 0;
-  mutable int32_t staleLast = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> data;
-  int32_t capacity = 0;
-  uint32_t filled = 0;
-  int32_t bitsPerPixel = 0;
-  std::unique_ptr<RasterDecoder> decoder;  // column, row and cursor live here
-  bool sizeAdjusted = false;
-  bool saved = false;
-  wxScrolledCanvas* canvas = nullptr;
+  mutable wxBitmap bitmap_;
+  mutable int32_t staleFirst_ = 0;
+  mutable int32_t staleLast_ = 0;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  std::vector<uint8_t> data_;
+  int32_t capacity_ = 0;
+  uint32_t filled_ = 0;
+  int32_t bitsPerPixel_ = 0;
+  std::unique_ptr<RasterDecoder> decoder_;  // column, row and cursor live here
+  bool sizeAdjusted_ = false;
+  bool saved_ = false;
+  wxScrolledCanvas* canvas_ = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };
