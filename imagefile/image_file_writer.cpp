@@ -6,7 +6,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <wx/file.h>
 #include <wx/intl.h>
@@ -19,25 +24,145 @@ constexpr int kJpegQuality = 95;
 
 wxString SystemError(int code) { return wxSysErrorMsgStr(static_cast<unsigned long>(code)); }
 
+#ifdef _WIN32
+// Windows names files in UTF-16; everything below works on the wide name.
+using NativePath = std::wstring;
+constexpr wchar_t kSeparators[] = L"/\\";
+
+NativePath NativeFromBytes(const std::string& path) {
+  return wxString::FromUTF8(path.c_str()).ToStdWstring();
+}
+NativePath NativeFromString(const wxString& path) { return path.ToStdWstring(); }
+wxString Displayable(const NativePath& path) { return wxString(path); }
+#else
+using NativePath = std::string;
+constexpr char kSeparators[] = "/";
+
+NativePath NativeFromBytes(const std::string& path) { return path; }
+NativePath NativeFromString(const wxString& path) { return std::string(path.fn_str()); }
+wxString Displayable(const NativePath& path) { return wxString::FromUTF8(path.c_str()); }
+#endif
+
 // What follows the last dot of the file name; a leading dot only marks a
 // hidden file.
-wxString ExtensionOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+wxString ExtensionOf(const NativePath& path) {
+  const size_t slash = path.find_last_of(kSeparators);
+  const size_t start = slash == NativePath::npos ? 0 : slash + 1;
   const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot <= start) return wxString();
-  return wxString::FromUTF8(path.c_str() + dot + 1).Lower();
+  if (dot == NativePath::npos || dot <= start) return wxString();
+  return Displayable(path.substr(dot + 1)).Lower();
 }
 
-}  // namespace
+// What is at the target path before the write.
+struct Target {
+  NativePath path;     // where the picture goes (a link's target when updating)
+  bool exists = false;
+  bool isDirectory = false;
+  int mode = 0;        // permissions the file keeps (POSIX only)
+};
 
-bool WriteImageFile(const wxImage& image, const wxString& path, wxString* error, wxBitmapType type,
-                    ExistingImageFile existing) {
-  return WriteImageFile(image, std::string(path.fn_str()), error, type, existing);
+// A new, empty file beside the target that only this writer uses: its
+// descriptor, or -1 with errno set.
+int CreateTemporary(const NativePath& target, NativePath* temporary);
+// Flushes and closes `fd`; 0 or an errno value.
+int FinishFile(int fd);
+// Moves the temporary over the target in one step; 0 or an errno value.
+int ReplaceWith(const NativePath& temporary, const NativePath& target);
+void RemoveFile(const NativePath& path);
+
+#ifdef _WIN32
+
+Target Examine(const NativePath& path, bool) {
+  Target t;
+  t.path = path;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  t.exists = attributes != INVALID_FILE_ATTRIBUTES;
+  t.isDirectory = t.exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return t;
 }
 
-bool WriteImageFile(const wxImage& image, const std::string& path, wxString* error, wxBitmapType type,
-                    ExistingImageFile existing) {
+int CreateTemporary(const NativePath& target, NativePath* temporary) {
+  const size_t slash = target.find_last_of(kSeparators);
+  const NativePath directory = slash == NativePath::npos ? NativePath() : target.substr(0, slash + 1);
+  const NativePath name = slash == NativePath::npos ? target : target.substr(slash + 1);
+  // _O_EXCL makes a name that someone else took meanwhile fail; try others.
+  const unsigned long seed = GetCurrentProcessId() ^ GetTickCount();
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    wchar_t suffix[16];
+    swprintf(suffix, 16, L".%06lx", (seed + attempt * 7919u) & 0xffffffUL);
+    *temporary = directory + L"." + name + suffix;
+    const int fd = _wopen(temporary->c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY |
+                                                  _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int FinishFile(int fd) {
+  int code = _commit(fd) == 0 ? 0 : errno;
+  if (_close(fd) != 0 && code == 0) code = errno;
+  return code;
+}
+
+int ReplaceWith(const NativePath& temporary, const NativePath& target) {
+  // rename() refuses an existing target on Windows; this replaces it, and
+  // returns only once the move is on the disk.
+  if (MoveFileExW(temporary.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return 0;
+  return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+}
+
+void RemoveFile(const NativePath& path) { _wunlink(path.c_str()); }
+
+#else
+
+Target Examine(const NativePath& path, bool update) {
+  Target t;
+  t.path = path;
+  struct stat st;
+  t.exists = (update ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0;
+  t.isDirectory = t.exists && S_ISDIR(st.st_mode);
+  if (t.exists && update) {
+    t.mode = st.st_mode & 07777;
+    // Replace the file a symbolic link names rather than the link itself.
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+      t.path = resolved;
+      free(resolved);
+    }
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    t.mode = 0666 & ~mask;
+  }
+  return t;
+}
+
+int CreateTemporary(const NativePath& target, NativePath* temporary) {
+  const size_t slash = target.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  *temporary = directory + "." + name + ".XXXXXX";
+  return mkostemp(temporary->data(), O_CLOEXEC);
+}
+
+int FinishFile(int fd) {
+  int code = fsync(fd) == 0 ? 0 : errno;
+  if (close(fd) != 0 && code == 0) code = errno;
+  return code;
+}
+
+int ReplaceWith(const NativePath& temporary, const NativePath& target) {
+  return rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+void RemoveFile(const NativePath& path) { unlink(path.c_str()); }
+
+#endif
+
+bool WriteNative(const wxImage& image, const NativePath& path, wxString* error, wxBitmapType type,
+                 ExistingImageFile existing) {
   auto fail = [&](const wxString& why) {
     if (error) *error = why;
     return false;
@@ -56,38 +181,19 @@ bool WriteImageFile(const wxImage& image, const std::string& path, wxString* err
     type = handler->GetType();
   }
 
-  std::string target = path;
-  const bool update = existing == ExistingImageFile::kUpdate;
-  struct stat st;
-  const bool exists = (update ? stat(target.c_str(), &st) : lstat(target.c_str(), &st)) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return fail(SystemError(EISDIR));
-  if (exists && update) {
-    // Replace the file a symbolic link names rather than the link itself.
-    if (char* resolved = realpath(target.c_str(), nullptr)) {
-      target = resolved;
-      free(resolved);
-    }
-  }
+  const Target target = Examine(path, existing == ExistingImageFile::kUpdate);
+  if (target.isDirectory) return fail(SystemError(EISDIR));
 
-  const size_t slash = target.rfind('/');
-  const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temporary = directory + "." + name + ".XXXXXX";
-
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  NativePath temporary;
+  const int fd = CreateTemporary(target.path, &temporary);
   if (fd < 0) return fail(SystemError(errno));
 
+  int writeErrno = 0;
+#ifndef _WIN32
   // mkostemp creates the file for its owner only. A new file gets the usual
   // permissions, an updated one keeps its own.
-  mode_t mode;
-  if (exists && update) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  int writeErrno = fchmod(fd, mode) == 0 ? 0 : errno;
+  if (fchmod(fd, static_cast<mode_t>(target.mode)) != 0) writeErrno = errno;
+#endif
 
   bool written = writeErrno == 0;
   if (written) {
@@ -103,22 +209,30 @@ bool WriteImageFile(const wxImage& image, const std::string& path, wxString* err
     if (!written) writeErrno = file.GetLastError() != 0 ? file.GetLastError() : errno;
     file.Detach();
   }
-  if (written && fsync(fd) != 0) {
+  const int finishErrno = FinishFile(fd);
+  if (written && finishErrno != 0) {
     written = false;
-    writeErrno = errno;
-  }
-  if (close(fd) != 0 && written) {
-    written = false;
-    writeErrno = errno;
+    writeErrno = finishErrno;
   }
   if (!written) {
-    unlink(temporary.c_str());
+    RemoveFile(temporary);
     return fail(writeErrno != 0 ? SystemError(writeErrno) : _("The picture could not be encoded."));
   }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
-    const int renameErrno = errno;
-    unlink(temporary.c_str());
-    return fail(SystemError(renameErrno));
+  if (const int moveErrno = ReplaceWith(temporary, target.path)) {
+    RemoveFile(temporary);
+    return fail(SystemError(moveErrno));
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteImageFile(const wxImage& image, const wxString& path, wxString* error, wxBitmapType type,
+                    ExistingImageFile existing) {
+  return WriteNative(image, NativeFromString(path), error, type, existing);
+}
+
+bool WriteImageFile(const wxImage& image, const std::string& path, wxString* error, wxBitmapType type,
+                    ExistingImageFile existing) {
+  return WriteNative(image, NativeFromBytes(path), error, type, existing);
 }

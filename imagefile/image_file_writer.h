@@ -25,7 +25,8 @@ bool WriteImageFile(const wxImage& image, const wxString& path, wxString* error,
                     ExistingImageFile existing = ExistingImageFile::kUpdate);
 
 // The same, with the path in the file system's own bytes, as a command line
-// gives it: no name is lost to a conversion through the locale.
+// gives it: no name is lost to a conversion through the locale. On Windows,
+// whose file names are UTF-16, the bytes are read as UTF-8.
 bool WriteImageFile(const wxImage& image, const std::string& path, wxString* error,
                     wxBitmapType type = wxBITMAP_TYPE_ANY,
                     ExistingImageFile existing = ExistingImageFile::kUpdate);
