@@ -53,11 +53,17 @@ void ReceiveStatusBar::PlaceControls() {
 }
 
 void ReceiveStatusBar::OnSize(wxSizeEvent& event) {
+#ifdef __WXMSW__
+  // The native bar moves its fields while it handles the size change itself,
+  // after this handler: place the controls once it has.
+  CallAfter([this] { PlaceControls(); });
+#else
   // The bar recomputes its field widths in its own size handler, which would
   // only run after this one: let it do that first, so the controls land on
   // the new fields rather than the old ones.
   wxStatusBar::OnSize(event);
   PlaceControls();
+#endif
   event.Skip();
 }
 

@@ -6,6 +6,7 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/stdpaths.h>
 
 #include "app/app_state.h"
 #include "app/main_frame.h"
@@ -132,7 +133,13 @@ bool ScreenDumpApp::OnInit() {
   delete wxLog::SetActiveTarget(nullptr);
 
   InitLocale(m_locale, m_language);
+#ifdef __WINDOWS__
+  // A program started from the Start menu or a PATH lookup gets a bare name
+  // in argv[0]; the system knows where the .exe really is.
+  const wxString programDir = PathPart(wxStandardPaths::Get().GetExecutablePath());
+#else
   const wxString programDir = ProgramDirectory(argv[0], wxGetCwd());
+#endif
   LoadCatalog(m_locale, programDir);
   g_helpBookPath = HelpBookPath(programDir, m_locale.GetCanonicalName());
 
