@@ -13,7 +13,8 @@
 #   lib/grabix/<lang>/LC_MESSAGES/grabix.mo
 #   lib/grabix/grabix_help_en.zip, grabix_help_de.zip
 #   share/applications/grabix.desktop
-#   share/pixmaps/grabix.xpm, share/icons/hicolor/32x32/apps/grabix.png
+#   share/pixmaps/grabix.xpm, share/icons/hicolor/<n>x<n>/apps/grabix.png (16 to 256)
+#   share/doc/grabix/copyright         the licence
 #   share/man/man1/grabix.1.gz, trvdecode.1.gz, trvsim.1.gz
 
 set(GRABIX_INSTALL_PKGDIR lib/grabix CACHE STRING
@@ -68,24 +69,16 @@ endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/resources/grabix.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 set(_grabix_install_outputs)
-if(EXISTS ${CMAKE_SOURCE_DIR}/resources/grabix.xpm)
-  install(FILES ${CMAKE_SOURCE_DIR}/resources/grabix.xpm DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps)
-  # Desktops look for PNG in the icon theme first; ImageMagick converts the
-  # program's own XPM, so the two never differ.
-  find_program(GRABIX_CONVERT convert)
-  if(GRABIX_CONVERT)
-    add_custom_command(
-      OUTPUT ${_grabix_stage}/grabix.png
-      COMMAND ${GRABIX_CONVERT} ${CMAKE_SOURCE_DIR}/resources/grabix.xpm
-              -strip PNG32:${_grabix_stage}/grabix.png
-      DEPENDS ${CMAKE_SOURCE_DIR}/resources/grabix.xpm
-      COMMENT "Converting the program icon to PNG"
-      VERBATIM)
-    list(APPEND _grabix_install_outputs ${_grabix_stage}/grabix.png)
-    install(FILES ${_grabix_stage}/grabix.png
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
-  endif()
-endif()
+install(FILES ${CMAKE_SOURCE_DIR}/resources/grabix.xpm DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps)
+# The icon theme's sizes, drawn by scripts/make-app-icon.py like the XPM.
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/grabix-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME grabix.png)
+endforeach()
+
+# The licence; a Debian package keeps it as its copyright file.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 # Manual pages, each with its program, compressed as Debian ships them (-n:
 # no time stamp, so the same source gives the same file).

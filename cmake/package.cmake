@@ -15,13 +15,18 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GRABIX_PACKAGE_MAINTAINER}")
 # line is written as " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "receive and show screen dumps of TRV instruments
  The TRV Screendump Utility receives the screen dumps that a TRV measuring
- instrument prints to its RS-232 serial interface and shows each one in a
- window of its own while it arrives. Pictures can be saved as BMP or JPEG
- and copied to the clipboard. English and German texts and help.
+ instrument prints to its RS-232 serial interface (directly or through a USB
+ serial adapter) and shows each one in a window of its own while it arrives,
+ with a progress gauge and a Cancel button. Pictures can be saved as PNG
+ (lossless and small), BMP or JPEG, copied or cut to the clipboard and
+ browsed window by window. The port and the instrument model (115200 baud,
+ or 38400 baud for the older TRV-S) are picked in a settings dialog. Texts
+ and the built-in help are in English and German.
  .
- Also included: trvdecode, which turns captured serial streams into picture
- files, and trvsim, which plays the instrument on a pseudo-terminal or a
- serial port for trying the program without one.")
+ Two command-line tools come with it: trvdecode turns captured serial
+ streams (a terminal program's log) into picture files, and trvsim plays
+ the instrument on a pseudo-terminal, a serial port or into a capture file,
+ for demonstrations and for trying the program without an instrument.")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -56,9 +56,17 @@ for f in usr/bin/grabix usr/bin/trvsim usr/bin/trvdecode \
 done
 grep -qx 'Exec=grabix' "$root/usr/share/applications/grabix.desktop" || fail "desktop entry: no Exec=grabix"
 grep -qx 'Icon=grabix' "$root/usr/share/applications/grabix.desktop" || fail "desktop entry: no Icon=grabix"
-size=$(/usr/bin/python3 -c 'import sys; from PIL import Image; print("%dx%d" % Image.open(sys.argv[1]).size)' \
-       "$root/usr/share/icons/hicolor/32x32/apps/grabix.png")
-[ "$size" = 32x32 ] || fail "the icon is $size, not 32x32"
+for n in 16 24 32 48 64 128 256; do
+  icon=$root/usr/share/icons/hicolor/${n}x${n}/apps/grabix.png
+  [ -e "$icon" ] || fail "the package lacks the ${n}-pixel icon"
+  size=$(/usr/bin/python3 -c 'import sys; from PIL import Image; print("%dx%d" % Image.open(sys.argv[1]).size)' "$icon")
+  [ "$size" = "${n}x${n}" ] || fail "the ${n}-pixel icon is $size"
+done
+copyright=$root/usr/share/doc/grabix/copyright
+[ -e "$copyright" ] || fail "the package lacks /usr/share/doc/grabix/copyright"
+grep -q '^MIT License' "$copyright" && grep -q 'the grabix developers' "$copyright" ||
+  fail "the copyright file is not the MIT licence of the grabix developers"
+dpkg-deb -f "$deb" Description | grep -q 'PNG' || fail "the package description does not mention PNG"
 zcat "$root/usr/share/man/man1/grabix.1.gz" | grep -q '^\.TH GRABIX 1' || fail "the manual page is not grabix(1)"
 zcat "$root/usr/share/man/man1/grabix.1.gz" | grep -q -- '-p " port"' || fail "the manual page does not document -p"
 zcat "$root/usr/share/man/man1/trvdecode.1.gz" | grep -q '^\.TH TRVDECODE 1' || fail "the manual page is not trvdecode(1)"

@@ -1,12 +1,15 @@
 #!/usr/bin/python3
-"""Draws the program icon and writes it as resources/grabix.xpm.
+"""Draws the program icon and writes it as resources/grabix.xpm (compiled into
+the program), as PNG files for the desktop's icon theme
+(resources/icons/grabix-<n>.png, 16 to 256 pixels) and as the Windows icon
+resources/windows/grabix.ico (16, 32, 48 and 256 pixels).
 
 The picture is an instrument screen showing a trace, with an arrow that
 carries the screen down into a picture frame: "grab the instrument's screen".
 It is drawn at 8x the final size and scaled down, so the edges come out
 smooth; pixels that are mostly transparent become the XPM colour None.
 
-Usage: scripts/make-app-icon.py [output.xpm]   (needs python3-pil)
+Usage: scripts/make-app-icon.py   (needs python3-pil)
 """
 
 import math
@@ -105,11 +108,24 @@ def to_xpm(img, name):
     return "\n".join(out)
 
 
+# Sizes of the desktop's icon theme, and those a Windows icon carries.
+THEME_SIZES = (16, 24, 32, 48, 64, 128, 256)
+ICO_SIZES = (16, 32, 48, 256)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "grabix.xpm")
-    with open(target, "w") as f:
-        f.write(to_xpm(draw(), "grabix"))
+    resources = os.path.join(here, "..", "resources")
+    master = draw()  # drawn at 256 x 256
+    with open(os.path.join(resources, "grabix.xpm"), "w") as f:
+        f.write(to_xpm(master, "grabix"))
+    os.makedirs(os.path.join(resources, "icons"), exist_ok=True)
+    for n in THEME_SIZES:
+        small = master if n == S else master.resize((n, n), Image.LANCZOS)
+        small.save(os.path.join(resources, "icons", "grabix-%d.png" % n), optimize=True)
+    os.makedirs(os.path.join(resources, "windows"), exist_ok=True)
+    master.save(os.path.join(resources, "windows", "grabix.ico"),
+                sizes=[(n, n) for n in ICO_SIZES])
 
 
 if __name__ == "__main__":
