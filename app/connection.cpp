@@ -28,7 +28,12 @@ bool Connection::Open(ConnectionSettings& settings) {
   line.stopBits = 1;
   line.rtsCts = 1;
   line.xonXoff = 0;
+#ifdef __WINDOWS__
+  // Windows names devices in UTF-16; the serial library takes UTF-8 there.
+  const wxScopedCharBuffer device = settings.portName.utf8_str();
+#else
   const wxScopedCharBuffer device = settings.portName.fn_str();
+#endif
   if (port_->Open(device.data(), &line) < 0) return false;
   settings.baudRate = settings.olderModel ? 38400 : 115200;
   port_->SetBaudRate(settings.baudRate);

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Tests the Windows build for real under Wine (building it first, if needed,
+# with scripts/build-windows.sh):
+#   1. the core tests (parser, decoder, option scanner) as .exe files;
+#   2. the serial port against a pseudo-terminal mapped to COM5;
+#   3. trvdecode.exe on the sample capture, pictures read back with PIL, and
+#      in German;
+#   4. grabix.exe -p COM5 under Xvfb: a dump written into the line appears on
+#      the screen pixel for pixel.
+# Every Wine command runs through scripts/wine-run.sh, in a mount namespace in
+# which /dev/ttyS* is /dev/null: Wine links COM1 to /dev/ttyS0, the machine's
+# console. Needs root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+build=$repo/${WINDOWS_BUILD_DIR:-build-windows}
+
+./scripts/build-windows.sh
+
+packages=(wine xvfb xauth xdotool imagemagick python3-pil)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+export WINEPREFIX=$build/wineprefix
+export WINEDEBUG=-all
+out=$build/test-output
+rm -rf "$out"
+mkdir -p "$out"
+export WINE_RUN_STDERR=$out/wine-stderr.log
+wine_run=$repo/scripts/wine-run.sh
+
+failed=()
+step() {  # step NAME COMMAND...: runs one check and notes its result
+  local name=$1
+  shift
+  echo "=== $name"
+  if "$@"; then
+    echo "--- $name: passed"
+  else
+    echo "--- $name: FAILED"
+    failed+=("$name")
+  fi
+}
+
+# 1. Core tests. Wine's first start makes the prefix (about half a minute).
+for t in "$build"/tests/dump_*.exe "$build"/tests/app_*.exe; do
+  step "$(basename "$t" .exe)" "$wine_run" "$t" --gtest_brief=1
+done
+
+# 2. The serial port on COM5, the other side a pseudo-terminal held here.
+if [ -e "$build/tests/serial_test_serialport_windows.exe" ]; then
+  step serial_test_serialport_windows \
+    "$repo/scripts/wine-serial-test.sh" "$build/tests/serial_test_serialport_windows.exe"
+fi
+
+# 3. trvdecode.exe: the sample capture into pictures, twice into the same
+# folder (the second run replaces every file), and its texts in German.
+trvdecode_check() {
+  local dir=$out/trvdecode
+  mkdir -p "$dir"
+  local run
+  for run in 1 2; do
+    (cd "$dir" && "$wine_run" "$build/trvdecode.exe" -o pictures \
+       "$repo/tests/data/dump/sample-capture.txt" >stdout-$run.txt 2>stderr-$run.txt) || return 1
+  done
+  cmp -s "$dir/stdout-1.txt" "$dir/stdout-2.txt" || { echo "the two runs differ" >&2; return 1; }
+  /usr/bin/python3 "$repo/tests/windows/check_trvdecode.py" "$dir/pictures" "$dir/stdout-2.txt"
+}
+step trvdecode_sample_capture trvdecode_check
+
+german_check() {
+  local text
+  text=$(LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 "$wine_run" "$build/trvdecode.exe" --help 2>&1 || true)
+  # The first line of the usage text as the German catalog has it.
+  grep -qF 'Aufruf: trvdecode [-o DIR]' <<<"$text" || { echo "no German usage text: $text" >&2; return 1; }
+}
+step trvdecode_german german_check
+
+# 4. grabix.exe on COM5 under a virtual X server.
+grabix_check() {
+  local display=:${GRABIX_WINDOWS_DISPLAY:-57}
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+  local xvfb=$!
+  local rc=0
+  sleep 1
+  DISPLAY=$display /usr/bin/python3 "$repo/tests/windows/grabix_e2e.py" \
+    "$wine_run" "$build/grabix.exe" "$out/grabix" || rc=$?
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  return "$rc"
+}
+step grabix_com5_picture grabix_check
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test-windows: FAILED: ${failed[*]} (logs in $out)" >&2
+  exit 1
+fi
+echo "test-windows: all passed"

@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""grabix.exe end to end under Wine and Xvfb: the program opens COM5, whose
+other side is a pseudo-terminal held here; a screen dump written into it must
+appear on the screen pixel for pixel.
+
+Usage: grabix_e2e.py WINE_RUN GRABIX_EXE OUTPUT_DIR
+  WINE_RUN    the console-safe Wine starter (scripts/wine-run.sh)
+  GRABIX_EXE  the program to test
+  OUTPUT_DIR  where the screenshot and logs go
+The environment must name the X display (DISPLAY) and the Wine prefix
+(WINEPREFIX). Exits 0 when the picture was found on the screen.
+"""
+
+import os
+import pty
+import subprocess
+import sys
+import termios
+import time
+
+from PIL import Image
+
+# Colours of packed 8-bit pixels as the instrument defines them, for the
+# values this test sends (its own table, independent of the program's).
+KNOWN = {
+    0x00: (63, 63, 63), 0x3F: (255, 255, 255), 0x30: (255, 63, 63), 0x0C: (63, 255, 63),
+    0x03: (63, 63, 255), 0x40: (159, 159, 32), 0x55: (191, 191, 64), 0x7F: (255, 255, 128),
+    0x80: (32, 32, 159), 0xAA: (96, 96, 223), 0xBF: (128, 128, 255), 0xC0: (63, 63, 63),
+    0xFF: (255, 255, 255),
+}
+VALUES = sorted(KNOWN)
+WIDTH, HEIGHT, CELL = 320, 240, 4
+
+
+def picture():
+    """The raster and the RGB rows it must show: 4 x 4 cells in a pattern that
+    does not repeat along a row, so the picture is found in one place only."""
+    raster = bytearray()
+    rows = []
+    for y in range(HEIGHT):
+        row = bytearray()
+        for x in range(WIDTH):
+            cx, cy = x // CELL, y // CELL
+            v = VALUES[(cx * 7 + cy * 3 + cx * cy + (cx * cx) // 5) % len(VALUES)]
+            raster.append(v)
+            row += bytes(KNOWN[v])
+        rows.append(bytes(row))
+    return raster, rows
+
+
+def dump_frame(raster):
+    header = b"\nx=%d\ny=%d\nb=8\n" % (WIDTH, HEIGHT)
+    return b"@BMP" + header + b"DATA\n" + raster.hex().upper().encode() + b"\n@END\n"
+
+
+def wait_for(what, check, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if check():
+            return True
+        time.sleep(0.2)
+    print("grabix_e2e: timed out waiting for " + what, file=sys.stderr)
+    return False
+
+
+def find_picture(shot, rows):
+    """(x, y) of the picture's top-left pixel on the screenshot, or None."""
+    w, h = shot.size
+    data = shot.tobytes()
+    stride = w * 3
+    first = rows[0]
+    for y in range(h - HEIGHT + 1):
+        line = data[y * stride:(y + 1) * stride]
+        start = 0
+        while True:
+            at = line.find(first, start)
+            if at < 0:
+                break
+            start = at + 1
+            if at % 3:
+                continue
+            x = at // 3
+            if all(data[(y + r) * stride + at:(y + r) * stride + at + len(first)] == rows[r]
+                   for r in range(HEIGHT)):
+                return x, y
+    return None
+
+
+def main():
+    wine_run, exe, out = sys.argv[1:4]
+    os.makedirs(out, exist_ok=True)
+    prefix = os.environ["WINEPREFIX"]
+
+    master, slave = pty.openpty()
+    port_path = os.ttyname(slave)
+    os.close(slave)
+    link = os.path.join(prefix, "dosdevices", "com5")
+    os.makedirs(os.path.dirname(link), exist_ok=True)
+    if os.path.lexists(link):
+        os.remove(link)
+    os.symlink(port_path, link)
+    before = termios.tcgetattr(master)
+
+    env = dict(os.environ, WINE_RUN_STDERR=os.path.join(out, "grabix-wine-stderr.log"))
+    program = subprocess.Popen([wine_run, exe, "-p", "COM5"], env=env,
+                               stdout=open(os.path.join(out, "grabix-stdout.log"), "wb"),
+                               stderr=subprocess.STDOUT)
+    ok = False
+    try:
+        def window():
+            r = subprocess.run(["xdotool", "search", "--name", "TRV Screendump Utility"],
+                               capture_output=True, text=True)
+            return r.stdout.split()[0] if r.returncode == 0 and r.stdout.split() else None
+
+        if not wait_for("the main window", lambda: window() is not None, 90):
+            return 1
+        time.sleep(2)  # let the window finish its first layout
+        win = window()
+
+        # Opening the port sets the line to raw 115200 with hardware handshake.
+        def opened():
+            attrs = termios.tcgetattr(master)
+            return attrs != before and attrs[5] == termios.B115200
+
+        # Ctrl-O opens the port; without a window manager the window gets the
+        # keyboard focus by hand, and the key is pressed again if it was lost.
+        for _ in range(3):
+            subprocess.run(["xdotool", "windowfocus", "--sync", win], check=False)
+            subprocess.run(["xdotool", "key", "ctrl+o"], check=False)
+            if wait_for("the program to open COM5", opened, 10):
+                break
+        else:
+            return 1
+        time.sleep(1)  # past the stale-input drain that follows the open
+
+        raster, rows = picture()
+        os.write(master, dump_frame(raster))
+        shot_path = os.path.join(out, "grabix-screen.png")
+        found = None
+        end = time.monotonic() + 30
+        while time.monotonic() < end and found is None:
+            time.sleep(1)
+            subprocess.run(["import", "-window", "root", shot_path], check=True)
+            found = find_picture(Image.open(shot_path).convert("RGB"), rows)
+        if found is None:
+            print("grabix_e2e: the picture is not on the screen: " + shot_path, file=sys.stderr)
+            return 1
+        print("grabix_e2e: the picture is on the screen at %d,%d, pixel for pixel" % found)
+        ok = True
+        return 0
+    finally:
+        program.terminate()
+        try:
+            program.wait(10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+        subprocess.run(["wineserver", "-k"], env=os.environ, check=False)
+        os.close(master)
+        if not ok:
+            print("grabix_e2e: see " + out, file=sys.stderr)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
