@@ -56,7 +56,7 @@ struct BenchPty {
     SerialSettings s;
     s.baudRate = 921600;
     s.rtsCts = 1;
-    return port.Open(path.c_str(), &s) == 0;
+    return port.Open(path.c_str(), &s) == SERIAL_OPEN_OK;
   }
   ~BenchPty() {
     port.Close();

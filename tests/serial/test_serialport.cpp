@@ -74,7 +74,7 @@ class SerialPortTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(pty.ok()) << "openpty failed"; }
   void OpenInstrumentLine() {
     SerialSettings s = Instrument();
-    ASSERT_EQ(0, port.Open(pty.path.c_str(), &s)) << "errno " << errno;
+    ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path.c_str(), &s)) << "errno " << errno;
   }
 
   PtyPair pty;
@@ -112,9 +112,9 @@ TEST(SerialPortOpen, DevicesThatCannotBeOpenedLeaveThePortClosed) {
     int code;
     int error;
   } cases[] = {
-      {std::string(dir) + "/absent", -1, ENOENT},
-      {plainFile, -1, ENOTTY},   // a file, not a terminal
-      {"/dev/null", -1, ENOTTY},  // a device, not a terminal
+      {std::string(dir) + "/absent", SERIAL_OPEN_DEVICE_ERROR, ENOENT},
+      {plainFile, SERIAL_OPEN_DEVICE_ERROR, ENOTTY},   // a file, not a terminal
+      {"/dev/null", SERIAL_OPEN_DEVICE_ERROR, ENOTTY},  // a device, not a terminal
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -130,7 +130,7 @@ TEST(SerialPortOpen, DevicesThatCannotBeOpenedLeaveThePortClosed) {
   }
   wxSerialPort port;
   errno = 0;
-  EXPECT_EQ(-1, port.Open(nullptr, nullptr));
+  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, port.Open(nullptr, nullptr));
   EXPECT_EQ(EINVAL, errno);
   std::remove(plainFile.c_str());
   rmdir(dir);
@@ -156,7 +156,7 @@ TEST_F(SerialPortTest, SettingsLandInTheDriver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     SerialSettings s = c.s;
-    ASSERT_EQ(0, port.Open(pty.path.c_str(), &s)) << "errno " << errno;
+    ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path.c_str(), &s)) << "errno " << errno;
     termios t = pty.Settings();
     EXPECT_EQ(c.speed, cfgetospeed(&t));
     EXPECT_EQ(c.speed, cfgetispeed(&t));
@@ -184,9 +184,9 @@ TEST_F(SerialPortTest, SettingsLandInTheDriver) {
 TEST_F(SerialPortTest, SettingsTheDriverDoesNotTakeAreRefused) {
   // The pty driver forces eight data bits without parity and silently drops
   // the rest of such a request; the port reads the settings back and refuses
-  // the line (-2) instead of running it differently from what was asked.
-  // That odd and even parity and 5 to 7 data bits land on a UART is beyond a
-  // pty.
+  // the line (SERIAL_OPEN_SETTINGS_ERROR) instead of running it differently
+  // from what was asked. That odd and even parity and 5 to 7 data bits land
+  // on a UART is beyond a pty.
   const struct {
     SerialSettings s;
     const char* text;
@@ -200,7 +200,7 @@ TEST_F(SerialPortTest, SettingsTheDriverDoesNotTakeAreRefused) {
     SCOPED_TRACE(c.text);
     SerialSettings s = c.s;
     errno = 0;
-    EXPECT_EQ(-2, port.Open(pty.path.c_str(), &s));
+    EXPECT_EQ(SERIAL_OPEN_SETTINGS_ERROR, port.Open(pty.path.c_str(), &s));
     EXPECT_EQ(EINVAL, errno);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(std::string(c.text) + pty.path, SettingsText(port)) << "the text shows the request";
@@ -236,11 +236,11 @@ TEST_F(SerialPortTest, IndependentReaderSeesTheInstrumentLine) {
   EXPECT_NE(std::string::npos, out.find("time = 0")) << out;
 }
 
-TEST_F(SerialPortTest, RefusedLineSettingsFailWithMinusTwoAndLeaveThePortClosed) {
+TEST_F(SerialPortTest, RefusedLineSettingsFailAsSettingsErrorAndLeaveThePortClosed) {
   for (SerialSettings s : {Line(12345), Line(115200, PARITY_NONE, 9), Line(115200, 0, 4)}) {
     SCOPED_TRACE(s.baudRate);
     errno = 0;
-    EXPECT_EQ(-2, port.Open(pty.path.c_str(), &s));
+    EXPECT_EQ(SERIAL_OPEN_SETTINGS_ERROR, port.Open(pty.path.c_str(), &s));
     EXPECT_EQ(EINVAL, errno);
     EXPECT_FALSE(port.IsOpen());
     // The refused open let go of the device and of its exclusive mark.
@@ -249,7 +249,7 @@ TEST_F(SerialPortTest, RefusedLineSettingsFailWithMinusTwoAndLeaveThePortClosed)
     EXPECT_EQ(0, exclusive);
     wxSerialPort other;
     SerialSettings good = Instrument();
-    EXPECT_EQ(0, other.Open(pty.path.c_str(), &good));
+    EXPECT_EQ(SERIAL_OPEN_OK, other.Open(pty.path.c_str(), &good));
   }
 }
 
@@ -535,12 +535,12 @@ TEST_F(SerialPortTest, PortIsExclusive) {
   wxSerialPort second;
   SerialSettings s = Instrument();
   errno = 0;
-  EXPECT_EQ(-1, second.Open(pty.path.c_str(), &s));
+  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, second.Open(pty.path.c_str(), &s));
   EXPECT_EQ(EBUSY, errno);
   EXPECT_FALSE(second.IsOpen());
 
   // The same port object refuses a second Open and keeps working.
-  EXPECT_EQ(-1, port.Open(pty.path.c_str(), &s));
+  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, port.Open(pty.path.c_str(), &s));
   EXPECT_TRUE(port.IsOpen());
   ASSERT_TRUE(pty.Send("still"));
   EXPECT_EQ("still", ReadPort(port, 5));
@@ -549,7 +549,7 @@ TEST_F(SerialPortTest, PortIsExclusive) {
   // Closing gives the terminal free although the pair still holds it open.
   ASSERT_EQ(0, ioctl(pty.slave, TIOCGEXCL, &exclusive));
   EXPECT_EQ(0, exclusive);
-  EXPECT_EQ(0, second.Open(pty.path.c_str(), &s));
+  EXPECT_EQ(SERIAL_OPEN_OK, second.Open(pty.path.c_str(), &s));
 }
 
 TEST_F(SerialPortTest, LostDeviceIsReportedAndNothingHangs) {
@@ -652,7 +652,7 @@ TEST_F(SerialPortTest, SetBaudRateTakesTheListedRatesOnly) {
   port.Close();
   EXPECT_EQ(-1, port.SetBaudRate(9600)) << "a closed port";
   EXPECT_EQ(38400, port.GetSettings().baudRate);
-  ASSERT_EQ(0, port.Open(pty.path.c_str(), nullptr));
+  ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path.c_str(), nullptr));
   termios t = pty.Settings();
   EXPECT_EQ(static_cast<speed_t>(B38400), cfgetospeed(&t));
   EXPECT_EQ("8N1 38400 " + pty.path, SettingsText(port));
@@ -664,7 +664,7 @@ TEST_F(SerialPortTest, LongDeviceNamesOpenInFullAndAreStoredCut) {
   std::string link = std::string(dir) + "/a-rather-long-name-for-the-instrument-port";
   ASSERT_EQ(0, symlink(pty.path.c_str(), link.c_str()));
   SerialSettings s = Instrument();
-  EXPECT_EQ(0, port.Open(link.c_str(), &s));
+  EXPECT_EQ(SERIAL_OPEN_OK, port.Open(link.c_str(), &s));
   EXPECT_EQ(link.substr(0, 31), port.GetDeviceName());
   ASSERT_TRUE(pty.Send("via link"));
   EXPECT_EQ("via link", ReadPort(port, 8));
@@ -698,12 +698,13 @@ TEST_F(SerialPortTest, CloseIsHarmlessWhenRepeatedAndDestructionCloses) {
   {
     auto temporary = std::make_unique<wxSerialPort>();
     SerialSettings s = Instrument();
-    ASSERT_EQ(0, temporary->Open(pty.path.c_str(), &s));
+    ASSERT_EQ(SERIAL_OPEN_OK, temporary->Open(pty.path.c_str(), &s));
     EXPECT_EQ(before + 1, OpenFdCount());
   }
   EXPECT_EQ(before, OpenFdCount()) << "the destroyed port still holds its device";
   SerialSettings s = Instrument();
-  EXPECT_EQ(0, port.Open(pty.path.c_str(), &s)) << "the destroyed port still holds its lock";
+  EXPECT_EQ(SERIAL_OPEN_OK, port.Open(pty.path.c_str(), &s))
+      << "the destroyed port still holds its lock";
 }
 
 TEST(SerialPortTypes, TypeNames) {
