@@ -45,11 +45,11 @@ void BM_ReceiveAndDecode640x480x8(benchmark::State& state) {
   DumpReceiver receiver;
   for (auto _ : state) {
     std::unique_ptr<RasterDecoder> decoder;
-    int code = 0;
+    DumpReceiver::FeedResult code = DumpReceiver::kOutsideData;
     for (int32_t pos = 0; pos < size; pos += kBlock) {
       int32_t remaining = 0;
       code = receiver.Feed(bytes + pos, std::min(kBlock, size - pos), remaining);
-      if (code == 1 || code == 2) {
+      if (code == DumpReceiver::kInData || code == DumpReceiver::kComplete) {
         if (!decoder) {
           decoder = std::make_unique<RasterDecoder>(
               receiver.header.width, receiver.header.height, receiver.header.bitsPerPixel);
@@ -59,7 +59,7 @@ void BM_ReceiveAndDecode640x480x8(benchmark::State& state) {
         benchmark::DoNotOptimize(decoder->Decode(data, length));
       }
     }
-    if (code != 2 || !decoder || decoder->Row() != 480) {
+    if (code != DumpReceiver::kComplete || !decoder || decoder->Row() != 480) {
       state.SkipWithError("the dump did not decode completely");
       break;
     }
