@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dump/dump_receiver.h"
+#include "tests/common/dump_frames.h"
 
 namespace {
 
@@ -147,26 +148,13 @@ std::vector<Event> RunAllSplits(const std::string& in) {
   return whole;
 }
 
-std::string Hex(const std::string& bytes, bool lower = false) {
-  static const char* upperDigits = "0123456789ABCDEF";
-  static const char* lowerDigits = "0123456789abcdef";
-  const char* d = lower ? lowerDigits : upperDigits;
-  std::string s;
-  for (unsigned char c : bytes) {
-    s += d[c >> 4];
-    s += d[c & 15];
-  }
-  return s;
-}
-
-std::string Frame(const std::string& header, const std::string& hexData) {
-  return "@BMP" + header + "DATA\n" + hexData + "\n@END\n";
-}
+using dumpframes::Frame;
+using dumpframes::Hex;
 
 // A frame cut off after its data, for cases that break before the trailer (the
 // trailer's "@E" would be a second frame error once the receiver hunts again).
 std::string Head(const std::string& header, const std::string& hexData) {
-  return "@BMP" + header + "DATA\n" + hexData;
+  return dumpframes::FrameStart(header) + hexData;
 }
 
 std::string Pattern(size_t n, unsigned seed) {
@@ -206,7 +194,7 @@ void AddDump(std::vector<StreamCase>& cases, const char* name, const std::string
   cases.push_back({name, input, {Dump(int64_t(input.size()) - 1, w, h, b, size, data)}});
 }
 
-const std::string kStdHeader = "\nx=320\ny=240\nb=3\n";
+const std::string kStdHeader = dumpframes::HeaderKeys(320, 240, 3);
 const std::string kRaster = Pattern(28800, 7);
 const std::string kSmall = Pattern(16, 3);  // 16x8x1 -> 16 bytes
 
