@@ -1,8 +1,9 @@
 #pragma once
 
-// Helpers for tests that drive the main frame: sending commands, answering
-// message boxes while checking their text, comparing a picture window's
-// bitmap with the colours a dump must give.
+// Helpers for tests that drive the main frame: the fixture that opens it and
+// cleans up after it, sending commands, answering message boxes while
+// checking their text, comparing a picture window's bitmap with the colours
+// a dump must give.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,11 @@
 #include <wx/msgdlg.h>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/receive_status_bar.h"
 #include "app/image_window.h"
+#include "awx/awx_toggle_button.h"
 #include "tests/app/receive_test_support.h"
 #include "tests/common/gui_test.h"
 
@@ -87,6 +90,46 @@ struct ConnectionSettingsGuard {
   ConnectionSettings saved = TheConnectionSettings();
   ~ConnectionSettingsGuard() { TheConnectionSettings() = saved; }
 };
+
+// Base of the fixtures that drive a main frame. Every test starts from the
+// default connection record and leaves the record as it found it, whatever
+// it changed; every window a test leaves open is destroyed after it.
+// Fixtures that override TearDown call this one first.
+class FrameFixture : public ::testing::Test {
+ protected:
+  FrameFixture() { TheConnectionSettings() = ConnectionSettings(); }
+  void TearDown() override { guitest::DestroyAllTopLevels(); }
+
+  // The main frame as the program opens it, with the connection record as
+  // the test has set it, on the screen and past its first events (sizing,
+  // painting).
+  static MainFrame* OpenMainFrame() {
+    auto* frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
+    frame->Show();
+    EXPECT_TRUE(guitest::WaitFor([frame] { return frame->IsShownOnScreen(); }))
+        << "the main frame did not come on the screen";
+    guitest::Pump(50);
+    return frame;
+  }
+
+ private:
+  ConnectionSettingsGuard settings_;
+};
+
+// The port button below `parent` once it takes input (buttons do once they
+// have painted); null, with a failure, when it is missing or never ready.
+inline awxToggleButton* ReadyPlug(wxWindow* parent) {
+  auto* plug = dynamic_cast<awxToggleButton*>(parent->FindWindow(ID_TOGGLE_PORT));
+  if (plug == nullptr) {
+    ADD_FAILURE() << "no port button";
+    return nullptr;
+  }
+  if (!guitest::WaitFor([plug] { return plug->IsReady(); })) {
+    ADD_FAILURE() << "the port button never took input";
+    return nullptr;
+  }
+  return plug;
+}
 
 // A finished picture window on `frame`, as the receive loop leaves it.
 inline ImageWindow* AddPicture(MainFrame* frame, const testdump::Dump& d,

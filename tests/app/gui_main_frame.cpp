@@ -65,18 +65,9 @@ FileFacts ReadWithPil(const std::string& path, const std::vector<std::pair<int, 
   return facts;
 }
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public frametest::FrameFixture {
  protected:
-  void SetUp() override {
-    TheConnectionSettings() = ConnectionSettings();
-    frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
-    frame->Show();
-    guitest::Pump(50);
-  }
-  void TearDown() override {
-    guitest::DestroyAllTopLevels();
-    TheConnectionSettings() = ConnectionSettings();
-  }
+  void SetUp() override { frame = OpenMainFrame(); }
 
   ImageWindow* AddPicture(const Dump& d, const wxString& title = "unnamed") {
     return frametest::AddPicture(frame, d, title);

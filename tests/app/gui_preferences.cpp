@@ -57,21 +57,19 @@ speed_t LineSpeed(int fd) {
   return cfgetispeed(&t);
 }
 
-class PreferencesTest : public ::testing::Test {
+class PreferencesTest : public frametest::FrameFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(spare->ok());
     // The port search sees the instrument's port and a spare one.
     scope = std::make_unique<CandidatesScope>(std::vector<wxString>{Spare(), Instrument()});
     TheConnectionSettings() = ConnectionSettings{Spare(), 115200, false};
-    frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
-    frame->Show();
-    plug = dynamic_cast<awxToggleButton*>(frame->FindWindow(ID_TOGGLE_PORT));
+    frame = OpenMainFrame();
+    plug = frametest::ReadyPlug(frame);
     ASSERT_NE(plug, nullptr);
-    ASSERT_TRUE(guitest::WaitFor([&] { return plug->IsReady(); }));
   }
   void TearDown() override {
-    guitest::DestroyAllTopLevels();
+    FrameFixture::TearDown();
     scope.reset();
   }
 
@@ -85,7 +83,6 @@ class PreferencesTest : public ::testing::Test {
 
   bool PlugIn() const { return plug->IsToggled() && plug->IsPressed(); }
 
-  frametest::ConnectionSettingsGuard guard;
   testdump::PtyInstrument pty;
   std::unique_ptr<PtyPort> spare = std::make_unique<PtyPort>();
   std::unique_ptr<CandidatesScope> scope;

@@ -24,18 +24,11 @@ using testdump::Dump;
 
 namespace {
 
-class ReceiveTest : public ::testing::Test {
+class ReceiveTest : public frametest::FrameFixture {
  protected:
   void SetUp() override {
-    TheConnectionSettings() = ConnectionSettings();
-    frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
-    frame->Show();
-    guitest::Pump(50);
+    frame = OpenMainFrame();
     TheConnectionSettings().portName = wxString::FromUTF8(pty.Path());
-  }
-  void TearDown() override {
-    guitest::DestroyAllTopLevels();
-    TheConnectionSettings() = ConnectionSettings();
   }
 
   void Connect() {

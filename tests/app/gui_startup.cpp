@@ -35,6 +35,7 @@
 #include "app/scan_option.h"
 #include "app/screen_dump_app.h"
 #include "resources/grabix.xpm"
+#include "tests/app/frame_test_support.h"
 #include "tests/app/usage_text.h"
 #include "tests/common/gui_test.h"
 #include "tests/common/test_files.h"
@@ -344,7 +345,7 @@ wxHtmlHelpFrame* FindHelpFrame() {
   return nullptr;
 }
 
-class GermanFrame : public ::testing::Test {
+class GermanFrame : public frametest::FrameFixture {
  protected:
   void SetUp() override {
     ASSERT_FALSE(BinaryDir().empty());
@@ -355,12 +356,10 @@ class GermanFrame : public ::testing::Test {
     g_helpBookPath = ScreenDumpApp::HelpBookPath(BinaryDir(), locale_->GetCanonicalName());
     // A port name that surely does not exist: the open command must fail.
     TheConnectionSettings().portName = "/nonexistent/grabix-test-port";
-    frame_ = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
-    frame_->Show();
-    ASSERT_TRUE(guitest::WaitFor([&] { return frame_->IsShownOnScreen(); }));
+    frame_ = OpenMainFrame();
   }
   void TearDown() override {
-    guitest::DestroyAllTopLevels();
+    FrameFixture::TearDown();
     locale_.reset();
     env_.reset();
   }

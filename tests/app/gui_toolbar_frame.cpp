@@ -73,24 +73,20 @@ std::vector<Colour> ScreenColumn(int x, int y, int height) {
   return column;
 }
 
-class ToolbarFrameTest : public ::testing::Test {
+class ToolbarFrameTest : public frametest::FrameFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(wxTheApp);
     scope = std::make_unique<CandidatesScope>(std::vector<wxString>{PortName()});
-    TheConnectionSettings() = ConnectionSettings();
     TheConnectionSettings().portName = PortName();
-    frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
-    frame->Show();
+    frame = OpenMainFrame();
     bar = frame->GetToolbar();
     ASSERT_NE(bar, nullptr);
-    plug = dynamic_cast<awxToggleButton*>(bar->FindWindow(ID_TOGGLE_PORT));
+    plug = frametest::ReadyPlug(bar);
     ASSERT_NE(plug, nullptr);
-    // Buttons take input once they have painted.
-    ASSERT_TRUE(guitest::WaitFor([&] { return plug->IsReady(); }));
   }
   void TearDown() override {
-    guitest::DestroyAllTopLevels();
+    FrameFixture::TearDown();
     scope.reset();
   }
 
@@ -111,7 +107,6 @@ class ToolbarFrameTest : public ::testing::Test {
   bool PlugShowsConnected() const { return plug->IsToggled() && plug->IsPressed(); }
   bool PlugShowsDisconnected() const { return !plug->IsToggled() && !plug->IsPressed(); }
 
-  frametest::ConnectionSettingsGuard guard;
   testdump::PtyInstrument pty;
   std::unique_ptr<CandidatesScope> scope;
   MainFrame* frame = nullptr;

@@ -3,31 +3,27 @@
 // Test support for the receive path: screen dumps built from the wire-format
 // and layout rules (independently of the program's parser and decoder), the
 // colours those rules give, and an instrument on the master side of a
-// pseudo-terminal whose slave is the program's port.
+// pseudo-terminal whose slave is the program's port. The pieces come from
+// tests/common; this adds the dump record and the instrument's background
+// writer that the frame tests and the receive benchmark need.
 
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "tests/common/dump_frames.h"
+#include "tests/common/layout8_colours.h"
+#include "tests/common/pty.h"
 
 namespace testdump {
 
-struct Colour {
-  int r, g, b;
-  bool operator==(const Colour& o) const { return r == o.r && g == o.g && b == o.b; }
-};
+using Colour = testcolours::Colour;
 
 inline const Colour kWhite{255, 255, 255};
 
@@ -37,27 +33,15 @@ struct Dump {
   int bitsPerPixel = 0;
   std::vector<uint8_t> raster;
 
-  // The byte size the header announces: ((w * h) >> 3) * bpp.
-  size_t ByteSize() const {
-    return static_cast<size_t>((static_cast<int64_t>(width) * height) >> 3) * bitsPerPixel;
-  }
+  // The byte size the header announces.
+  size_t ByteSize() const { return dumpframes::RasterSize(width, height, bitsPerPixel); }
 
-  // "@BMP" LF x= LF y= LF b= LF "DATA" LF hex LF "@END" LF.
+  // The frame up to its data: "@BMP" LF x= LF y= LF b= LF "DATA" LF.
   std::string Header() const {
-    return "@BMP\nx=" + std::to_string(width) + "\ny=" + std::to_string(height) +
-           "\nb=" + std::to_string(bitsPerPixel) + "\nDATA\n";
+    return dumpframes::FrameStart(dumpframes::HeaderKeys(width, height, bitsPerPixel));
   }
-  std::string Hex() const {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(raster.size() * 2);
-    for (uint8_t v : raster) {
-      hex += digits[v >> 4];
-      hex += digits[v & 15];
-    }
-    return hex;
-  }
-  static std::string Trailer() { return "\n@END\n"; }
+  std::string Hex() const { return dumpframes::Hex(raster); }
+  static std::string Trailer() { return dumpframes::FrameEnd(); }
   std::string Encode() const { return Header() + Hex() + Trailer(); }
 };
 
@@ -67,31 +51,8 @@ inline Dump RandomDump(int width, int height, int bitsPerPixel, uint32_t seed) {
   d.width = width;
   d.height = height;
   d.bitsPerPixel = bitsPerPixel;
-  d.raster.resize(d.ByteSize());
-  std::mt19937 rng(seed);
-  for (auto& v : d.raster) v = static_cast<uint8_t>(rng() & 0xFF);
+  d.raster = dumpframes::RandomBytes(d.ByteSize(), seed);
   return d;
-}
-
-// Moving a channel halfway toward a target, in signed integers truncated
-// toward zero.
-inline int Halfway(int c, int target) { return c + (target - c) * 50 / 100; }
-
-// The colour of one byte of the packed 8-bit layout.
-inline Colour PackedColour(uint8_t v) {
-  auto channel = [](int n) { return n * 64 + 63; };
-  Colour c{channel((v >> 4) & 3), channel((v >> 2) & 3), channel(v & 3)};
-  switch (v >> 6) {
-    case 1:
-      c = {Halfway(c.r, 255), Halfway(c.g, 255), Halfway(c.b, 0)};
-      break;
-    case 2:
-      c = {Halfway(c.r, 0), Halfway(c.g, 0), Halfway(c.b, 255)};
-      break;
-    default:
-      break;
-  }
-  return c;
 }
 
 // The colour pixel (x, y) must have once the first `received` raster bytes
@@ -118,7 +79,7 @@ inline Colour ExpectedPixel(const Dump& d, int x, int y, size_t received) {
     case 8: {
       const size_t i = static_cast<size_t>(y) * d.width + x;
       if (i >= have) return kWhite;
-      return PackedColour(d.raster[i]);
+      return testcolours::Layout8ByRule(d.raster[i]);
     }
     default:
       return kWhite;
@@ -129,44 +90,22 @@ inline Colour ExpectedPixel(const Dump& d, int x, int y, size_t received) {
 // the port the program opens.
 class PtyInstrument {
  public:
-  PtyInstrument() {
-    char name[256] = {0};
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
-      throw std::runtime_error("openpty failed");
-    path_ = name;
-    // Raw from the start, so nothing is echoed or translated before the
-    // program sets the line up itself.
-    termios t;
-    tcgetattr(slave_, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave_, TCSANOW, &t);
+  // Raw from the start, so nothing is echoed or translated before the
+  // program sets the line up itself.
+  PtyInstrument() : pty_(/*raw=*/true) {
+    if (!pty_.ok()) throw std::runtime_error("openpty failed");
   }
-  ~PtyInstrument() {
-    Join();
-    CloseMaster();
-    if (slave_ >= 0) close(slave_);
-  }
+  ~PtyInstrument() { Join(); }
   PtyInstrument(const PtyInstrument&) = delete;
   PtyInstrument& operator=(const PtyInstrument&) = delete;
 
-  const std::string& Path() const { return path_; }
-  int MasterFd() const { return master_; }
+  const std::string& Path() const { return pty_.path(); }
+  int MasterFd() const { return pty_.master(); }
   // The test's own descriptor of the port's device.
-  int SlaveFd() const { return slave_; }
+  int SlaveFd() const { return pty_.slave(); }
 
   // Writes everything (blocking while the line is full).
-  bool Write(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
+  bool Write(const std::string& bytes) { return pty_.Send(bytes); }
 
   // Writes in the background, `chunk` bytes at a time with `pauseMs`
   // between chunks, so the GUI thread can keep draining the port.
@@ -187,22 +126,13 @@ class PtyInstrument {
   }
 
   // Bytes waiting in the slave's input queue (not yet read by the port).
-  int Pending() const {
-    int n = 0;
-    if (ioctl(slave_, FIONREAD, &n) != 0) return -1;
-    return n;
-  }
+  int Pending() const { return pty_.Pending(); }
 
   // The instrument goes away: the port's side hangs up.
-  void CloseMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
+  void CloseMaster() { pty_.CloseMaster(); }
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
+  testpty::PtyPair pty_;
   std::thread writer_;
   std::atomic<bool> done_{true};
 };
