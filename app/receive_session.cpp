@@ -43,12 +43,9 @@ ReceiveSession::TickResult ReceiveSession::Tick(wxSerialPort& port) {
 }
 
 void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count) {
-  bool stalled = false;
-  while (count > 0) {
-    int32_t remaining = 0;
-    const int code = receiver_.Feed(bytes, count, remaining);
-    switch (code) {
-      case 1: {
+  FeedDumpBlock(receiver_, bytes, count, [this](DumpReceiver::FeedResult event, int32_t) {
+    switch (event) {
+      case DumpReceiver::kInData: {
         if (!dumpHasWindow_) CreateImageForDump();
         if (!cancelled_ && currentImage_) {
           const uint32_t length = RefreshCurrentImage();
@@ -59,35 +56,22 @@ void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count) {
         }
         break;
       }
-      case 2:
+      case DumpReceiver::kComplete:
         // A dump that began and ended within this block has no window yet.
         if (!dumpHasWindow_) CreateImageForDump();
         if (!cancelled_ && currentImage_) RefreshCurrentImage();
         EndCurrentDump();
-        receiver_.Reset();
         statusBar_->SetGaugeValue(0);
         break;
-      case -1:
+      case DumpReceiver::kFrameError:
         // The partial picture stays as far as it came, and so does the gauge.
         EndCurrentDump();
-        receiver_.Reset();
         break;
-      default:
+      case DumpReceiver::kOutsideData:
         break;
     }
-    if (code != 2 && code != -1) return;
-    // What follows a finished or broken dump may already be the next one.
-    if (remaining <= 0 || remaining > count) return;
-    const int32_t consumed = count - remaining;
-    if (consumed == 0) {
-      if (stalled) return;
-      stalled = true;
-    } else {
-      stalled = false;
-    }
-    bytes += consumed;
-    count = remaining;
-  }
+    return true;
+  });
 }
 
 void ReceiveSession::CreateImageForDump() {

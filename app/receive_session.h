@@ -33,8 +33,8 @@ class ReceiveSession {
   // (from a message box's event loop) does nothing.
   TickResult Tick(wxSerialPort& port);
 
-  // Hands one block to the receiver and acts on what it reports; bytes
-  // behind a finished or broken dump are fed again.
+  // Hands one block to the receiver and acts on what it reports
+  // (FeedDumpBlock: bytes behind a finished or broken dump are fed again).
   void FeedBlock(const uint8_t* bytes, int32_t count);
 
   // The connection closed: the dump in progress is abandoned where it is
