@@ -2,15 +2,21 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <poll.h>
 #include <pty.h>
-#include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <wx/intl.h>
@@ -36,6 +42,29 @@ constexpr double kReaderPollSeconds = 0.1;
 constexpr double kPortLingerSeconds = 0.5;
 
 }  // namespace
+
+#ifdef _WIN32
+
+void InstallStopHandlers() {
+  signal(SIGINT, OnStopSignal);
+  signal(SIGTERM, OnStopSignal);
+}
+
+double MonotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool SleepUntil(double until) {
+  // No signal cuts a sleep short here: sleep in slices and look in between.
+  while (!g_stopSignal) {
+    const double left = until - MonotonicSeconds();
+    if (left <= 0) return true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(left, 0.05)));
+  }
+  return false;
+}
+
+#else
 
 void InstallStopHandlers() {
   struct sigaction sa;
@@ -70,9 +99,13 @@ bool SleepUntil(double until) {
   return false;
 }
 
+#endif
+
 SimLine::~SimLine() = default;
 
 namespace {
+
+#ifndef _WIN32
 
 // ---------------------------------------------------------------------------
 // Pseudo-terminal. The simulator keeps only the master side open, so the
@@ -226,6 +259,8 @@ SimLine::Result PtyLine::Finish(void (*lingering)(const SimLine&)) {
   return kOk;
 }
 
+#endif  // !_WIN32
+
 // ---------------------------------------------------------------------------
 // Serial device through the project's serial library.
 class PortLine : public SimLine {
@@ -304,18 +339,38 @@ class FileLine : public SimLine {
   bool ownFd_ = false;
 };
 
+#ifdef _WIN32
+int CloseFd(int fd) { return _close(fd); }
+int WriteFd(int fd, const char* data, size_t size) {
+  return _write(fd, data, static_cast<unsigned>(std::min<size_t>(size, 1u << 30)));
+}
+#else
+int CloseFd(int fd) { return close(fd); }
+int WriteFd(int fd, const char* data, size_t size) { return static_cast<int>(write(fd, data, size)); }
+#endif
+
 FileLine::~FileLine() {
-  if (ownFd_ && fd_ >= 0) close(fd_);
+  if (ownFd_ && fd_ >= 0) CloseFd(fd_);
 }
 
 bool FileLine::Create(const std::string& path, wxString& error) {
   if (path == "-") {
     name_ = _("standard output");
+#ifdef _WIN32
+    fd_ = _fileno(stdout);
+    _setmode(fd_, _O_BINARY);  // a capture is bytes: no CR before LF
+#else
     fd_ = STDOUT_FILENO;
+#endif
     return true;
   }
   name_ = FromPath(path);
+#ifdef _WIN32
+  fd_ = _wopen(name_.ToStdWstring().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+               _S_IREAD | _S_IWRITE);
+#else
   fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+#endif
   if (fd_ < 0) {
     error = wxString::Format(_("cannot write %s: %s"), name_, SystemError(errno));
     return false;
@@ -327,7 +382,7 @@ bool FileLine::Create(const std::string& path, wxString& error) {
 SimLine::Result FileLine::Write(const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = write(fd_, data + done, size - done);
+    const int n = WriteFd(fd_, data + done, size - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -343,7 +398,7 @@ SimLine::Result FileLine::Finish(void (*)(const SimLine&)) {
   if (!ownFd_) return kOk;
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) {
+  if (CloseFd(fd) != 0) {
     return Fail(wxString::Format(_("cannot write %s: %s"), name_, SystemError(errno)));
   }
   return kOk;
@@ -352,9 +407,15 @@ SimLine::Result FileLine::Finish(void (*)(const SimLine&)) {
 }  // namespace
 
 std::unique_ptr<SimLine> OpenPtyLine(const std::string& link, wxString& error) {
+#ifdef _WIN32
+  (void)link;
+  error = _("pseudo-terminals exist on Linux only; use --port COMn or --output FILE");
+  return nullptr;
+#else
   auto line = std::make_unique<PtyLine>();
   if (!line->Create(link, error)) return nullptr;
   return line;
+#endif
 }
 
 std::unique_ptr<SimLine> OpenPortLine(const std::string& path, int baud, bool rtsCts,

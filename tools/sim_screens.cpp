@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 // The three-plane layout's size, so that layout sends the screens unscaled.
 constexpr int32_t kW = kPlanesWidth;
 constexpr int32_t kH = kPlanesHeight;
@@ -96,7 +98,7 @@ RgbPicture Waveform() {
       lastY = y;
     }
   };
-  trace([](double t) { return std::sin(t * 2.0 * M_PI / 5.0); }, cy - 40, 45, 255, 255, 0);
+  trace([](double t) { return std::sin(t * 2.0 * kPi / 5.0); }, cy - 40, 45, 255, 255, 0);
   trace([](double t) { return std::fmod(t, 2.5) < 1.25 ? std::exp(-std::fmod(t, 1.25) * 2.0) : -0.2; },
         cy + 60, 30, 0, 255, 255);
 

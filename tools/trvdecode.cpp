@@ -9,7 +9,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +31,58 @@
 #include "tools/tool_common.h"
 
 namespace {
+
+// --- the file system, in UTF-8 names on Windows and in bytes elsewhere ------
+#ifdef _WIN32
+std::wstring Wide(const std::string& utf8) {
+  return wxString::FromUTF8(utf8.c_str()).ToStdWstring();
+}
+
+// The command line as the system has it (UTF-16), in UTF-8: argv holds it in
+// the console's code page, which cannot name every file.
+std::vector<std::string> Arguments(int argc, char** argv) {
+  int n = 0;
+  std::vector<std::string> args;
+  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
+    for (int i = 0; i < n; ++i) args.push_back(wxString(wide[i]).utf8_string());
+    LocalFree(wide);
+  }
+  if (static_cast<int>(args.size()) != argc) args.assign(argv, argv + argc);
+  return args;
+}
+
+int OpenForReading(const std::string& path) {
+  if (path == "-") {
+    _setmode(_fileno(stdin), _O_BINARY);  // a capture is bytes, not text
+    return _fileno(stdin);
+  }
+  return _wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+int ReadSome(int fd, uint8_t* buf, size_t size) { return _read(fd, buf, static_cast<unsigned>(size)); }
+void CloseFile(int fd) { _close(fd); }
+// 1: a directory, 0: something else, -1: nothing there (errno set).
+int DirectoryAt(const std::string& path) {
+  struct _stat64 st;
+  if (_wstat64(Wide(path).c_str(), &st) != 0) return -1;
+  return (st.st_mode & _S_IFDIR) ? 1 : 0;
+}
+int MakeDirectory(const std::string& path) { return _wmkdir(Wide(path).c_str()); }
+constexpr char kSeparators[] = "/\\";
+#else
+std::vector<std::string> Arguments(int argc, char** argv) { return {argv, argv + argc}; }
+int OpenForReading(const std::string& path) {
+  return path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+int ReadSome(int fd, uint8_t* buf, size_t size) { return static_cast<int>(read(fd, buf, size)); }
+void CloseFile(int fd) { close(fd); }
+int DirectoryAt(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return S_ISDIR(st.st_mode) ? 1 : 0;
+}
+int MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777); }
+constexpr char kSeparators[] = "/";
+#endif
 
 // Exit statuses.
 constexpr int kExitPictures = 0;          // at least one picture written, nothing failed
@@ -83,7 +141,7 @@ class Converter {
 bool Converter::ScanFile(const std::string& path) {
   const bool isStdin = path == "-";
   const wxString name = isStdin ? _("standard input") : wxString::FromUTF8(path.c_str());
-  const int fd = isStdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenForReading(path);
   if (fd < 0) {
     Error(wxString::Format(_("cannot read %s: %s"), name, SystemError(errno)));
     return false;
@@ -95,7 +153,7 @@ bool Converter::ScanFile(const std::string& path) {
   int64_t base = 0;  // stream offset of the block
   bool ok = true;
   for (;;) {
-    const ssize_t n = read(fd, block.data(), block.size());
+    const int n = ReadSome(fd, block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       Error(wxString::Format(_("cannot read %s: %s"), name, SystemError(errno)));
@@ -120,7 +178,7 @@ bool Converter::ScanFile(const std::string& path) {
     }
     base += n;
   }
-  if (!isStdin) close(fd);
+  if (!isStdin) CloseFile(fd);
 
   if (ok && receiver.InsideDump()) {
     Error(wxString::Format(_("%s: the input ends inside a dump (byte offset %lld)"), name,
@@ -169,17 +227,18 @@ bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& sourc
 
 // Creates `dir` and its missing parents.
 bool MakeDirectories(const std::string& dir, int& error) {
-  struct stat st;
-  if (stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
+  const int kind = DirectoryAt(dir);
+  if (kind == 1) return true;
+  if (kind == 0) {
     error = ENOTDIR;
     return false;
   }
-  const std::string::size_type slash = dir.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) {
+  const std::string::size_type slash = dir.find_last_of(kSeparators);
+  // Stop at the root and, on Windows, at a drive ("C:").
+  if (slash != std::string::npos && slash > 0 && dir[slash - 1] != ':') {
     if (!MakeDirectories(dir.substr(0, slash), error)) return false;
   }
-  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (MakeDirectory(dir) != 0 && errno != EEXIST) {
     error = errno;
     return false;
   }
@@ -193,12 +252,13 @@ int main(int argc, char** argv) {
   const ToolStartup startup("trvdecode", argc, argv);
   if (!startup.IsOk()) return kExitFailure;
 
+  const std::vector<std::string> args = Arguments(argc, argv);
   std::string dir;
   const Format* format = &kFormats[0];
   std::vector<std::string> files;
   bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
       files.push_back(arg);
     } else if (arg == "--") {
@@ -207,10 +267,10 @@ int main(int argc, char** argv) {
       Print(stdout, Usage());
       return 0;
     } else if (arg == "-o" || arg == "-f") {
-      if (i + 1 >= argc) {
+      if (i + 1 >= args.size()) {
         return UsageError(wxString::Format(_("option %s needs a value"), arg));
       }
-      const std::string value = argv[++i];
+      const std::string value = args[++i];
       if (arg == "-o") {
         if (value.empty()) return UsageError(_("option -o needs a directory"));
         dir = value;
