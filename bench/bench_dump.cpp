@@ -13,11 +13,11 @@
 
 #include <algorithm>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "dump/dump_receiver.h"
 #include "dump/raster_decoder.h"
+#include "tests/common/dump_frames.h"
 
 namespace {
 
@@ -25,17 +25,8 @@ constexpr double kLineRate = 92160.0;  // bytes/s at 921600 baud, 10 bits per by
 constexpr int32_t kBlock = 1024;
 
 std::string MakeDump(int width, int height) {
-  static const char* digits = "0123456789ABCDEF";
-  std::mt19937 rng(1);
-  std::string s = "@BMP\nx=" + std::to_string(width) + "\ny=" + std::to_string(height) +
-                  "\nb=8\nDATA\n";
-  for (int i = 0; i < width * height; ++i) {
-    const unsigned v = rng() & 0xFF;
-    s += digits[v >> 4];
-    s += digits[v & 15];
-  }
-  s += "\n@END\n";
-  return s;
+  return dumpframes::Frame(width, height, 8,
+                           dumpframes::RandomBytes(static_cast<size_t>(width) * height, 1));
 }
 
 void BM_ReceiveAndDecode640x480x8(benchmark::State& state) {
@@ -45,11 +36,11 @@ void BM_ReceiveAndDecode640x480x8(benchmark::State& state) {
   DumpReceiver receiver;
   for (auto _ : state) {
     std::unique_ptr<RasterDecoder> decoder;
-    int code = 0;
+    DumpReceiver::FeedResult code = DumpReceiver::kOutsideData;
     for (int32_t pos = 0; pos < size; pos += kBlock) {
       int32_t remaining = 0;
       code = receiver.Feed(bytes + pos, std::min(kBlock, size - pos), remaining);
-      if (code == 1 || code == 2) {
+      if (code == DumpReceiver::kInData || code == DumpReceiver::kComplete) {
         if (!decoder) {
           decoder = std::make_unique<RasterDecoder>(
               receiver.header.width, receiver.header.height, receiver.header.bitsPerPixel);
@@ -59,7 +50,7 @@ void BM_ReceiveAndDecode640x480x8(benchmark::State& state) {
         benchmark::DoNotOptimize(decoder->Decode(data, length));
       }
     }
-    if (code != 2 || !decoder || decoder->Row() != 480) {
+    if (code != DumpReceiver::kComplete || !decoder || decoder->Row() != 480) {
       state.SkipWithError("the dump did not decode completely");
       break;
     }

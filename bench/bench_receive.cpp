@@ -241,8 +241,9 @@ void BM_LiteralDrawPointRender(benchmark::State& state) {
     for (size_t at = 0; at < wire.size(); at += 1024) {
       const int32_t n = static_cast<int32_t>(std::min<size_t>(1024, wire.size() - at));
       int32_t remaining = 0;
-      const int code = receiver.Feed(reinterpret_cast<const uint8_t*>(wire.data() + at), n, remaining);
-      if (code != 1 && code != 2) continue;
+      const DumpReceiver::FeedResult code =
+          receiver.Feed(reinterpret_cast<const uint8_t*>(wire.data() + at), n, remaining);
+      if (code != DumpReceiver::kInData && code != DumpReceiver::kComplete) continue;
       uint32_t length = 0;
       const uint8_t* received = receiver.GetData(length);
       data.resize(static_cast<size_t>(receiver.header.byteSize));

@@ -3,9 +3,9 @@
 // offers: 921600 baud, 8N1 = 92,160 bytes/s. The receive path needs to be
 // far faster than the line (target: at least 100 x).
 //
-// A pseudo-terminal stands in for the UART. It cannot hold a whole
-// 307,200-byte dump: its slave input queue holds 4095 bytes and the master
-// takes about 20 KiB in all before a write blocks. So:
+// A pseudo-terminal stands in for the UART. It cannot hold a whole dump of
+// some 300 KB: its slave input queue holds 4095 bytes and the master takes
+// about 20 KiB in all before a write blocks. So:
 //
 //   BM_DrainDumpThroughPty  a writer thread on the master sends the whole
 //     dump as fast as the pty takes it while the port reads it in 1024-byte
@@ -29,54 +29,37 @@
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "serial/serialport.h"
+#include "tests/common/dump_frames.h"
+#include "tests/common/pty.h"
 
 namespace {
 
-const size_t kDumpBytes = 307200;
+const size_t kDumpBytes = 307200;  // hex digits of the dump
 const size_t kBlock = 1024;
 const double kLineRate = 92160.0;  // 921600 baud, 10 bits per byte
 
+// The port on the slave side of a pseudo-terminal pair, at the fastest rate.
 struct BenchPty {
-  int master = -1;
-  int slave = -1;
-  std::string path;
+  testpty::PtyPair pair;
   wxSerialPort port;
 
   bool Open() {
-    char name[128];
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
-    path = name;
+    if (!pair.ok()) return false;
     SerialSettings s;
     s.baudRate = 921600;
     s.rtsCts = 1;
-    return port.Open(path.c_str(), &s) == 0;
+    return port.Open(pair.path().c_str(), &s) == SERIAL_OPEN_OK;
   }
-  ~BenchPty() {
-    port.Close();
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
+  ~BenchPty() { port.Close(); }
 };
 
-// A screen dump as the instrument sends it: header, hex digits, trailer.
+// A screen dump as the instrument sends it: 320 x 480 pixels of 8 bits are
+// kDumpBytes hex digits, plus the header and the trailer.
 std::string MakeDump() {
-  std::string dump = "@BMP\r\nwidth=320\r\nheight=240\r\nbpp=8\r\nDATA\r\n";
-  const char hex[] = "0123456789ABCDEF";
-  unsigned seed = 12345;
-  while (dump.size() < kDumpBytes - 6) {
-    seed = seed * 1103515245u + 12345u;
-    dump += hex[(seed >> 16) & 15];
-  }
-  dump += "\r\n@END";
-  dump.resize(kDumpBytes, '\n');
-  return dump;
+  return dumpframes::Frame(320, 480, 8, dumpframes::RandomBytes(kDumpBytes / 2, 12345));
 }
 
 void ReportRate(benchmark::State& state, double bytes, double seconds) {
@@ -110,7 +93,7 @@ void BM_DrainDumpThroughPty(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    std::thread writer(WriteAllTo, pty.master, dump.data(), dump.size());
+    std::thread writer(WriteAllTo, pty.pair.master(), dump.data(), dump.size());
     size_t got = 0;
     while (got < dump.size()) {
       int n = pty.port.Read(buf, sizeof buf);
@@ -152,7 +135,7 @@ void BM_ReadQueuedInput(benchmark::State& state) {
   double bytes = 0;
   double seconds = 0;
   for (auto _ : state) {
-    WriteAllTo(pty.master, chunk.data(), chunk.size());
+    WriteAllTo(pty.pair.master(), chunk.data(), chunk.size());
     // The pty moves bytes to the slave asynchronously: wait, unclocked,
     // until all of them are queued.
     int queued = 0;

@@ -5,28 +5,6 @@
 
 namespace {
 
-// States of the frame, in the order the bytes arrive.
-enum State : int {
-  kError = 0,
-  kHunting = 1,
-  kAt = 2,          // "@"
-  kAtB = 3,         // "@B"
-  kAtBM = 4,        // "@BM"
-  kHeader = 5,      // after "@BMP"
-  kD = 6,           // "D"
-  kDA = 7,          // "DA"
-  kDAT = 8,         // "DAT"
-  kDATA = 9,        // "DATA"
-  kDataStart = 10,  // transient: header checked, buffer allocated
-  kData = 11,       // hex digits
-  kAfterData = 12,  // LF after the data
-  kEndAt = 13,      // "@"
-  kEndAtE = 14,     // "@E"
-  kEndAtEN = 15,    // "@EN"
-  kEndAtEND = 16,   // "@END"
-  kComplete = 17,   // final LF seen
-};
-
 constexpr uint8_t kLF = 0x0A;
 constexpr uint8_t kNotHex = 0xFF;
 
@@ -80,7 +58,7 @@ bool ReadKey(const std::string& text, const char* key, int32_t& value) {
 DumpReceiver::DumpReceiver() = default;
 DumpReceiver::~DumpReceiver() = default;
 
-void DumpReceiver::Reset() { state_ = kHunting; }
+void DumpReceiver::Reset() { state_ = kStateHunting; }
 
 const uint8_t* DumpReceiver::GetData(uint32_t& length) const {
   if (!buffer_) {
@@ -120,20 +98,21 @@ bool DumpReceiver::ParseHeader() {
 // The states advance one byte at a time; only the data section, which is
 // nearly all of a dump, has a loop of its own that runs through a whole run
 // of hex digits.
-int DumpReceiver::Feed(const uint8_t* bytes, int32_t count, int32_t& remaining) {
+DumpReceiver::FeedResult DumpReceiver::Feed(const uint8_t* bytes, int32_t count,
+                                              int32_t& remaining) {
   if (bytes == nullptr || count < 0) count = 0;
   int32_t i = 0;
   while (i < count) {
-    if (state_ == kError) {
+    if (state_ == kStateError) {
       remaining = count - i;
-      return -1;
+      return kFrameError;
     }
-    if (state_ == kComplete) {
+    if (state_ == kStateComplete) {
       remaining = count - i;
-      return 2;
+      return kComplete;
     }
 
-    if (state_ == kData) {
+    if (state_ == kStateData) {
       // Hex digits, two per byte, high nibble first.
       const uint32_t capacity = static_cast<uint32_t>(header.byteSize);
       uint8_t* const out = buffer_.get();
@@ -147,14 +126,14 @@ int DumpReceiver::Feed(const uint8_t* bytes, int32_t count, int32_t& remaining) 
         } else {
           highNibble_ = true;
           if (writePos_ >= capacity) {  // more data than announced
-            state_ = kError;
+            state_ = kStateError;
             break;
           }
           out[writePos_++] = static_cast<uint8_t>(partial_ | v);
         }
       }
-      if (i < count && state_ == kData) {
-        state_ = bytes[i] == kLF ? kAfterData : kError;
+      if (i < count && state_ == kStateData) {
+        state_ = bytes[i] == kLF ? kStateAfterData : kStateError;
         ++i;
       }
       continue;
@@ -162,95 +141,128 @@ int DumpReceiver::Feed(const uint8_t* bytes, int32_t count, int32_t& remaining) 
 
     const uint8_t b = bytes[i++];
     switch (state_) {
-      case kHunting:
+      case kStateHunting:
         buffer_.reset();
         writePos_ = 0;
-        if (b == '@') state_ = kAt;
+        if (b == '@') state_ = kStateAt;
         break;
-      case kAt:
-        state_ = b == 'B' ? kAtB : kError;
+      case kStateAt:
+        state_ = b == 'B' ? kStateAtB : kStateError;
         break;
-      case kAtB:
-        state_ = b == 'M' ? kAtBM : kError;
+      case kStateAtB:
+        state_ = b == 'M' ? kStateAtBM : kStateError;
         break;
-      case kAtBM:
+      case kStateAtBM:
         if (b == 'P') {
-          state_ = kHeader;
+          state_ = kStateHeader;
           header.headerText.clear();
         } else {
-          state_ = kError;
+          state_ = kStateError;
         }
         break;
-      case kHeader:
+      case kStateHeader:
         if (!IsHeaderByte(b)) {
-          state_ = kError;
+          state_ = kStateError;
         } else if (b == 'D') {
-          state_ = kD;
+          state_ = kStateD;
         } else {
           header.headerText.push_back(static_cast<char>(b));
         }
         break;
-      case kD:
-        state_ = b == 'A' ? kDA : kError;
+      case kStateD:
+        state_ = b == 'A' ? kStateDA : kStateError;
         break;
-      case kDA:
-        state_ = b == 'T' ? kDAT : kError;
+      case kStateDA:
+        state_ = b == 'T' ? kStateDAT : kStateError;
         break;
-      case kDAT:
-        state_ = b == 'A' ? kDATA : kError;
+      case kStateDAT:
+        state_ = b == 'A' ? kStateDATA : kStateError;
         break;
-      case kDATA:
+      case kStateDATA:
         if (b != kLF) {
-          state_ = kError;
+          state_ = kStateError;
           break;
         }
-        state_ = kDataStart;
+        state_ = kStateDataStart;
         if (!ParseHeader()) {
-          state_ = kError;
+          state_ = kStateError;
           break;
         }
         // The size is checked against the limits above; an allocation that
         // still fails is a frame error rather than a write through null.
         buffer_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(header.byteSize)]);
         if (!buffer_) {
-          state_ = kError;
+          state_ = kStateError;
           break;
         }
         writePos_ = 0;
         highNibble_ = true;
         partial_ = 0;
-        state_ = kData;
+        state_ = kStateData;
         break;
-      case kAfterData:
-        state_ = b == '@' ? kEndAt : kError;
+      case kStateAfterData:
+        state_ = b == '@' ? kStateEndAt : kStateError;
         break;
-      case kEndAt:
-        state_ = b == 'E' ? kEndAtE : kError;
+      case kStateEndAt:
+        state_ = b == 'E' ? kStateEndAtE : kStateError;
         break;
-      case kEndAtE:
-        state_ = b == 'N' ? kEndAtEN : kError;
+      case kStateEndAtE:
+        state_ = b == 'N' ? kStateEndAtEN : kStateError;
         break;
-      case kEndAtEN:
-        state_ = b == 'D' ? kEndAtEND : kError;
+      case kStateEndAtEN:
+        state_ = b == 'D' ? kStateEndAtEND : kStateError;
         break;
-      case kEndAtEND:
-        state_ = b == kLF ? kComplete : kError;
+      case kStateEndAtEND:
+        state_ = b == kLF ? kStateComplete : kStateError;
         break;
       default:
-        state_ = kError;
+        state_ = kStateError;
         break;
     }
   }
 
   remaining = 0;
   switch (state_) {
-    case kError:
-      return -1;
-    case kData:
-      return 1;
-    case kComplete:
-      return 2;
+    case kStateError:
+      return kFrameError;
+    case kStateData:
+      return kInData;
+    case kStateComplete:
+      return kComplete;
     default:
-      return 0;
+      return kOutsideData;
   }
+}
+
+bool FeedDumpBlock(DumpReceiver& receiver, const uint8_t* bytes, int32_t count,
+                   const DumpEventHandler& handler) {
+  if (bytes == nullptr || count < 1) return true;
+  int32_t at = 0;  // block offset of the next byte to feed
+  // A frame end with nothing examined is allowed once in a row: the receiver
+  // came in finished. A second one would never end.
+  bool stalled = false;
+  while (at < count) {
+    int32_t remaining = 0;
+    const DumpReceiver::FeedResult result = receiver.Feed(bytes + at, count - at, remaining);
+    if (remaining < 0 || remaining > count - at) return false;
+    const int32_t examined = count - at - remaining;
+    at += examined;
+    const bool ended = result == DumpReceiver::kComplete || result == DumpReceiver::kFrameError;
+    if (!ended) {
+      if (result == DumpReceiver::kInData && examined > 0) handler(result, at - 1);
+      return at == count;
+    }
+    if (examined == 0) {
+      if (stalled) return false;
+      stalled = true;
+      receiver.Reset();
+      continue;
+    }
+    stalled = false;
+    const bool goOn = handler(result, at - 1);
+    // What follows a finished or broken dump may already be the next one.
+    receiver.Reset();
+    if (!goOn) return false;
+  }
+  return true;
 }

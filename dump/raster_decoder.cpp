@@ -6,9 +6,7 @@
 
 namespace {
 
-// Fixed geometry of the three-plane layout, whatever the header announces.
-constexpr int32_t kPlanesWidth = 320;
-constexpr int32_t kPlanesHeight = 240;
+// Each row of the three-plane layout: red, green and blue planes.
 constexpr uint32_t kPlaneBytes = kPlanesWidth / 8;  // 40 bytes per plane and row
 constexpr uint32_t kPlanesRowBytes = 3 * kPlaneBytes;
 

@@ -3,6 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+// The three-plane layout (3 bits per pixel) has a fixed picture size,
+// whatever a header announces. The decoder draws it, and the simulated
+// instrument sends nothing else in that layout.
+constexpr int32_t kPlanesWidth = 320;
+constexpr int32_t kPlanesHeight = 240;
+
 struct Rgb {
   uint8_t r, g, b;
 };
@@ -14,7 +20,7 @@ Rgb Layout8Colour(uint8_t v);
 // Turns the raster bytes of one dump into RGB pixels, incrementally: each call
 // decodes only the bytes that arrived since the previous one, from where it
 // stopped, and never rewinds, so any split of the data gives the same picture.
-// Layouts: 1 (monochrome), 3 (three planes, fixed 320 x 240), 8 (packed with
+// Layouts: 1 (monochrome), 3 (three planes, kPlanesWidth x kPlanesHeight), 8 (packed with
 // tint). Any other bits-per-pixel draws nothing. Pixels outside the picture are
 // skipped; pixels never drawn stay white.
 class RasterDecoder {

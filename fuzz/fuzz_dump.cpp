@@ -1,5 +1,6 @@
-// libFuzzer harness: an arbitrary byte stream through the dump receiver and
-// the raster decoder, the way the receive loop and trvdecode drive them.
+// libFuzzer harness: an arbitrary byte stream through the dump receiver (fed
+// block by block with FeedDumpBlock) and the raster decoder, the way the
+// receive loop and trvdecode drive them.
 //
 // Input: the first byte picks a block size (1 to 256), the rest is the stream.
 // The stream is scanned twice, in one block and in blocks of that size; both
@@ -27,13 +28,13 @@ void Check(bool condition) {
 }
 
 struct Frame {
-  int code;        // -1 or 2
-  int64_t offset;  // stream offset of the byte that ended it
+  DumpReceiver::FeedResult end;  // kComplete or kFrameError
+  int64_t offset;                // stream offset of the byte that ended it
   std::vector<uint8_t> data;
   std::vector<uint8_t> pixels;
 
   bool operator==(const Frame& o) const {
-    return code == o.code && offset == o.offset && data == o.data && pixels == o.pixels;
+    return end == o.end && offset == o.offset && data == o.data && pixels == o.pixels;
   }
 };
 
@@ -42,56 +43,72 @@ std::vector<Frame> Scan(const uint8_t* data, size_t size, size_t block) {
   std::unique_ptr<RasterDecoder> decoder;
   std::vector<Frame> frames;
 
+  // The buffer against the header it was sized from, and the decoder caught
+  // up with it.
+  auto checkRaster = [&] {
+    uint32_t length = 0;
+    const uint8_t* raster = receiver.GetData(length);
+    Check(raster != nullptr || length == 0);
+    if (raster == nullptr) return;
+    const DumpHeader& h = receiver.header;
+    // A buffer exists only for a header within the limits.
+    Check(h.width >= 1 && h.width <= kMaxDumpDimension);
+    Check(h.height >= 1 && h.height <= kMaxDumpDimension);
+    Check(h.bitsPerPixel >= 1);
+    Check(h.byteSize >= 0 && h.byteSize <= kMaxDumpByteSize);
+    Check(length <= static_cast<uint32_t>(h.byteSize));
+    // Once a frame has ended and the receiver was reset, the buffer is that
+    // frame's until the next byte: nothing more to decode.
+    if (receiver.State() == DumpReceiver::kStateHunting) return;
+    if (!decoder && int64_t(h.width) * h.height <= kMaxDecodedPixels) {
+      decoder = std::make_unique<RasterDecoder>(h.width, h.height, h.bitsPerPixel);
+      Check(decoder->Width() == h.width && decoder->Height() == h.height);
+    }
+    if (decoder) {
+      const RasterDecoder::Rows rows = decoder->Decode(raster, length);
+      Check(rows.empty() || (rows.first >= 0 && rows.last <= decoder->Height()));
+      Check(decoder->Cursor() <= length);
+    }
+  };
+
   for (size_t pos = 0; pos < size; pos += block) {
     const uint8_t* p = data + pos;
-    int32_t left = static_cast<int32_t>(size - pos < block ? size - pos : block);
-    while (left > 0) {
-      int32_t remaining = -1;
-      const int code = receiver.Feed(p, left, remaining);
-      Check(remaining >= 0 && remaining <= left);
-      Check(code >= -1 && code <= 2);
-      Check(code != -1 || receiver.State() == 0);
-      Check(code != 1 || (receiver.State() == 11 && remaining == 0));
-      Check(code != 2 || receiver.State() == 17);
-      const int32_t examined = left - remaining;
-
-      uint32_t length = 0;
-      const uint8_t* raster = receiver.GetData(length);
-      Check(raster != nullptr || length == 0);
-      Check(raster != nullptr || (code != 1 && code != 2));
-      const DumpHeader& h = receiver.header;
-      if (raster != nullptr) {
-        // A buffer exists only for a header within the limits.
-        Check(h.width >= 1 && h.width <= kMaxDumpDimension);
-        Check(h.height >= 1 && h.height <= kMaxDumpDimension);
-        Check(h.bitsPerPixel >= 1);
-        Check(h.byteSize >= 0 && h.byteSize <= kMaxDumpByteSize);
-        Check(raster != nullptr && length <= static_cast<uint32_t>(h.byteSize));
-        if (!decoder && int64_t(h.width) * h.height <= kMaxDecodedPixels) {
-          decoder = std::make_unique<RasterDecoder>(h.width, h.height, h.bitsPerPixel);
-          Check(decoder->Width() == h.width && decoder->Height() == h.height);
-        }
-        if (decoder) {
-          const RasterDecoder::Rows rows = decoder->Decode(raster, length);
-          Check(rows.empty() || (rows.first >= 0 && rows.last <= decoder->Height()));
-          Check(decoder->Cursor() <= length);
-        }
-      }
-      if (code == -1 || code == 2) {
-        Check(examined > 0);
-        Frame f{code, int64_t(p - data) + examined - 1, {}, {}};
-        if (raster != nullptr) f.data.assign(raster, raster + length);
-        if (decoder) {
-          f.pixels.assign(decoder->Pixels(), decoder->Pixels() + size_t(decoder->Width()) *
-                                                                 size_t(decoder->Height()) * 3);
-        }
-        frames.push_back(std::move(f));
-        decoder.reset();
-        receiver.Reset();
-      }
-      p += examined;
-      left = remaining;
-    }
+    const int32_t count = static_cast<int32_t>(size - pos < block ? size - pos : block);
+    int64_t lastEnd = -1;  // block offset of the previous frame end
+    const bool fed = FeedDumpBlock(
+        receiver, p, count, [&](DumpReceiver::FeedResult event, int32_t offset) {
+          Check(offset >= 0 && offset < count);
+          Check(event == DumpReceiver::kInData || event == DumpReceiver::kComplete ||
+                event == DumpReceiver::kFrameError);
+          Check(event != DumpReceiver::kFrameError ||
+                receiver.State() == DumpReceiver::kStateError);
+          Check(event != DumpReceiver::kInData ||
+                (receiver.State() == DumpReceiver::kStateData && offset == count - 1));
+          Check(event != DumpReceiver::kComplete ||
+                receiver.State() == DumpReceiver::kStateComplete);
+          uint32_t length = 0;
+          const uint8_t* raster = receiver.GetData(length);
+          Check(raster != nullptr || event == DumpReceiver::kFrameError);
+          checkRaster();
+          if (event == DumpReceiver::kInData) return true;
+          // A frame ends only at a byte examined after the previous end.
+          Check(offset > lastEnd);
+          lastEnd = offset;
+          Frame f{event, int64_t(pos) + offset, {}, {}};
+          if (raster != nullptr) f.data.assign(raster, raster + length);
+          if (decoder) {
+            f.pixels.assign(decoder->Pixels(), decoder->Pixels() + size_t(decoder->Width()) *
+                                                                   size_t(decoder->Height()) * 3);
+          }
+          frames.push_back(std::move(f));
+          decoder.reset();
+          return true;
+        });
+    Check(fed);
+    // Never left finished: the next block starts a new frame or goes on.
+    Check(receiver.State() != DumpReceiver::kStateError &&
+          receiver.State() != DumpReceiver::kStateComplete);
+    checkRaster();
   }
   return frames;
 }

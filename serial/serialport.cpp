@@ -108,23 +108,23 @@ int wxSerialPort::Open(const char* device, void* newSettings) {
   if (fd >= 0) {
     // Reopening would leak the held device; callers close first.
     errno = EBUSY;
-    return -1;
+    return SERIAL_OPEN_DEVICE_ERROR;
   }
   if (newSettings) settings = *static_cast<const SerialSettings*>(newSettings);
   if (!device) {
     errno = EINVAL;
-    return -1;
+    return SERIAL_OPEN_DEVICE_ERROR;
   }
 
   const std::string path = DevicePath(device);
   int handle = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (handle < 0) return -1;
+  if (handle < 0) return SERIAL_OPEN_DEVICE_ERROR;
 
   // Exclusive use: TIOCEXCL keeps out other openers except root; the
   // advisory lock keeps out everyone who asks for it, root included, and
   // this process's own second open.
   bool markedExclusive = false;
-  auto fail = [handle, &markedExclusive](int code) {
+  auto fail = [handle, &markedExclusive](SerialOpenResult code) {
     int saved = errno;
     if (markedExclusive) ioctl(handle, TIOCNXCL);  // only our own mark
     close(handle);
@@ -133,21 +133,21 @@ int wxSerialPort::Open(const char* device, void* newSettings) {
   };
   if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) errno = EBUSY;
-    return fail(-1);
+    return fail(SERIAL_OPEN_DEVICE_ERROR);
   }
-  if (ioctl(handle, TIOCEXCL) != 0) return fail(-1);
+  if (ioctl(handle, TIOCEXCL) != 0) return fail(SERIAL_OPEN_DEVICE_ERROR);
   markedExclusive = true;
 
   std::strncpy(deviceName, device, sizeof deviceName - 1);
   deviceName[sizeof deviceName - 1] = '\0';
 
   termios t;
-  if (tcgetattr(handle, &t) != 0) return fail(-2);
+  if (tcgetattr(handle, &t) != 0) return fail(SERIAL_OPEN_SETTINGS_ERROR);
   cfmakeraw(&t);
   speed_t rate;
   if (!RateCode(settings.baudRate, &rate)) {
     errno = EINVAL;
-    return fail(-2);
+    return fail(SERIAL_OPEN_SETTINGS_ERROR);
   }
   cfsetispeed(&t, rate);
   cfsetospeed(&t, rate);
@@ -159,7 +159,7 @@ int wxSerialPort::Open(const char* device, void* newSettings) {
     case 8: t.c_cflag |= CS8; break;
     default:
       errno = EINVAL;
-      return fail(-2);
+      return fail(SERIAL_OPEN_SETTINGS_ERROR);
   }
   // Parity is generated for odd and even only; mark and space run the line
   // without parity. Received parity is never checked (INPCK stays off, as
@@ -181,7 +181,7 @@ int wxSerialPort::Open(const char* device, void* newSettings) {
   // while a hung-up line reads 0: the two stay apart.
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  if (!ApplyTermios(handle, t)) return fail(-2);
+  if (!ApplyTermios(handle, t)) return fail(SERIAL_OPEN_SETTINGS_ERROR);
 
   // DTR and RTS raised while open. Lines that do not exist (pseudo-terminals,
   // some adapters) are no reason to refuse the port.
@@ -202,7 +202,7 @@ int wxSerialPort::Open(const char* device, void* newSettings) {
   fd = handle;
   gone = false;
   errorCounts = SerialErrorCounts();
-  return 0;
+  return SERIAL_OPEN_OK;
 }
 
 int wxSerialPort::Close() {

@@ -84,14 +84,29 @@ class SerialPortBase : public wxIOBase {
   char deviceName[32];
 };
 
+// Results of wxSerialPort::Open. As for every device operation, 0 is success
+// and a negative value a failure whose errno tells the system's reason. The
+// two failures are told apart because the user mends them in different
+// places: a port that cannot be had at all (another port, or another program
+// to close) and one that was had but refused the line settings (other
+// settings). The values are fixed, so callers that compare with the numbers
+// keep working. Codes -3, -5 and -6 would name steps that cannot fail on this
+// system and are never returned.
+enum SerialOpenResult : int {
+  SERIAL_OPEN_OK = 0,
+  // Absent, in use, no access, not a terminal; errno EBUSY when another
+  // holder has it.
+  SERIAL_OPEN_DEVICE_ERROR = -1,
+  // Unsupported rate or word length included; errno EINVAL when the driver
+  // silently did not take them.
+  SERIAL_OPEN_SETTINGS_ERROR = -2
+};
+
 // The serial port on a Linux terminal device.
 //
-// Open results: 0 opened; -1 the device cannot be opened (absent, in use,
-// no access, not a terminal; errno EBUSY when another holder has it); -2 the
-// line settings were refused (unsupported rate or word length included; errno
-// EINVAL when the driver silently did not take them). Codes -3, -5 and -6
-// name steps that cannot fail on this system. A failed Open leaves the port
-// closed; Open on an open port gives -1 (errno EBUSY) and changes nothing.
+// Open gives a SerialOpenResult. A failed Open leaves the port closed; Open
+// on an open port gives SERIAL_OPEN_DEVICE_ERROR (errno EBUSY) and changes
+// nothing.
 class wxSerialPort : public SerialPortBase {
  public:
   wxSerialPort();

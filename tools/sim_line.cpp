@@ -248,8 +248,8 @@ bool PortLine::Create(const std::string& path, int baud, bool rtsCts, wxString& 
   settings.rtsCts = rtsCts ? 1 : 0;
   settings.xonXoff = 0;
   const int rc = port_.Open(path.c_str(), &settings);
-  if (rc == 0) return true;
-  if (rc == -2) {
+  if (rc == SERIAL_OPEN_OK) return true;
+  if (rc == SERIAL_OPEN_SETTINGS_ERROR) {
     error = wxString::Format(_("%s does not take the line settings 8N1 at %d baud: %s"), name_, baud,
                              SystemError(errno));
   } else if (errno == EBUSY || errno == EWOULDBLOCK) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dump/raster_decoder.h"  // the three-plane layout's fixed size
+
 // An RGB picture, 3 bytes per pixel, rows from the top.
 struct RgbPicture {
   int32_t width = 0;
@@ -35,10 +37,6 @@ struct RgbPicture {
                uint8_t b);
 };
 
-// The fixed geometry of the three-plane layout.
-constexpr int32_t kPlanesWidth = 320;
-constexpr int32_t kPlanesHeight = 240;
-
 // One dump ready to send: its header values and raster bytes.
 struct SimDump {
   int32_t width = 0;
@@ -53,7 +51,8 @@ struct SimDump {
 //   else white; with `dither`, Floyd-Steinberg error diffusion on the
 //   luminance.
 // - 3: each channel on at 128 and above; with `dither`, error diffusion per
-//   channel. The picture must be 320 x 240 (the layout's fixed size).
+//   channel. The picture must be kPlanesWidth x kPlanesHeight (the layout's
+//   fixed size).
 // - 8: the nearest of the layout's 256 colours (squared RGB distance, ties
 //   to the lowest byte value); with `dither`, error diffusion in RGB.
 //

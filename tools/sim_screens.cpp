@@ -6,8 +6,9 @@
 
 namespace {
 
-constexpr int32_t kW = 320;
-constexpr int32_t kH = 240;
+// The three-plane layout's size, so that layout sends the screens unscaled.
+constexpr int32_t kW = kPlanesWidth;
+constexpr int32_t kH = kPlanesHeight;
 
 void FillPacked(RgbPicture& p, int32_t x, int32_t y, int32_t w, int32_t h, int v) {
   const Rgb c = Layout8Colour(static_cast<uint8_t>(v));

@@ -104,39 +104,27 @@ bool Converter::ScanFile(const std::string& path) {
     }
     if (n == 0) break;
 
-    const uint8_t* p = block.data();
-    int32_t left = static_cast<int32_t>(n);
-    while (left > 0) {
-      int32_t remaining = 0;
-      const int code = receiver.Feed(p, left, remaining);
-      const int32_t examined = left - remaining;
-      // The byte that ended the frame is the last one examined.
-      const int64_t offset = base + (p - block.data()) + examined - 1;
-      if (code == 2) {
-        if (!WritePicture(receiver, name)) {
-          ok = false;
-          break;
-        }
-        receiver.Reset();
-      } else if (code == -1) {
-        Error(wxString::Format(_("%s: frame error at byte offset %lld"), name,
-                               static_cast<long long>(offset)));
-        receiver.Reset();
-      }
-      p += examined;
-      left = remaining;
+    const bool fed = FeedDumpBlock(
+        receiver, block.data(), static_cast<int32_t>(n),
+        [&](DumpReceiver::FeedResult event, int32_t offset) {
+          if (event == DumpReceiver::kComplete) return WritePicture(receiver, name);
+          if (event == DumpReceiver::kFrameError) {
+            Error(wxString::Format(_("%s: frame error at byte offset %lld"), name,
+                                   static_cast<long long>(base + offset)));
+          }
+          return true;
+        });
+    if (!fed) {  // a picture could not be written
+      ok = false;
+      break;
     }
-    if (writeFailed_) break;
     base += n;
   }
   if (!isStdin) close(fd);
 
-  if (ok) {
-    const int state = receiver.State();
-    if (state != 1 && state != 0 && state != 17) {
-      Error(wxString::Format(_("%s: the input ends inside a dump (byte offset %lld)"), name,
-                             static_cast<long long>(base)));
-    }
+  if (ok && receiver.InsideDump()) {
+    Error(wxString::Format(_("%s: the input ends inside a dump (byte offset %lld)"), name,
+                           static_cast<long long>(base)));
   }
   return ok;
 }

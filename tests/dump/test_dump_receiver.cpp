@@ -1,19 +1,20 @@
 // DumpReceiver: frames found in a byte stream delivered in blocks of any size.
 //
 // Every stream case is fed whole, one byte per call and at seeded random split
-// points, the way a reader of a capture does it: after -1 or 2 the receiver is
-// reset and the rest of the block is fed again. The outcome (dumps with their
-// header and bytes, frame errors with the offset of the offending byte) must
-// be the same for every split.
+// points, block by block through FeedDumpBlock, the way a reader of a capture
+// does it. The outcome (dumps with their header and bytes, frame errors with
+// the offset of the offending byte) must be the same for every split.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dump/dump_receiver.h"
+#include "tests/common/dump_frames.h"
 
 namespace {
 
@@ -82,29 +83,33 @@ std::vector<Event> Run(const std::string& in, const std::vector<size_t>& blocks)
   DumpReceiver r;
   std::vector<Event> events;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(in.data());
+  int64_t lastEnd = -1;  // stream offset of the previous frame end
   size_t pos = 0;
   for (size_t bi = 0; pos < in.size(); ++bi) {
     size_t len = bi < blocks.size() ? blocks[bi] : in.size() - pos;
     if (len > in.size() - pos) len = in.size() - pos;
-    const uint8_t* p = bytes + pos;
-    int32_t left = static_cast<int32_t>(len);
-    while (left > 0) {
-      int32_t remaining = -99;
-      const int code = r.Feed(p, left, remaining);
-      EXPECT_GE(remaining, 0);
-      EXPECT_LE(remaining, left);
-      const int32_t examined = left - remaining;
-      const int64_t end = static_cast<int64_t>(p - bytes) + examined;
-      if (code == -1 || code == 2) {
-        EXPECT_GT(examined, 0) << "a frame ends only at an examined byte";
-        events.push_back(Snapshot(r, code == 2, end - 1));
-        r.Reset();
-      } else {
-        EXPECT_EQ(remaining, 0);
-      }
-      p += examined;
-      left = remaining;
-    }
+    const int32_t count = static_cast<int32_t>(len);
+    const bool fed = FeedDumpBlock(
+        r, bytes + pos, count, [&](DumpReceiver::FeedResult event, int32_t offset) {
+          EXPECT_GE(offset, 0);
+          EXPECT_LT(offset, count);
+          if (event == DumpReceiver::kInData) {
+            EXPECT_EQ(offset, count - 1) << "progress is reported at the block's end";
+            EXPECT_EQ(r.State(), DumpReceiver::kStateData);
+            return true;
+          }
+          EXPECT_TRUE(event == DumpReceiver::kComplete || event == DumpReceiver::kFrameError)
+              << event;
+          const int64_t end = static_cast<int64_t>(pos) + offset;
+          EXPECT_GT(end, lastEnd) << "a frame ends only at a byte examined after the last end";
+          lastEnd = end;
+          events.push_back(Snapshot(r, event == DumpReceiver::kComplete, end));
+          return true;
+        });
+    EXPECT_TRUE(fed) << "every byte of the block is examined";
+    EXPECT_FALSE(r.State() == DumpReceiver::kStateComplete ||
+                 r.State() == DumpReceiver::kStateError)
+        << "the receiver is left finished";
     pos += len;
   }
   return events;
@@ -143,26 +148,13 @@ std::vector<Event> RunAllSplits(const std::string& in) {
   return whole;
 }
 
-std::string Hex(const std::string& bytes, bool lower = false) {
-  static const char* upperDigits = "0123456789ABCDEF";
-  static const char* lowerDigits = "0123456789abcdef";
-  const char* d = lower ? lowerDigits : upperDigits;
-  std::string s;
-  for (unsigned char c : bytes) {
-    s += d[c >> 4];
-    s += d[c & 15];
-  }
-  return s;
-}
-
-std::string Frame(const std::string& header, const std::string& hexData) {
-  return "@BMP" + header + "DATA\n" + hexData + "\n@END\n";
-}
+using dumpframes::Frame;
+using dumpframes::Hex;
 
 // A frame cut off after its data, for cases that break before the trailer (the
 // trailer's "@E" would be a second frame error once the receiver hunts again).
 std::string Head(const std::string& header, const std::string& hexData) {
-  return "@BMP" + header + "DATA\n" + hexData;
+  return dumpframes::FrameStart(header) + hexData;
 }
 
 std::string Pattern(size_t n, unsigned seed) {
@@ -202,7 +194,7 @@ void AddDump(std::vector<StreamCase>& cases, const char* name, const std::string
   cases.push_back({name, input, {Dump(int64_t(input.size()) - 1, w, h, b, size, data)}});
 }
 
-const std::string kStdHeader = "\nx=320\ny=240\nb=3\n";
+const std::string kStdHeader = dumpframes::HeaderKeys(320, 240, 3);
 const std::string kRaster = Pattern(28800, 7);
 const std::string kSmall = Pattern(16, 3);  // 16x8x1 -> 16 bytes
 
@@ -352,30 +344,36 @@ TEST(DumpReceiver, ReturnCodeForEveryByte) {
   const std::string hex = Hex(kRaster);
   const std::string in = Frame(kStdHeader, hex);
   DumpReceiver r;
+  EXPECT_FALSE(r.InsideDump()) << "hunting";
   const size_t dataStart = in.find("DATA\n") + 4;  // the line feed after DATA
   const size_t trailer = dataStart + 1 + hex.size();
   for (size_t i = 0; i < in.size(); ++i) {
     int32_t remaining = -1;
-    const int code = r.Feed(reinterpret_cast<const uint8_t*>(&in[i]), 1, remaining);
-    int expected = 0;
-    if (i >= dataStart && i < trailer) expected = 1;
-    if (i == in.size() - 1) expected = 2;
+    const DumpReceiver::FeedResult code =
+        r.Feed(reinterpret_cast<const uint8_t*>(&in[i]), 1, remaining);
+    DumpReceiver::FeedResult expected = DumpReceiver::kOutsideData;
+    if (i >= dataStart && i < trailer) expected = DumpReceiver::kInData;
+    if (i == in.size() - 1) expected = DumpReceiver::kComplete;
     ASSERT_EQ(code, expected) << "byte " << i << " '" << Printable(in.substr(i, 1)) << "'";
     ASSERT_EQ(remaining, 0);
+    // From the "@" that opens the frame to the line feed that ends it.
+    ASSERT_EQ(r.InsideDump(), i + 1 < in.size()) << "byte " << i;
     uint32_t length = 0;
     r.GetData(length);
     if (i >= dataStart) {
       ASSERT_EQ(length, std::min<size_t>(28800, (i - dataStart) / 2));
     }
   }
-  EXPECT_EQ(r.State(), 17);
+  EXPECT_EQ(r.State(), DumpReceiver::kStateComplete);
+  EXPECT_FALSE(r.InsideDump());
 }
 
 TEST(DumpReceiver, WholeDumpInOneBlock) {
   std::string in = Frame(kStdHeader, Hex(kRaster));
   DumpReceiver r;
   int32_t remaining = -1;
-  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining), 2);
+  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining),
+            DumpReceiver::kComplete);
   EXPECT_EQ(remaining, 0);
   uint32_t length = 0;
   ASSERT_NE(r.GetData(length), nullptr);
@@ -385,10 +383,12 @@ TEST(DumpReceiver, WholeDumpInOneBlock) {
   // Bytes behind the final line feed are left for the caller.
   in += "@BM";
   DumpReceiver r2;
-  EXPECT_EQ(r2.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining), 2);
+  EXPECT_EQ(r2.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining),
+            DumpReceiver::kComplete);
   EXPECT_EQ(remaining, 3);
   // Fed again without a reset, nothing is examined.
-  EXPECT_EQ(r2.Feed(reinterpret_cast<const uint8_t*>("@BMP"), 4, remaining), 2);
+  EXPECT_EQ(r2.Feed(reinterpret_cast<const uint8_t*>("@BMP"), 4, remaining),
+            DumpReceiver::kComplete);
   EXPECT_EQ(remaining, 4);
 }
 
@@ -396,20 +396,22 @@ TEST(DumpReceiver, ErrorStateHoldsUntilReset) {
   DumpReceiver r;
   int32_t remaining = -1;
   const std::string in = "@X@BMPx=8y=8b=1DATA\n";
-  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining), -1);
+  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining),
+            DumpReceiver::kFrameError);
   EXPECT_EQ(remaining, int32_t(in.size()) - 2);
-  EXPECT_EQ(r.State(), 0);
+  EXPECT_EQ(r.State(), DumpReceiver::kStateError);
+  EXPECT_FALSE(r.InsideDump());
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining),
-              -1);
+              DumpReceiver::kFrameError);
     EXPECT_EQ(remaining, int32_t(in.size()));
   }
-  EXPECT_EQ(r.Feed(nullptr, 0, remaining), -1);
+  EXPECT_EQ(r.Feed(nullptr, 0, remaining), DumpReceiver::kFrameError);
   EXPECT_EQ(remaining, 0);
   r.Reset();
   EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data() + 2), int32_t(in.size() - 2),
                    remaining),
-            1);
+            DumpReceiver::kInData);
   EXPECT_EQ(remaining, 0);
 }
 
@@ -421,17 +423,20 @@ TEST(DumpReceiver, BufferLivesUntilTheNextByteWhileHunting) {
   EXPECT_EQ(length, 0u);
 
   const std::string in = Frame("x=8y=8b=1", "A5");
-  ASSERT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining), 2);
+  ASSERT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), remaining),
+            DumpReceiver::kComplete);
   r.Reset();
   // An empty block examines nothing: the finished dump is still readable.
-  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), 0, remaining), 0);
+  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(in.data()), 0, remaining),
+            DumpReceiver::kOutsideData);
   const uint8_t* data = r.GetData(length);
   ASSERT_NE(data, nullptr);
   ASSERT_EQ(length, 1u);
   EXPECT_EQ(data[0], 0xA5);
   EXPECT_EQ(r.header.width, 8);  // Reset keeps the header
 
-  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>("z"), 1, remaining), 0);
+  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>("z"), 1, remaining),
+            DumpReceiver::kOutsideData);
   EXPECT_EQ(r.GetData(length), nullptr);
   EXPECT_EQ(length, 0u);
 }
@@ -441,14 +446,128 @@ TEST(DumpReceiver, InvalidHeaderAllocatesNothing) {
   int32_t remaining = 0;
   // A valid dump first, so a buffer would be visible if one were allocated.
   const std::string ok = Frame("x=8y=8b=1", "A5");
-  ASSERT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(ok.data()), int32_t(ok.size()), remaining), 2);
+  ASSERT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(ok.data()), int32_t(ok.size()), remaining),
+            DumpReceiver::kComplete);
   r.Reset();
   const std::string bad = "@BMPx=9000y=9000b=8DATA\n";
   EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(bad.data()), int32_t(bad.size()), remaining),
-            -1);
+            DumpReceiver::kFrameError);
   uint32_t length = 1;
   EXPECT_EQ(r.GetData(length), nullptr);
   EXPECT_EQ(length, 0u);
+}
+
+// What FeedDumpBlock reported for one block, and how many bytes it examined.
+using Events = std::vector<std::pair<DumpReceiver::FeedResult, int32_t>>;
+
+struct Fed {
+  Events events;
+  bool whole = false;  // FeedDumpBlock's result
+};
+
+Fed FeedBlock(DumpReceiver& r, const std::string& block) {
+  Fed fed;
+  fed.whole = FeedDumpBlock(r, reinterpret_cast<const uint8_t*>(block.data()),
+                            int32_t(block.size()),
+                            [&](DumpReceiver::FeedResult event, int32_t offset) {
+                                 fed.events.emplace_back(event, offset);
+                                 return true;
+                               });
+  return fed;
+}
+
+TEST(FeedDumpBlock, ReportsEveryFrameEndThenTheProgressOfTheNextDump) {
+  const std::string a = Frame("x=8y=8b=1", "A5");
+  const std::string broken = "@BX";
+  const std::string next = "@BMPx=8y=8b=1DATA\n0";
+  const std::string block = a + broken + next;
+  DumpReceiver r;
+  const Fed fed = FeedBlock(r, block);
+  EXPECT_TRUE(fed.whole);
+  const int32_t aEnd = int32_t(a.size()) - 1;
+  const Events want = {{DumpReceiver::kComplete, aEnd},
+                       {DumpReceiver::kFrameError, aEnd + 3},
+                       {DumpReceiver::kInData, int32_t(block.size()) - 1}};
+  EXPECT_EQ(fed.events, want);
+  EXPECT_EQ(r.State(), DumpReceiver::kStateData);
+}
+
+// The handler stops at the first dump (in the middle of the block) or at the
+// second (at its last byte); either way the caller learns it was stopped.
+TEST(FeedDumpBlock, StoppingLeavesTheRestAndAResetReceiver) {
+  const std::string a = Frame("x=8y=8b=1", "A5");
+  const std::string b = Frame("x=8y=8b=1", "5A");
+  const std::string block = a + b;
+  const struct {
+    size_t stopAt;  // index of the event whose handler returns false
+    int32_t offset;
+    std::string data;
+  } cases[] = {{0, int32_t(a.size()) - 1, "\xA5"}, {1, int32_t(block.size()) - 1, "\x5A"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("stop at dump " + std::to_string(c.stopAt));
+    DumpReceiver r;
+    size_t calls = 0;
+    std::string seen;
+    const bool whole = FeedDumpBlock(
+        r, reinterpret_cast<const uint8_t*>(block.data()), int32_t(block.size()),
+        [&](DumpReceiver::FeedResult event, int32_t offset) {
+          EXPECT_EQ(event, DumpReceiver::kComplete);
+          if (calls++ < c.stopAt) return true;
+          EXPECT_EQ(offset, c.offset);
+          // The handler sees the frame it is told of.
+          uint32_t length = 0;
+          const uint8_t* data = r.GetData(length);
+          if (data != nullptr) seen.assign(reinterpret_cast<const char*>(data), length);
+          return false;
+        });
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(calls, c.stopAt + 1) << "no event after the stop";
+    EXPECT_EQ(seen, c.data);
+    EXPECT_EQ(r.State(), DumpReceiver::kStateHunting);
+    if (c.stopAt != 0) continue;
+
+    // The caller goes on with the rest.
+    const Fed rest = FeedBlock(r, b);
+    const Events want = {{DumpReceiver::kComplete, int32_t(b.size()) - 1}};
+    EXPECT_EQ(rest.events, want);
+    EXPECT_TRUE(rest.whole);
+    uint32_t length = 0;
+    const uint8_t* data = r.GetData(length);
+    ASSERT_EQ(length, 1u);
+    EXPECT_EQ(data[0], 0x5A);
+  }
+}
+
+// A receiver a caller fed directly and left finished: that frame was seen
+// already, so only what the block holds is reported.
+TEST(FeedDumpBlock, AFinishedReceiverIsResetWithoutReportingAgain) {
+  const std::string dump = Frame("x=8y=8b=1", "C3");
+  for (const std::string& before : {dump, std::string("@X")}) {
+    SCOPED_TRACE(Printable(before));
+    DumpReceiver r;
+    int32_t remaining = 0;
+    const DumpReceiver::FeedResult end =
+        r.Feed(reinterpret_cast<const uint8_t*>(before.data()), int32_t(before.size()), remaining);
+    ASSERT_TRUE(end == DumpReceiver::kComplete || end == DumpReceiver::kFrameError);
+    const Fed fed = FeedBlock(r, dump);
+    const Events want = {{DumpReceiver::kComplete, int32_t(dump.size()) - 1}};
+    EXPECT_EQ(fed.events, want);
+    EXPECT_TRUE(fed.whole);
+  }
+}
+
+TEST(FeedDumpBlock, NothingToFeedExaminesNothing) {
+  DumpReceiver r;
+  int calls = 0;
+  const auto handler = [&](DumpReceiver::FeedResult, int32_t) {
+    ++calls;
+    return true;
+  };
+  EXPECT_TRUE(FeedDumpBlock(r, nullptr, 5, handler));
+  EXPECT_TRUE(FeedDumpBlock(r, reinterpret_cast<const uint8_t*>("@BMP"), 0, handler));
+  EXPECT_TRUE(FeedDumpBlock(r, reinterpret_cast<const uint8_t*>("@BMP"), -3, handler));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(r.State(), DumpReceiver::kStateHunting);
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "dump/raster_decoder.h"
+#include "tests/common/layout8_colours.h"
 
 namespace {
 
 bool Same(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+bool Same(Rgb a, testcolours::Colour b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 std::string Str(Rgb c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
@@ -28,17 +30,8 @@ std::vector<uint8_t> Random(size_t n, unsigned seed) {
   return v;
 }
 
-struct WorkedColour {
-  uint8_t v;
-  Rgb colour;
-};
-const WorkedColour kWorked[] = {
-    {0x00, {63, 63, 63}},    {0x3F, {255, 255, 255}}, {0x30, {255, 63, 63}},
-    {0x0C, {63, 255, 63}},   {0x03, {63, 63, 255}},   {0x40, {159, 159, 32}},
-    {0x55, {191, 191, 64}},  {0x7F, {255, 255, 128}}, {0x80, {32, 32, 159}},
-    {0xAA, {96, 96, 223}},   {0xBF, {128, 128, 255}}, {0xC0, {63, 63, 63}},
-    {0xFF, {255, 255, 255}},
-};
+using testcolours::WorkedColour;
+const auto& kWorked = testcolours::kLayout8Worked;
 
 TEST(Layout8Colour, WorkedTable) {
   for (const WorkedColour& w : kWorked) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +18,30 @@
 #include <dirent.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include "serial/serialport.h"
-#include "tests/serial/pty_pair.h"
+#include "tests/common/pty.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Polls `pred` every millisecond until it holds or `ms` passed.
+template <typename Pred>
+bool WaitFor(Pred pred, int ms = 2000) {
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+long ElapsedMs(Clock::time_point since) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
 
 SerialSettings Line(int baud, int parity = PARITY_NONE, int wordLength = 8, int stopBits = 1,
                     bool rtsCts = false, bool xonXoff = false) {
@@ -74,10 +92,18 @@ class SerialPortTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(pty.ok()) << "openpty failed"; }
   void OpenInstrumentLine() {
     SerialSettings s = Instrument();
-    ASSERT_EQ(0, port.Open(pty.path.c_str(), &s)) << "errno " << errno;
+    ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s)) << "errno " << errno;
   }
 
-  PtyPair pty;
+  // The line settings as the driver holds them, read through the pair's own
+  // descriptor: an independent second view.
+  termios LineSettings() const {
+    termios t{};
+    EXPECT_TRUE(pty.Settings(t)) << "tcgetattr on the slave failed";
+    return t;
+  }
+
+  testpty::PtyPair pty;
   wxSerialPort port;
 };
 
@@ -112,9 +138,9 @@ TEST(SerialPortOpen, DevicesThatCannotBeOpenedLeaveThePortClosed) {
     int code;
     int error;
   } cases[] = {
-      {std::string(dir) + "/absent", -1, ENOENT},
-      {plainFile, -1, ENOTTY},   // a file, not a terminal
-      {"/dev/null", -1, ENOTTY},  // a device, not a terminal
+      {std::string(dir) + "/absent", SERIAL_OPEN_DEVICE_ERROR, ENOENT},
+      {plainFile, SERIAL_OPEN_DEVICE_ERROR, ENOTTY},   // a file, not a terminal
+      {"/dev/null", SERIAL_OPEN_DEVICE_ERROR, ENOTTY},  // a device, not a terminal
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -130,7 +156,7 @@ TEST(SerialPortOpen, DevicesThatCannotBeOpenedLeaveThePortClosed) {
   }
   wxSerialPort port;
   errno = 0;
-  EXPECT_EQ(-1, port.Open(nullptr, nullptr));
+  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, port.Open(nullptr, nullptr));
   EXPECT_EQ(EINVAL, errno);
   std::remove(plainFile.c_str());
   rmdir(dir);
@@ -156,8 +182,8 @@ TEST_F(SerialPortTest, SettingsLandInTheDriver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     SerialSettings s = c.s;
-    ASSERT_EQ(0, port.Open(pty.path.c_str(), &s)) << "errno " << errno;
-    termios t = pty.Settings();
+    ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s)) << "errno " << errno;
+    termios t = LineSettings();
     EXPECT_EQ(c.speed, cfgetospeed(&t));
     EXPECT_EQ(c.speed, cfgetispeed(&t));
     EXPECT_EQ(c.size, t.c_cflag & CSIZE);
@@ -176,7 +202,7 @@ TEST_F(SerialPortTest, SettingsLandInTheDriver) {
     EXPECT_EQ(0u, t.c_oflag & OPOST);
     EXPECT_EQ(1, t.c_cc[VMIN]);
     EXPECT_EQ(0, t.c_cc[VTIME]);
-    EXPECT_EQ(std::string(c.text) + pty.path, SettingsText(port));
+    EXPECT_EQ(std::string(c.text) + pty.path(), SettingsText(port));
     EXPECT_EQ(0, port.Close());
   }
 }
@@ -184,9 +210,9 @@ TEST_F(SerialPortTest, SettingsLandInTheDriver) {
 TEST_F(SerialPortTest, SettingsTheDriverDoesNotTakeAreRefused) {
   // The pty driver forces eight data bits without parity and silently drops
   // the rest of such a request; the port reads the settings back and refuses
-  // the line (-2) instead of running it differently from what was asked.
-  // That odd and even parity and 5 to 7 data bits land on a UART is beyond a
-  // pty.
+  // the line (SERIAL_OPEN_SETTINGS_ERROR) instead of running it differently
+  // from what was asked. That odd and even parity and 5 to 7 data bits land
+  // on a UART is beyond a pty.
   const struct {
     SerialSettings s;
     const char* text;
@@ -200,10 +226,10 @@ TEST_F(SerialPortTest, SettingsTheDriverDoesNotTakeAreRefused) {
     SCOPED_TRACE(c.text);
     SerialSettings s = c.s;
     errno = 0;
-    EXPECT_EQ(-2, port.Open(pty.path.c_str(), &s));
+    EXPECT_EQ(SERIAL_OPEN_SETTINGS_ERROR, port.Open(pty.path().c_str(), &s));
     EXPECT_EQ(EINVAL, errno);
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(std::string(c.text) + pty.path, SettingsText(port)) << "the text shows the request";
+    EXPECT_EQ(std::string(c.text) + pty.path(), SettingsText(port)) << "the text shows the request";
   }
 }
 
@@ -213,7 +239,7 @@ TEST_F(SerialPortTest, IndependentReaderSeesTheInstrumentLine) {
   // reads after Close: the pair's own descriptor keeps the terminal and its
   // settings alive.
   ASSERT_EQ(0, port.Close());
-  std::string command = "stty -F " + pty.path + " -a";
+  std::string command = "stty -F " + pty.path() + " -a";
   FILE* p = popen(command.c_str(), "r");
   ASSERT_NE(nullptr, p);
   std::string out;
@@ -236,20 +262,20 @@ TEST_F(SerialPortTest, IndependentReaderSeesTheInstrumentLine) {
   EXPECT_NE(std::string::npos, out.find("time = 0")) << out;
 }
 
-TEST_F(SerialPortTest, RefusedLineSettingsFailWithMinusTwoAndLeaveThePortClosed) {
+TEST_F(SerialPortTest, RefusedLineSettingsFailAsSettingsErrorAndLeaveThePortClosed) {
   for (SerialSettings s : {Line(12345), Line(115200, PARITY_NONE, 9), Line(115200, 0, 4)}) {
     SCOPED_TRACE(s.baudRate);
     errno = 0;
-    EXPECT_EQ(-2, port.Open(pty.path.c_str(), &s));
+    EXPECT_EQ(SERIAL_OPEN_SETTINGS_ERROR, port.Open(pty.path().c_str(), &s));
     EXPECT_EQ(EINVAL, errno);
     EXPECT_FALSE(port.IsOpen());
     // The refused open let go of the device and of its exclusive mark.
     int exclusive = -1;
-    ASSERT_EQ(0, ioctl(pty.slave, TIOCGEXCL, &exclusive));
+    ASSERT_EQ(0, ioctl(pty.slave(), TIOCGEXCL, &exclusive));
     EXPECT_EQ(0, exclusive);
     wxSerialPort other;
     SerialSettings good = Instrument();
-    EXPECT_EQ(0, other.Open(pty.path.c_str(), &good));
+    EXPECT_EQ(SERIAL_OPEN_OK, other.Open(pty.path().c_str(), &good));
   }
 }
 
@@ -525,31 +551,31 @@ TEST_F(SerialPortTest, ModemLinesFailOnAPtyAndEmptyMasksTouchNothing) {
 
 TEST_F(SerialPortTest, PortIsExclusive) {
   int exclusive = -1;
-  ASSERT_EQ(0, ioctl(pty.slave, TIOCGEXCL, &exclusive));
+  ASSERT_EQ(0, ioctl(pty.slave(), TIOCGEXCL, &exclusive));
   EXPECT_EQ(0, exclusive);
   OpenInstrumentLine();
   // The terminal refuses other openers (root excepted) while the port has it.
-  ASSERT_EQ(0, ioctl(pty.slave, TIOCGEXCL, &exclusive));
+  ASSERT_EQ(0, ioctl(pty.slave(), TIOCGEXCL, &exclusive));
   EXPECT_EQ(1, exclusive);
   // We may be root, whom TIOCEXCL does not stop: the lock must.
   wxSerialPort second;
   SerialSettings s = Instrument();
   errno = 0;
-  EXPECT_EQ(-1, second.Open(pty.path.c_str(), &s));
+  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, second.Open(pty.path().c_str(), &s));
   EXPECT_EQ(EBUSY, errno);
   EXPECT_FALSE(second.IsOpen());
 
   // The same port object refuses a second Open and keeps working.
-  EXPECT_EQ(-1, port.Open(pty.path.c_str(), &s));
+  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, port.Open(pty.path().c_str(), &s));
   EXPECT_TRUE(port.IsOpen());
   ASSERT_TRUE(pty.Send("still"));
   EXPECT_EQ("still", ReadPort(port, 5));
 
   port.Close();
   // Closing gives the terminal free although the pair still holds it open.
-  ASSERT_EQ(0, ioctl(pty.slave, TIOCGEXCL, &exclusive));
+  ASSERT_EQ(0, ioctl(pty.slave(), TIOCGEXCL, &exclusive));
   EXPECT_EQ(0, exclusive);
-  EXPECT_EQ(0, second.Open(pty.path.c_str(), &s));
+  EXPECT_EQ(SERIAL_OPEN_OK, second.Open(pty.path().c_str(), &s));
 }
 
 TEST_F(SerialPortTest, LostDeviceIsReportedAndNothingHangs) {
@@ -632,18 +658,18 @@ TEST_F(SerialPortTest, SetBaudRateTakesTheListedRatesOnly) {
   for (const auto& c : accepted) {
     SCOPED_TRACE(c.baud);
     EXPECT_EQ(0, port.SetBaudRate(c.baud));
-    termios t = pty.Settings();
+    termios t = LineSettings();
     EXPECT_EQ(c.code, cfgetospeed(&t));
     EXPECT_EQ(c.code, cfgetispeed(&t));
     EXPECT_EQ(c.baud, port.GetSettings().baudRate);
-    EXPECT_EQ(static_cast<tcflag_t>(CS8 | CRTSCTS), pty.Settings().c_cflag & (CSIZE | CRTSCTS))
+    EXPECT_EQ(static_cast<tcflag_t>(CS8 | CRTSCTS), LineSettings().c_cflag & (CSIZE | CRTSCTS))
         << "only the speed changes";
   }
   ASSERT_EQ(0, port.SetBaudRate(38400));
   for (int refused : {300, 14400, 0, -1, 115201, 4000000}) {
     SCOPED_TRACE(refused);
     EXPECT_EQ(-1, port.SetBaudRate(refused));
-    termios t = pty.Settings();
+    termios t = LineSettings();
     EXPECT_EQ(static_cast<speed_t>(B38400), cfgetospeed(&t));
     EXPECT_EQ(38400, port.GetSettings().baudRate);
   }
@@ -652,19 +678,19 @@ TEST_F(SerialPortTest, SetBaudRateTakesTheListedRatesOnly) {
   port.Close();
   EXPECT_EQ(-1, port.SetBaudRate(9600)) << "a closed port";
   EXPECT_EQ(38400, port.GetSettings().baudRate);
-  ASSERT_EQ(0, port.Open(pty.path.c_str(), nullptr));
-  termios t = pty.Settings();
+  ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), nullptr));
+  termios t = LineSettings();
   EXPECT_EQ(static_cast<speed_t>(B38400), cfgetospeed(&t));
-  EXPECT_EQ("8N1 38400 " + pty.path, SettingsText(port));
+  EXPECT_EQ("8N1 38400 " + pty.path(), SettingsText(port));
 }
 
 TEST_F(SerialPortTest, LongDeviceNamesOpenInFullAndAreStoredCut) {
   char dir[] = "/tmp/serialtestXXXXXX";
   ASSERT_NE(nullptr, mkdtemp(dir));
   std::string link = std::string(dir) + "/a-rather-long-name-for-the-instrument-port";
-  ASSERT_EQ(0, symlink(pty.path.c_str(), link.c_str()));
+  ASSERT_EQ(0, symlink(pty.path().c_str(), link.c_str()));
   SerialSettings s = Instrument();
-  EXPECT_EQ(0, port.Open(link.c_str(), &s));
+  EXPECT_EQ(SERIAL_OPEN_OK, port.Open(link.c_str(), &s));
   EXPECT_EQ(link.substr(0, 31), port.GetDeviceName());
   ASSERT_TRUE(pty.Send("via link"));
   EXPECT_EQ("via link", ReadPort(port, 8));
@@ -676,7 +702,7 @@ TEST_F(SerialPortTest, LongDeviceNamesOpenInFullAndAreStoredCut) {
 
 TEST_F(SerialPortTest, SettingsTextThatDoesNotFitIsRefused) {
   OpenInstrumentLine();
-  std::string text = "8N1 115200 " + pty.path;
+  std::string text = "8N1 115200 " + pty.path();
   std::vector<char> buf(text.size() + 1);
   EXPECT_EQ(static_cast<int>(text.size()), port.GetSettingsString(buf.data(), buf.size()));
   EXPECT_EQ(text, buf.data());
@@ -692,18 +718,19 @@ TEST_F(SerialPortTest, CloseIsHarmlessWhenRepeatedAndDestructionCloses) {
   EXPECT_EQ(0, port.Close());
   EXPECT_EQ(0, port.IsOpen());
   EXPECT_EQ(0, port.Close());
-  EXPECT_EQ("8N1 115200 " + pty.path, SettingsText(port)) << "settings survive Close";
+  EXPECT_EQ("8N1 115200 " + pty.path(), SettingsText(port)) << "settings survive Close";
 
   int before = OpenFdCount();
   {
     auto temporary = std::make_unique<wxSerialPort>();
     SerialSettings s = Instrument();
-    ASSERT_EQ(0, temporary->Open(pty.path.c_str(), &s));
+    ASSERT_EQ(SERIAL_OPEN_OK, temporary->Open(pty.path().c_str(), &s));
     EXPECT_EQ(before + 1, OpenFdCount());
   }
   EXPECT_EQ(before, OpenFdCount()) << "the destroyed port still holds its device";
   SerialSettings s = Instrument();
-  EXPECT_EQ(0, port.Open(pty.path.c_str(), &s)) << "the destroyed port still holds its lock";
+  EXPECT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s))
+      << "the destroyed port still holds its lock";
 }
 
 TEST(SerialPortTypes, TypeNames) {

@@ -52,7 +52,7 @@ class PortSearchTest : public ::testing::Test {
 TEST_F(PortSearchTest, ListsOnlyPortsThatOpenInCandidateOrder) {
   // The program's own port holds the fourth terminal open.
   wxSerialPort held;
-  ASSERT_EQ(held.Open(Pty(3).utf8_str(), nullptr), 0);
+  ASSERT_EQ(held.Open(Pty(3).utf8_str(), nullptr), SERIAL_OPEN_OK);
 
   const std::vector<wxString> candidates = {
       Pty(2), "/dev/pts/no-such-terminal", Pty(0), Pty(3), "/dev/null", Pty(2), Pty(1)};
@@ -63,7 +63,7 @@ TEST_F(PortSearchTest, ListsOnlyPortsThatOpenInCandidateOrder) {
   // The search closes what it opened: every port found opens again.
   for (const wxString& name : found) {
     wxSerialPort again;
-    EXPECT_EQ(again.Open(name.utf8_str(), nullptr), 0) << name;
+    EXPECT_EQ(again.Open(name.utf8_str(), nullptr), SERIAL_OPEN_OK) << name;
   }
   // Once the program lets go of its port, the search finds it.
   held.Close();

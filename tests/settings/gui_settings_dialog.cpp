@@ -164,7 +164,7 @@ TEST_F(SettingsDialogTest, CancelLeavesEveryFieldAsItWasAfterChanges) {
 TEST_F(SettingsDialogTest, AnOpenPortDisablesThePageAndShowsJustTheStoredName) {
   // The program holds its port open, so the search cannot find it.
   wxSerialPort held;
-  ASSERT_EQ(held.Open(Pty(1).utf8_str(), nullptr), 0);
+  ASSERT_EQ(held.Open(Pty(1).utf8_str(), nullptr), SERIAL_OPEN_OK);
   ConnectionSettings settings{Pty(1), 38400, true};
   const ConnectionSettings before = settings;
   const bool ok = Run(settings, false, [&](awxPageDialog* dlg) {

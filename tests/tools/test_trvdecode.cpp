@@ -10,20 +10,22 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/dump_frames.h"
+#include "tests/common/layout8_colours.h"
 #include "tests/tools/tool_test_support.h"
 
 namespace {
 
 using namespace tooltest;
-
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
+using dumpframes::Frame;
+using dumpframes::FrameStart;
+using dumpframes::HeaderKeys;
+using Rgb = testcolours::Colour;
 
 std::string Str(const Rgb& c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
@@ -36,21 +38,6 @@ struct Picture {
 };
 
 // --- dumps designed pixel by pixel -----------------------------------------
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char* d = "0123456789ABCDEF";
-  std::string s;
-  for (uint8_t c : bytes) {
-    s += d[c >> 4];
-    s += d[c & 15];
-  }
-  return s;
-}
-
-std::string Frame(int w, int h, int b, const std::vector<uint8_t>& raster) {
-  return "@BMP\nx=" + std::to_string(w) + "\ny=" + std::to_string(h) + "\nb=" +
-         std::to_string(b) + "\nDATA\n" + Hex(raster) + "\n@END\n";
-}
 
 const Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255};
 
@@ -86,19 +73,8 @@ Picture PlanesPicture(std::vector<uint8_t>& raster) {
 
 // Packed colour. The raster size a header announces is (width x height / 8) x 8
 // bytes, so width x height must be a multiple of 8 for every pixel to fit.
-// The byte values used are those whose colours are known from the
-// instrument's documentation.
-struct Known {
-  uint8_t v;
-  Rgb colour;
-};
-const Known kKnown[] = {
-    {0x00, {63, 63, 63}},    {0x3F, {255, 255, 255}}, {0x30, {255, 63, 63}},
-    {0x0C, {63, 255, 63}},   {0x03, {63, 63, 255}},   {0x40, {159, 159, 32}},
-    {0x55, {191, 191, 64}},  {0x7F, {255, 255, 128}}, {0x80, {32, 32, 159}},
-    {0xAA, {96, 96, 223}},   {0xBF, {128, 128, 255}}, {0xC0, {63, 63, 63}},
-    {0xFF, {255, 255, 255}},
-};
+// The byte values used are those whose colours are known.
+using testcolours::kLayout8Worked;
 
 // `cell` pixels square cells of known colours.
 Picture PackedPicture(int w, int h, int cell, std::vector<uint8_t>& raster) {
@@ -106,7 +82,8 @@ Picture PackedPicture(int w, int h, int cell, std::vector<uint8_t>& raster) {
   raster.clear();
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const Known& k = kKnown[size_t(x / cell + 3 * (y / cell)) % 13];
+      const testcolours::WorkedColour& k =
+          kLayout8Worked[size_t(x / cell + 3 * (y / cell)) % std::size(kLayout8Worked)];
       raster.push_back(k.v);
       p.pixels.push_back(k.colour);
     }
@@ -177,7 +154,7 @@ TEST_F(Trvdecode, CapturesBecomeNumberedPicturesWithExactPixels) {
   std::string a = "modem noise ATZ\r\nOK\r\n";
   a += Frame(40, 24, 1, mono);
   a += Frame(37, 16, 8, packed);  // straight after the previous dump
-  const std::string broken = "@BMP\nx=320\ny=240\nb=3\nDATA\n0011";
+  const std::string broken = FrameStart(HeaderKeys(320, 240, 3)) + "0011";
   a += broken;
   const size_t errorOffset = a.size();
   a += "\r\n";
@@ -185,7 +162,7 @@ TEST_F(Trvdecode, CapturesBecomeNumberedPicturesWithExactPixels) {
   a += Frame(320, 240, 3, planes);
   WriteFile(Path("one.txt"), a);
 
-  std::string b = "@BMP\nx=16\ny=8\nb=8\nDATA\n00QQ";  // broken by 'Q'
+  std::string b = FrameStart(HeaderKeys(16, 8, 8)) + "00QQ";  // broken by 'Q'
   const size_t errorOffset2 = b.size() - 2;
   b += Frame(16, 8, 8, packed2);
   WriteFile(Path("two.txt"), b);
@@ -391,7 +368,7 @@ TEST_F(Trvdecode, SampleCapture) {
     EXPECT_EQ(bars.At(40 * i + 39, 239), barColours[i]) << i;
   }
   const Picture& grid = pics[2].second;
-  for (const Known& k : kKnown) {
+  for (const testcolours::WorkedColour& k : kLayout8Worked) {
     const int x = (k.v % 16) * 4 + 1, y = (k.v / 16) * 4 + 2;
     EXPECT_EQ(grid.At(x, y), k.colour) << "value " << int(k.v) << " got " << Str(grid.At(x, y));
   }

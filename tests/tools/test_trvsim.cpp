@@ -9,7 +9,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -24,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/dump_frames.h"
+#include "tests/common/pty.h"
 #include "tests/tools/tool_test_support.h"
 
 namespace {
@@ -297,37 +298,21 @@ TEST_F(Trvsim, PictureThroughPseudoTerminalDecodesToTheQuantisedPicture) {
 // of a pseudo-terminal that the test holds: the same bytes as in a file.
 TEST_F(Trvsim, SerialPortPathSendsTheSameStream) {
   RandomPicture(16, 12, 5, "small.png");
-  int master = -1, slave = -1;
-  char name[256];
-  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  termios t;
-  tcgetattr(slave, &t);
-  cfmakeraw(&t);
-  tcsetattr(slave, TCSANOW, &t);
-  close(slave);  // trvsim opens it exclusively
-
-  const pid_t pid = Start({"--port", name, "--baud", "115200", "--count", "2", "--interval", "0",
-                           "small.png"},
-                          "port.err");
-  std::string data;
-  const double start = Now();
-  while (Count(data, "@END\n") < 2 && Now() - start < 20) {
-    // Until trvsim has the slave open the master reports a hang-up.
-    pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
-      char buf[4096];
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) data.append(buf, size_t(n));
-      if (n > 0) continue;
-    }
-    usleep(10000);
-  }
-  const int status = Wait(pid, 15);
-  close(master);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(Path("port.err"));
-
   ASSERT_EQ(Run("--output small.txt small.png").status, 0);
   const std::string once = ReadFile(Path("small.txt"));
+  testpty::PtyPair pty(/*raw=*/true);
+  ASSERT_TRUE(pty.ok());
+  pty.CloseSlave();  // trvsim opens it exclusively
+
+  const pid_t pid = Start({"--port", pty.path(), "--baud", "115200", "--count", "2", "--interval",
+                           "0", "small.png"},
+                          "port.err");
+  // Until trvsim has the slave open the master reports a hang-up; Receive
+  // waits that out.
+  const std::string data = pty.Receive(2 * once.size(), 20000);
+  const int status = Wait(pid, 15);
+  pty.CloseMaster();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(Path("port.err"));
   EXPECT_TRUE(data == once + once) << data.size() << " bytes, want " << 2 * once.size();
 }
 
@@ -487,7 +472,7 @@ Image.new('RGB', (3, 819), (0, 0, 0)).save('tall.png')
     SCOPED_TRACE(bpp);
     ASSERT_EQ(Run(std::string("--bpp ") + bpp + " --output tall.txt tall.png").status, 0);
     const std::string stream = ReadFile(Path("tall.txt"));
-    const std::string header = std::string("@BMP\nx=8\ny=820\nb=") + bpp + "\nDATA\n";
+    const std::string header = dumpframes::FrameStart(dumpframes::HeaderKeys(8, 820, std::stoi(bpp)));
     EXPECT_EQ(stream.compare(0, header.size(), header), 0) << stream.substr(0, 40);
     const size_t rasterBytes = std::string(bpp) == "1" ? 820 : 8 * 820;
     EXPECT_EQ(stream.size(), header.size() + 2 * rasterBytes + 6);
