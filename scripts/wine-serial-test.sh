@@ -6,9 +6,10 @@
 #                    tests/ folder, else the program's own folder)
 #   WINEPREFIX       Wine prefix (default: DIR/wineprefix, made on first use,
 #                    which takes about half a minute)
-#   WINE_RUN_STDERR  file for Wine's standard error (default:
-#                    DIR/wine-serial-stderr.log); the peer logs beside it
-#                    into serial-peer.log
+#   WINE_RUN_STDERR  file for Wine's standard error, appended to (default:
+#                    DIR/wine-serial-stderr.log, emptied first); the peer
+#                    logs beside it into serial-peer.log
+#   WINE_SERIAL_TIMEOUT  seconds the program may run (default 600)
 # Starts scripts/serial-peer.py as the far end of COM5, runs the program with
 # GRABIX_TEST_COM=COM5, stops the peer and exits with the program's status.
 #
@@ -19,7 +20,7 @@
 set -euo pipefail
 
 usage() {
-  sed -n '4,13s/^# \{0,1\}//p' "$0" >&2
+  sed -n '4,14s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 build=
@@ -48,7 +49,13 @@ export WINEDEBUG=-all
 # Mono and Gecko are not wanted; their installers would stop the first start
 # with a dialog.
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
-export WINE_RUN_STDERR=${WINE_RUN_STDERR:-$build/wine-serial-stderr.log}
+if [ -z "${WINE_RUN_STDERR:-}" ]; then
+  # A hung-up pseudo-terminal makes the Wine server write some 10,000 lines:
+  # only the last run's are kept.
+  export WINE_RUN_STDERR=$build/wine-serial-stderr.log
+  : >"$WINE_RUN_STDERR"
+fi
+export WINE_SERIAL_TIMEOUT=${WINE_SERIAL_TIMEOUT:-600}
 export GRABIX_TEST_COM=COM5
 export SERIAL_PEER="$repo/scripts/serial-peer.py"
 export PEER_LOG
@@ -89,7 +96,8 @@ exec unshare --mount --propagation private bash -c '
   [ -L "$link" ] || { echo "wine-serial-test: the peer made no link" >&2; exit 1; }
 
   rc=0
-  wine "$@" </dev/null 2>>"$WINE_RUN_STDERR" || rc=$?
+  timeout --kill-after=10 "$WINE_SERIAL_TIMEOUT" wine "$@" </dev/null 2>>"$WINE_RUN_STDERR" || rc=$?
+  [ "$rc" -ne 124 ] || echo "wine-serial-test: stopped after $WINE_SERIAL_TIMEOUT s" >&2
   # Leave no Wine process behind once this returns.
   wineserver -k 2>/dev/null || true
   exit "$rc"
