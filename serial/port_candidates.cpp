@@ -1,12 +1,9 @@
 #include "serial/port_candidates.h"
 
-#include <dirent.h>
-
 #include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cctype>
 #include <sstream>
+#include <tuple>
 
 #include "serial/serialport.h"
 
@@ -35,6 +32,30 @@ std::vector<std::string> NumberedDevices(const std::vector<std::string>& devEntr
   std::vector<std::string> paths;
   for (long n : numbers) paths.push_back("/dev/" + prefix + std::to_string(n));
   return paths;
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// What identifies a Windows port: "COMn" for every spelling of a COM port,
+// else the name in capitals (Windows names ignore letter case).
+std::string WindowsPortKey(const std::string& name) {
+  const int number = wxSerialPort::ComPortNumber(name.c_str(), true);
+  return number > 0 ? "COM" + std::to_string(number) : UpperCase(name);
+}
+
+// Natural order: the text before the trailing digits, then the digits as a
+// number, then the whole name, letter case ignored.
+std::tuple<std::string, unsigned long long, std::string> NaturalKey(const std::string& name) {
+  const std::string upper = UpperCase(name);
+  size_t digits = upper.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(upper[digits - 1]))) --digits;
+  unsigned long long number = 0;
+  for (size_t i = digits; i < upper.size() && i < digits + 18; ++i)
+    number = number * 10 + static_cast<unsigned long long>(upper[i] - '0');
+  return std::make_tuple(upper.substr(0, digits), number, upper);
 }
 
 }  // namespace
@@ -69,18 +90,25 @@ std::vector<std::string> BuildPortCandidates(const std::string& activeConsoles,
   return candidates;
 }
 
-std::vector<std::string> DefaultPortCandidates(const std::string& portOption) {
-  // A system without these files simply has fewer candidates.
-  std::string consoles;
-  std::ifstream active("/sys/class/tty/console/active");
-  if (active) consoles.assign(std::istreambuf_iterator<char>(active), {});
+std::vector<std::string> BuildWindowsPortCandidates(const std::vector<std::string>& listedPorts,
+                                                    const std::string& portOption) {
+  std::vector<std::string> candidates;
+  std::vector<std::string> keys;
+  const auto add = [&](const std::string& name) {
+    const std::string key = WindowsPortKey(name);
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) return;
+    keys.push_back(key);
+    candidates.push_back(name);
+  };
 
-  std::vector<std::string> entries;
-  if (DIR* dev = opendir("/dev")) {
-    while (const dirent* entry = readdir(dev)) {
-      if (std::strncmp(entry->d_name, "tty", 3) == 0) entries.emplace_back(entry->d_name);
-    }
-    closedir(dev);
-  }
-  return BuildPortCandidates(consoles, entries, portOption);
+  for (int i = 1; i <= 9; ++i) add("com" + std::to_string(i));
+  std::vector<std::string> listed;
+  for (const std::string& name : listedPorts)
+    if (!name.empty()) listed.push_back(name);
+  std::stable_sort(listed.begin(), listed.end(), [](const std::string& a, const std::string& b) {
+    return NaturalKey(a) < NaturalKey(b);
+  });
+  for (const std::string& name : listed) add(name);
+  if (!portOption.empty()) add(portOption);
+  return candidates;
 }

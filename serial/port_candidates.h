@@ -4,9 +4,11 @@
 #include <vector>
 
 // Which serial devices this system offers, in the order a port search tries
-// them. Only names are built here; nothing is opened.
+// them. Only names are built here; nothing is opened. The builders take the
+// system's findings as parameters; the Windows one is portable, so its list
+// is tested on any system.
 
-// The candidate names in search order: "com1" ... "com9" (/dev/ttyS0 ...
+// The POSIX candidate names in search order: "com1" ... "com9" (/dev/ttyS0 ...
 // /dev/ttyS8), then the USB and ACM serial devices that exist, then
 // `portOption` when it names none of these. A device that is an active kernel
 // console is never a candidate: opening it would reconfigure the system
@@ -20,5 +22,17 @@ std::vector<std::string> BuildPortCandidates(const std::string& activeConsoles,
                                              const std::vector<std::string>& devEntries,
                                              const std::string& portOption);
 
-// BuildPortCandidates with this machine's consoles and its /dev.
+// The Windows candidate names in search order: "com1" ... "com9", then the
+// ports the system lists that are not among them, in natural order (COM2
+// before COM10), each once, then `portOption` when it names none of these.
+// Names are compared as Windows does, without regard to letter case, and
+// "\\.\COMn" is the same port as "COMn".
+//   listedPorts  the port names the system lists (the values under
+//                HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM, "COM12")
+//   portOption   the port named on the command line, or empty
+std::vector<std::string> BuildWindowsPortCandidates(const std::vector<std::string>& listedPorts,
+                                                    const std::string& portOption);
+
+// The builder of this system with this machine's devices: on POSIX its
+// consoles and its /dev, on Windows the ports the registry lists.
 std::vector<std::string> DefaultPortCandidates(const std::string& portOption);

@@ -1,17 +1,34 @@
 #pragma once
 
-// The serial port device of the serial library, on POSIX termios.
+// The serial port device of the serial library: POSIX termios
+// (serialport_posix.cpp) or Win32 communications (serialport_win32.cpp) behind
+// one interface, with one set of results.
 //
 // Port names: "com1" ... "com9" (any letter case) stand for /dev/ttyS0 ...
-// /dev/ttyS8; any other name is a device path used as it is (/dev/ttyUSB0,
-// a pseudo-terminal, ...). The port is opened exclusively: a port that any
-// process holds open cannot be opened again until it is closed.
+// /dev/ttyS8 on POSIX and COM1 ... COM9 on Windows; any other name is a device
+// path used as it is (/dev/ttyUSB0, a pseudo-terminal, ...). Windows also
+// takes "COM10" and up and the device form "\\.\COM12". The port is opened
+// exclusively: a port that any process holds open cannot be opened again until
+// it is closed.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "serial/iobase.h"
+
+#ifdef _WIN32
+// <windows.h> defines PARITY_NONE ... PARITY_SPACE as macros of its own
+// (bits of COMMPROP, 0x100 and up), which would break the enum below: the
+// names are taken back here. Include <windows.h> before this header, never
+// after it: there its macros would replace these names unnoticed (Open then
+// refuses the parity as unknown).
+#undef PARITY_NONE
+#undef PARITY_ODD
+#undef PARITY_EVEN
+#undef PARITY_MARK
+#undef PARITY_SPACE
+#endif
 
 enum {
   PARITY_NONE = 0,
@@ -21,7 +38,8 @@ enum {
   PARITY_SPACE = 4   // shown as S; the line runs without parity
 };
 
-// Line-state bits; the values equal the kernel's TIOCM_* bits of the lines.
+// Line-state bits; the values equal the Linux kernel's TIOCM_* bits of the
+// lines (Windows maps its own).
 enum {
   LINE_DTR = 0x002,  // data terminal ready (output)
   LINE_RTS = 0x004,  // request to send (output)
@@ -34,7 +52,7 @@ enum {
 // Line settings; the caller fills one and passes its address to Open.
 struct SerialSettings {
   int32_t baudRate = 19200;
-  int32_t parity = PARITY_NONE;
+  int32_t parity = PARITY_NONE;  // one of PARITY_*; Open refuses other values
   uint8_t wordLength = 8;  // data bits per character, 5 to 8
   uint8_t stopBits = 1;    // 2 gives two stop bits, anything else one
   uint8_t rtsCts = 0;      // hardware handshake
@@ -90,23 +108,26 @@ class SerialPortBase : public wxIOBase {
 // places: a port that cannot be had at all (another port, or another program
 // to close) and one that was had but refused the line settings (other
 // settings). The values are fixed, so callers that compare with the numbers
-// keep working. Codes -3, -5 and -6 would name steps that cannot fail on this
-// system and are never returned.
+// keep working. Codes -3, -5 and -6 would name steps that cannot fail on
+// these systems and are never returned.
 enum SerialOpenResult : int {
   SERIAL_OPEN_OK = 0,
-  // Absent, in use, no access, not a terminal; errno EBUSY when another
-  // holder has it.
+  // Absent (errno ENOENT), in use (EBUSY when another holder has it), no
+  // access, not a terminal or COM port (ENOTTY).
   SERIAL_OPEN_DEVICE_ERROR = -1,
-  // Unsupported rate or word length included; errno EINVAL when the driver
-  // silently did not take them.
+  // Unsupported rate, word length or parity included; errno EINVAL, also
+  // when the driver silently did not take them.
   SERIAL_OPEN_SETTINGS_ERROR = -2
 };
 
-// The serial port on a Linux terminal device.
+// The serial port on a terminal device (POSIX) or a COM port (Windows).
 //
 // Open gives a SerialOpenResult. A failed Open leaves the port closed; Open
 // on an open port gives SERIAL_OPEN_DEVICE_ERROR (errno EBUSY) and changes
 // nothing.
+//
+// Every failure sets errno, on Windows too (the system's error mapped to the
+// nearest errno value).
 class wxSerialPort : public SerialPortBase {
  public:
   wxSerialPort();
@@ -118,9 +139,11 @@ class wxSerialPort : public SerialPortBase {
 
   int Close() override;
   int Open(const char* device, void* settings) override;
-  // Requests 0 and 256 to 261. 256 to 260 need the driver's line error
-  // counters (real UARTs; pseudo-terminals have none: -1). The error
-  // counters grow by the errors the driver counted since the previous query.
+  // Requests 0 and 256 to 261. On POSIX, 256 to 260 need the driver's line
+  // error counters (real UARTs; pseudo-terminals have none: -1), and the
+  // error counters grow by the errors the driver counted since the previous
+  // query. Windows reports only which kinds of error occurred: each kind
+  // reported counts as one.
   int Ioctl(int request, void* arg) override;
   int IsOpen() override;
   // Never waits. 0 when nothing is waiting; -1 on a device error. Once the
@@ -152,22 +175,57 @@ class wxSerialPort : public SerialPortBase {
   void SetWriteStallTimeout(long ms) { writeStallMs = ms; }
   long GetWriteStallTimeout() const { return writeStallMs; }
 
-  // The device path a port name stands for: "com1" ... "com9" give
-  // "/dev/ttyS0" ... "/dev/ttyS8", any other name is returned unchanged.
+  // The device path a port name stands for. POSIX: "com1" ... "com9" give
+  // "/dev/ttyS0" ... "/dev/ttyS8". Windows: "comN" and "\\.\comN" (any
+  // letter case) give "\\.\COMN". Any other name is returned unchanged.
   static std::string DevicePath(const char* name);
+  // N for a port name "comN" (any letter case, N from 1 to 9999 without a
+  // leading zero), else 0. With devicePrefix, "\\.\comN" counts too.
+  // The same on every system, so that Windows names can be handled anywhere.
+  static int ComPortNumber(const char* name, bool devicePrefix);
 
  private:
+  // The system's part of each operation; the public operations have checked
+  // their arguments and (except OpenDevice) that the port is open. Results
+  // and errno as the operation's own.
+  SerialOpenResult OpenDevice(const char* device);
+  void CloseDevice();
+  int ReadDevice(char* buf, size_t len);
+  int WriteDevice(const char* buf, size_t len);
+  int ApplyBaudRate(int baud);
+  int SetBreakState(bool on);
+  int QueryInputCount(int* count);
+  // The errors of each kind (breaks, framing, overruns, parity) that arrived
+  // since the previous query.
+  int QueryLineErrors(int32_t delta[4]);
+  int QueryInputLines(int* lines);
+  // DTR is changed before RTS. Every named change is attempted; a failure of
+  // any fails the call, and errno names the first one.
   int DriveLines(int raise, int drop);
+  void RememberDeviceName(const char* device);
+
+  bool gone;
+  long writeStallMs;
+  SerialErrorCounts errorCounts;
+#ifdef _WIN32
+  bool QueryCommStatus(unsigned long* inQueue, unsigned long* outQueue);
+  void NoteFailure(unsigned long error);
+  int DrainOutput();
+
+  void* handle_;       // the port's HANDLE; INVALID_HANDLE_VALUE while closed
+  void* portLock_;     // named mutex that marks the port as taken
+  // Error flags (CE_*) that status queries collected since the last error
+  // query: every status query clears them in the driver.
+  unsigned long pendingErrors_;
+#else
   void NoteFailure();
   bool CheckHangup();
   int DrainOutput();
 
   int fd;
-  bool gone;
-  long writeStallMs;
-  SerialErrorCounts errorCounts;
   // The driver's error counts at the previous query (breaks, framing,
   // overruns, parity), for the deltas.
   int32_t lastCounts[4];
   bool haveLastCounts;
+#endif
 };

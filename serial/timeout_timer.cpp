@@ -4,7 +4,6 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <time.h>
 
 #include "serial/iobase.h"
 
@@ -113,17 +112,11 @@ void TimeoutTimer::WorkerLoop() {
 void SleepMilliseconds(int ms) {
   if (ms <= 0) return;
   // An absolute deadline, so a signal handler that interrupts the sleep does
-  // not stretch or shorten it.
-  timespec until;
-  clock_gettime(CLOCK_MONOTONIC, &until);
-  until.tv_sec += ms / 1000;
-  until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-  if (until.tv_nsec >= 1000000000L) {
-    until.tv_sec += 1;
-    until.tv_nsec -= 1000000000L;
-  }
+  // not stretch or shorten it. Through std::this_thread rather than
+  // clock_nanosleep, whose Windows version knows no monotonic clock and
+  // returns at once.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   int saved = errno;
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+  while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_until(until);
   errno = saved;
 }

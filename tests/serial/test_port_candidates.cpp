@@ -63,6 +63,62 @@ TEST(PortCandidates, BuiltFromConsolesDevicesAndTheCommandLine) {
   }
 }
 
+// The Windows list, built from given registry names; portable, so it runs
+// here too.
+TEST(PortCandidates, WindowsListFromTheRegistryAndTheCommandLine) {
+  const std::vector<std::string> coms = {"com1", "com2", "com3", "com4", "com5",
+                                         "com6", "com7", "com8", "com9"};
+  auto plus = [](std::vector<std::string> v, std::initializer_list<std::string> more) {
+    v.insert(v.end(), more);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> listed;
+    std::string option;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"nothing listed", {}, "", coms},
+      {"the first nine are not repeated, in any letter case", {"COM1", "COM3", "com9"}, "", coms},
+      {"natural order: COM2 before COM10",
+       {"COM100", "COM12", "COM10", "COM20", "COM2"}, "",
+       plus(coms, {"COM10", "COM12", "COM20", "COM100"})},
+      {"each port once", {"COM12", "com12", "COM12"}, "", plus(coms, {"COM12"})},
+      {"names of other drivers keep their place in natural order",
+       {"CNCB0", "COM11", "CNCA0", ""}, "", plus(coms, {"CNCA0", "CNCB0", "COM11"})},
+      {"a command-line port of its own comes last", {"COM12"}, "COM30",
+       plus(coms, {"COM12", "COM30"})},
+      {"as given", {}, "\\\\.\\COM30", plus(coms, {"\\\\.\\COM30"})},
+      {"a listed command-line port is not repeated", {"COM12"}, "com12", plus(coms, {"COM12"})},
+      {"nor in the device form", {"COM12"}, "\\\\.\\COM12", plus(coms, {"COM12"})},
+      {"nor one of the first nine", {}, "COM3", coms},
+      {"nor with a leading zero taken for a number", {}, "com03", plus(coms, {"com03"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BuildWindowsPortCandidates(c.listed, c.option), c.expected);
+  }
+}
+
+TEST(PortCandidates, ComPortNumbersAreReadTheSameEverywhere) {
+  const struct {
+    const char* name;
+    bool devicePrefix;
+    int number;
+  } cases[] = {
+      {"com1", false, 1},         {"COM12", false, 12},         {"Com9999", false, 9999},
+      {"com10000", false, 0},     {"com0", false, 0},           {"com01", false, 0},
+      {"com", false, 0},          {"com1x", false, 0},          {"xcom1", false, 0},
+      {"", false, 0},             {"\\\\.\\COM12", false, 0},   {"\\\\.\\COM12", true, 12},
+      {"\\\\.\\com3", true, 3}, {"\\\\.\\CNCA0", true, 0}, {"/dev/ttyS0", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.number, wxSerialPort::ComPortNumber(c.name, c.devicePrefix));
+  }
+  EXPECT_EQ(0, wxSerialPort::ComPortNumber(nullptr, true));
+}
+
 TEST(PortCandidates, ThisMachinesConsoleIsNeverACandidate) {
   // Builds the list only; nothing is opened.
   std::ifstream active("/sys/class/tty/console/active");

@@ -22,41 +22,11 @@
 
 #include "serial/serialport.h"
 #include "tests/common/pty.h"
+#include "tests/serial/port_test_support.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Polls `pred` every millisecond until it holds or `ms` passed.
-template <typename Pred>
-bool WaitFor(Pred pred, int ms = 2000) {
-  const auto until = Clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (Clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-long ElapsedMs(Clock::time_point since) {
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
-}
-
-SerialSettings Line(int baud, int parity = PARITY_NONE, int wordLength = 8, int stopBits = 1,
-                    bool rtsCts = false, bool xonXoff = false) {
-  SerialSettings s;
-  s.baudRate = baud;
-  s.parity = parity;
-  s.wordLength = static_cast<uint8_t>(wordLength);
-  s.stopBits = static_cast<uint8_t>(stopBits);
-  s.rtsCts = rtsCts;
-  s.xonXoff = xonXoff;
-  return s;
-}
-
-// The instrument's usual line: 8N1, hardware handshake.
-SerialSettings Instrument() { return Line(115200, PARITY_NONE, 8, 1, true); }
 
 int OpenFdCount() {
   int count = 0;
@@ -65,26 +35,6 @@ int OpenFdCount() {
     closedir(dir);
   }
   return count;
-}
-
-std::string SettingsText(wxSerialPort& port) {
-  char buf[64];
-  int n = port.GetSettingsString(buf, sizeof buf);
-  return n < 0 ? std::string("<failed>") : std::string(buf, static_cast<size_t>(n));
-}
-
-// Reads from the port until `count` bytes came or `ms` passed.
-std::string ReadPort(wxSerialPort& port, size_t count, int ms = 2000) {
-  std::string got;
-  char buf[1024];
-  WaitFor(
-      [&] {
-        int n = port.Read(buf, sizeof buf);
-        if (n > 0) got.append(buf, static_cast<size_t>(n));
-        return got.size() >= count || n < 0;
-      },
-      ms);
-  return got;
 }
 
 class SerialPortTest : public ::testing::Test {
@@ -263,8 +213,11 @@ TEST_F(SerialPortTest, IndependentReaderSeesTheInstrumentLine) {
 }
 
 TEST_F(SerialPortTest, RefusedLineSettingsFailAsSettingsErrorAndLeaveThePortClosed) {
-  for (SerialSettings s : {Line(12345), Line(115200, PARITY_NONE, 9), Line(115200, 0, 4)}) {
-    SCOPED_TRACE(s.baudRate);
+  // 0x200 is no parity of the port's (it is <windows.h>'s PARITY_ODD macro).
+  for (SerialSettings s : {Line(12345), Line(115200, PARITY_NONE, 9), Line(115200, 0, 4),
+                           Line(115200, 0x200), Line(115200, -1)}) {
+    SCOPED_TRACE(testing::Message() << s.baudRate << " baud, " << int(s.wordLength)
+                                    << " bits, parity " << s.parity);
     errno = 0;
     EXPECT_EQ(SERIAL_OPEN_SETTINGS_ERROR, port.Open(pty.path().c_str(), &s));
     EXPECT_EQ(EINVAL, errno);

@@ -1,0 +1,384 @@
+// wxSerialPort on a POSIX terminal device (termios, Linux ioctls).
+
+#include "serial/serialport.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+static_assert(LINE_DTR == TIOCM_DTR && LINE_RTS == TIOCM_RTS && LINE_CTS == TIOCM_CTS &&
+                  LINE_DCD == TIOCM_CAR && LINE_RI == TIOCM_RNG && LINE_DSR == TIOCM_DSR,
+              "line bits must equal the kernel's modem-control bits");
+
+namespace {
+
+struct RateEntry {
+  int baud;
+  speed_t code;
+};
+
+// Every rate the terminal interface can express; Open takes any of them.
+const RateEntry kRates[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+bool RateCode(int baud, speed_t* code) {
+  for (const RateEntry& entry : kRates) {
+    if (entry.baud == baud) {
+      *code = entry.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsLostDeviceError(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
+int ElapsedMs(std::chrono::steady_clock::time_point since) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - since)
+                .count();
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+// Applies t and checks that the driver took what matters: tcsetattr succeeds
+// when any part of the request was applied.
+bool ApplyTermios(int fd, const termios& t) {
+  if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
+  termios check;
+  if (tcgetattr(fd, &check) != 0) return false;
+  const tcflag_t cflagMask = CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS | CLOCAL | CREAD;
+  if ((check.c_cflag & cflagMask) != (t.c_cflag & cflagMask) ||
+      cfgetispeed(&check) != cfgetispeed(&t) || cfgetospeed(&check) != cfgetospeed(&t) ||
+      (check.c_iflag & (IXON | IXOFF)) != (t.c_iflag & (IXON | IXOFF))) {
+    errno = EINVAL;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+wxSerialPort::wxSerialPort()
+    : gone(false), writeStallMs(5000), errorCounts(), fd(-1), lastCounts{0, 0, 0, 0},
+      haveLastCounts(false) {}
+
+std::string wxSerialPort::DevicePath(const char* name) {
+  if (!name) return std::string();
+  const int number = ComPortNumber(name, false);
+  if (number >= 1 && number <= 9) return "/dev/ttyS" + std::to_string(number - 1);
+  return name;
+}
+
+SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
+  const std::string path = DevicePath(device);
+  int handle = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0) return SERIAL_OPEN_DEVICE_ERROR;
+
+  // Exclusive use: TIOCEXCL keeps out other openers except root; the
+  // advisory lock keeps out everyone who asks for it, root included, and
+  // this process's own second open.
+  bool markedExclusive = false;
+  auto fail = [handle, &markedExclusive](SerialOpenResult code) {
+    int saved = errno;
+    if (markedExclusive) ioctl(handle, TIOCNXCL);  // only our own mark
+    close(handle);
+    errno = saved;
+    return code;
+  };
+  if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) errno = EBUSY;
+    return fail(SERIAL_OPEN_DEVICE_ERROR);
+  }
+  if (ioctl(handle, TIOCEXCL) != 0) return fail(SERIAL_OPEN_DEVICE_ERROR);
+  markedExclusive = true;
+
+  RememberDeviceName(device);
+
+  termios t;
+  if (tcgetattr(handle, &t) != 0) return fail(SERIAL_OPEN_SETTINGS_ERROR);
+  cfmakeraw(&t);
+  speed_t rate;
+  if (!RateCode(settings.baudRate, &rate)) {
+    errno = EINVAL;
+    return fail(SERIAL_OPEN_SETTINGS_ERROR);
+  }
+  cfsetispeed(&t, rate);
+  cfsetospeed(&t, rate);
+  t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+  switch (settings.wordLength) {
+    case 5: t.c_cflag |= CS5; break;
+    case 6: t.c_cflag |= CS6; break;
+    case 7: t.c_cflag |= CS7; break;
+    case 8: t.c_cflag |= CS8; break;
+    default:
+      errno = EINVAL;
+      return fail(SERIAL_OPEN_SETTINGS_ERROR);
+  }
+  if (settings.parity < PARITY_NONE || settings.parity > PARITY_SPACE) {
+    errno = EINVAL;
+    return fail(SERIAL_OPEN_SETTINGS_ERROR);
+  }
+  // Parity is generated for odd and even only; mark and space run the line
+  // without parity. Received parity is never checked (INPCK stays off, as
+  // cfmakeraw leaves it).
+  if (settings.parity == PARITY_ODD) t.c_cflag |= PARENB | PARODD;
+  if (settings.parity == PARITY_EVEN) t.c_cflag |= PARENB;
+  if (settings.stopBits == 2) t.c_cflag |= CSTOPB;
+  if (settings.rtsCts) t.c_cflag |= CRTSCTS;
+  // HUPCL drops DTR and RTS when the port is closed, as they were raised for
+  // the time it is open.
+  t.c_cflag |= CLOCAL | CREAD | HUPCL;
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);
+  if (settings.xonXoff) {
+    t.c_iflag |= IXON | IXOFF;
+    t.c_cc[VSTART] = 0x11;
+    t.c_cc[VSTOP] = 0x13;
+  }
+  // With O_NONBLOCK, VMIN 1 and VTIME 0 an empty read fails with EAGAIN,
+  // while a hung-up line reads 0: the two stay apart.
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (!ApplyTermios(handle, t)) return fail(SERIAL_OPEN_SETTINGS_ERROR);
+
+  // DTR and RTS raised while open. Lines that do not exist (pseudo-terminals,
+  // some adapters) are no reason to refuse the port.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  int saved = errno;
+  ioctl(handle, TIOCMBIS, &lines);
+
+  serial_icounter_struct counts;
+  haveLastCounts = ioctl(handle, TIOCGICOUNT, &counts) == 0;
+  if (haveLastCounts) {
+    lastCounts[0] = counts.brk;
+    lastCounts[1] = counts.frame;
+    lastCounts[2] = counts.overrun + counts.buf_overrun;
+    lastCounts[3] = counts.parity;
+  }
+  errno = saved;
+
+  fd = handle;
+  return SERIAL_OPEN_OK;
+}
+
+void wxSerialPort::CloseDevice() {
+  // Write drains what it hands over, so output still queued here is what a
+  // stalled line refused; discarding it keeps close() from waiting for it.
+  if (!gone) {
+    tcflush(fd, TCOFLUSH);
+    // The exclusive mark belongs to the terminal, not to this descriptor: it
+    // would outlive the close while anyone else still has the device open.
+    ioctl(fd, TIOCNXCL);
+  }
+  close(fd);  // releases the advisory lock too
+  fd = -1;
+  haveLastCounts = false;
+}
+
+int wxSerialPort::IsOpen() { return fd >= 0; }
+
+void wxSerialPort::NoteFailure() {
+  if (IsLostDeviceError(errno)) gone = true;
+}
+
+// True when the line has hung up. Cheap (poll without waiting), so a Read that
+// found nothing can afford it.
+bool wxSerialPort::CheckHangup() {
+  pollfd p = {fd, POLLIN, 0};
+  int saved = errno;
+  int ready;
+  do {
+    ready = poll(&p, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  errno = saved;
+  if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) gone = true;
+  return gone;
+}
+
+int wxSerialPort::ReadDevice(char* buf, size_t len) {
+  for (;;) {
+    ssize_t got = read(fd, buf, len);
+    if (got > 0) return static_cast<int>(got);
+    if (got == 0) {
+      // End of file on a terminal in this mode means the line hung up.
+      if (CheckHangup()) {
+        errno = EIO;
+        return -1;
+      }
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (CheckHangup()) {
+        errno = EIO;
+        return -1;
+      }
+      errno = EAGAIN;
+      return 0;
+    }
+    NoteFailure();
+    return -1;
+  }
+}
+
+// Waits until the driver's output queue is empty, as long as it keeps moving,
+// then lets tcdrain wait for the last characters to leave the wire.
+int wxSerialPort::DrainOutput() {
+  int queued = 0;
+  if (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+    auto progress = std::chrono::steady_clock::now();
+    int last = queued;
+    while (queued > 0) {
+      SleepMilliseconds(queued > 64 ? 5 : 1);
+      if (ioctl(fd, TIOCOUTQ, &queued) != 0) break;
+      if (queued < last) {
+        last = queued;
+        progress = std::chrono::steady_clock::now();
+      } else if (writeStallMs > 0 && ElapsedMs(progress) >= writeStallMs) {
+        return 0;  // handed over, but the line does not move: do not wait forever
+      }
+    }
+  }
+  while (tcdrain(fd) != 0) {
+    if (errno == EINTR) continue;
+    NoteFailure();
+    return -1;
+  }
+  return 0;
+}
+
+int wxSerialPort::WriteDevice(const char* buf, size_t len) {
+  size_t done = 0;
+  auto progress = std::chrono::steady_clock::now();
+  while (done < len) {
+    ssize_t put = write(fd, buf + done, len - done);
+    if (put > 0) {
+      done += static_cast<size_t>(put);
+      progress = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      NoteFailure();
+      return -1;
+    }
+    // The driver's buffer is full: wait until it takes more, the line hangs
+    // up, or the stall time runs out.
+    int waitMs = 100;
+    if (writeStallMs > 0) {
+      int left = static_cast<int>(writeStallMs > INT_MAX ? INT_MAX : writeStallMs) -
+                 ElapsedMs(progress);
+      if (left <= 0) {
+        if (done > 0) return static_cast<int>(done);
+        errno = ETIMEDOUT;
+        return -1;
+      }
+      if (left < waitMs) waitMs = left;
+    }
+    pollfd p = {fd, POLLOUT, 0};
+    int ready = poll(&p, 1, waitMs);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      gone = true;
+      errno = EIO;
+      return -1;
+    }
+  }
+  if (DrainOutput() != 0) return -1;
+  return static_cast<int>(done);
+}
+
+int wxSerialPort::QueryInputCount(int* count) {
+  if (ioctl(fd, TIOCINQ, count) != 0) {
+    NoteFailure();
+    return -1;
+  }
+  return 0;
+}
+
+// The driver keeps running counters; the deltas are taken against the counts
+// of the previous query.
+int wxSerialPort::QueryLineErrors(int32_t delta[4]) {
+  serial_icounter_struct counts;
+  if (ioctl(fd, TIOCGICOUNT, &counts) != 0) {
+    NoteFailure();
+    return -1;
+  }
+  const int32_t now[4] = {counts.brk, counts.frame, counts.overrun + counts.buf_overrun,
+                          counts.parity};
+  for (int i = 0; i < 4; ++i) {
+    delta[i] = haveLastCounts ? now[i] - lastCounts[i] : 0;
+    if (delta[i] < 0) delta[i] = 0;  // the driver's counters were reset
+    lastCounts[i] = now[i];
+  }
+  haveLastCounts = true;
+  return 0;
+}
+
+int wxSerialPort::SetBreakState(bool on) {
+  if (ioctl(fd, on ? TIOCSBRK : TIOCCBRK) != 0) {
+    NoteFailure();
+    return -1;
+  }
+  return 0;
+}
+
+int wxSerialPort::ApplyBaudRate(int baud) {
+  speed_t code = B0;
+  RateCode(baud, &code);
+  termios t;
+  if (tcgetattr(fd, &t) != 0) {
+    NoteFailure();
+    return -1;
+  }
+  cfsetispeed(&t, code);
+  cfsetospeed(&t, code);
+  if (!ApplyTermios(fd, t)) {
+    NoteFailure();
+    return -1;
+  }
+  return 0;
+}
+
+int wxSerialPort::DriveLines(int raise, int drop) {
+  int result = 0;
+  int firstError = 0;
+  for (int bit : {LINE_DTR, LINE_RTS}) {
+    if (!((raise | drop) & bit)) continue;
+    int lines = bit;
+    if (ioctl(fd, (raise & bit) ? TIOCMBIS : TIOCMBIC, &lines) != 0) {
+      if (result == 0) firstError = errno;
+      result = -1;
+      NoteFailure();
+    }
+  }
+  if (result != 0) errno = firstError;
+  return result;
+}
+
+int wxSerialPort::QueryInputLines(int* lines) {
+  if (ioctl(fd, TIOCMGET, lines) != 0) {
+    NoteFailure();
+    return -1;
+  }
+  return 0;
+}
