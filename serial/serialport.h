@@ -19,10 +19,10 @@
 
 #ifdef _WIN32
 // <windows.h> defines PARITY_NONE ... PARITY_SPACE as macros of its own
-// (bits of COMMPROP, 0x100 and up), which would break the enum below: the
-// names are taken back here. Include <windows.h> before this header, never
-// after it: there its macros would replace these names unnoticed (Open then
-// refuses the parity as unknown).
+// (bits of COMMPROP, 0x100 and up), which would replace the names below
+// unnoticed. It is included here, once, and the names are taken back: a later
+// #include <windows.h> anywhere is then a no-op and cannot bring them back.
+#include <windows.h>
 #undef PARITY_NONE
 #undef PARITY_ODD
 #undef PARITY_EVEN
