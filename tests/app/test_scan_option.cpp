@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +87,7 @@ ScanResult RunScanner(const std::vector<std::string>& words, const char* options
   return r;
 }
 
+#ifndef _WIN32
 // The same scan with the C library's getopt in POSIX mode, in a child process
 // so that its hidden state starts fresh for every case.
 ScanResult RunGetopt(const std::vector<std::string>& words, const char* options) {
@@ -124,6 +127,7 @@ ScanResult RunGetopt(const std::vector<std::string>& words, const char* options)
   r.next = std::atoi(text.c_str() + bar + 1);
   return r;
 }
+#endif
 
 struct Case {
   std::vector<std::string> words;
@@ -169,11 +173,14 @@ TEST(ScanOption, CasesAndAgreementWithGetopt) {
     const ScanResult mine = RunScanner(c.words, c.options);
     EXPECT_EQ(mine.calls, c.calls);
     EXPECT_EQ(mine.next, c.next);
+#ifndef _WIN32
+    // Windows has no getopt to compare with; the expected values still hold.
     if (c.likeGetopt) {
       const ScanResult libc = RunGetopt(c.words, c.options);
       EXPECT_EQ(mine.calls, libc.calls) << "differs from getopt";
       EXPECT_EQ(mine.next, libc.next) << "index differs from getopt's optind";
     }
+#endif
   }
 }
 

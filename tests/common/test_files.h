@@ -7,6 +7,10 @@
 
 #include <dirent.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +23,7 @@
 
 namespace testfiles {
 
+#ifndef _WIN32
 // A fresh directory below /tmp, removed with everything in it when the
 // object goes.
 class ScopedTempDir {
@@ -38,6 +43,7 @@ class ScopedTempDir {
  private:
   std::string path_;
 };
+#endif
 
 // Runs `body` with the file descriptor `fd` (1 for standard output, 2 for
 // standard error) sent into a temporary file; returns what `body` wrote there.
@@ -52,8 +58,15 @@ inline std::string CaptureOutput(int fd, const std::function<void()>& body) {
   }
   const int saved = dup(fd);
   dup2(fileno(capture), fd);
+#ifdef _WIN32
+  // What the program writes, without the CR a text-mode stream adds.
+  const int mode = _setmode(fd, _O_BINARY);
+#endif
   body();
   std::fflush(stream);
+#ifdef _WIN32
+  _setmode(fd, mode);
+#endif
   dup2(saved, fd);
   close(saved);
   std::rewind(capture);
