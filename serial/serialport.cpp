@@ -201,6 +201,20 @@ int wxSerialPort::GetSettingsString(char* buf, size_t size) {
   return n;
 }
 
+int wxSerialPort::DriveLines(int raise, int drop) {
+  int result = 0;
+  int firstError = 0;
+  for (int line : {LINE_DTR, LINE_RTS}) {
+    if (!((raise | drop) & line)) continue;
+    if (DriveLine(line, (raise & line) != 0) != 0) {
+      if (result == 0) firstError = errno;
+      result = -1;
+    }
+  }
+  if (result != 0) errno = firstError;
+  return result;
+}
+
 int wxSerialPort::ClearLines(int mask) {
   if (!(mask & kOutputLines)) {
     errno = EINVAL;

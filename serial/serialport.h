@@ -202,6 +202,8 @@ class wxSerialPort : public SerialPortBase {
   // DTR is changed before RTS. Every named change is attempted; a failure of
   // any fails the call, and errno names the first one.
   int DriveLines(int raise, int drop);
+  // Raises or drops one output line (LINE_DTR or LINE_RTS); 0 or -1.
+  int DriveLine(int line, bool raise);
   void RememberDeviceName(const char* device);
 
   bool gone;

@@ -359,20 +359,13 @@ int wxSerialPort::ApplyBaudRate(int baud) {
   return 0;
 }
 
-int wxSerialPort::DriveLines(int raise, int drop) {
-  int result = 0;
-  int firstError = 0;
-  for (int bit : {LINE_DTR, LINE_RTS}) {
-    if (!((raise | drop) & bit)) continue;
-    int lines = bit;
-    if (ioctl(fd, (raise & bit) ? TIOCMBIS : TIOCMBIC, &lines) != 0) {
-      if (result == 0) firstError = errno;
-      result = -1;
-      NoteFailure();
-    }
+int wxSerialPort::DriveLine(int line, bool raise) {
+  int lines = line;
+  if (ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &lines) != 0) {
+    NoteFailure();
+    return -1;
   }
-  if (result != 0) errno = firstError;
-  return result;
+  return 0;
 }
 
 int wxSerialPort::QueryInputLines(int* lines) {

@@ -416,21 +416,13 @@ int wxSerialPort::ApplyBaudRate(int baud) {
   return 0;
 }
 
-int wxSerialPort::DriveLines(int raise, int drop) {
-  int result = 0;
-  int firstError = 0;
-  for (int bit : {LINE_DTR, LINE_RTS}) {
-    if (!((raise | drop) & bit)) continue;
-    DWORD function = bit == LINE_DTR ? ((raise & bit) ? SETDTR : CLRDTR)
-                                     : ((raise & bit) ? SETRTS : CLRRTS);
-    if (!EscapeCommFunction(AsHandle(handle_), function)) {
-      NoteFailure(GetLastError());
-      if (result == 0) firstError = errno;
-      result = -1;
-    }
+int wxSerialPort::DriveLine(int line, bool raise) {
+  const DWORD function = line == LINE_DTR ? (raise ? SETDTR : CLRDTR) : (raise ? SETRTS : CLRRTS);
+  if (!EscapeCommFunction(AsHandle(handle_), function)) {
+    NoteFailure(GetLastError());
+    return -1;
   }
-  if (result != 0) errno = firstError;
-  return result;
+  return 0;
 }
 
 int wxSerialPort::QueryInputLines(int* lines) {

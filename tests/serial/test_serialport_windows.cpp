@@ -467,7 +467,12 @@ TEST_F(ComPortTest, LostDeviceIsReportedAndNothingHangs) {
   // The far end goes away; an empty read looks like an idle line, so only the
   // status query can tell.
   const std::string hangup("\0HANGUP\n", 8);
-  ASSERT_EQ(static_cast<int>(hangup.size()), port.Write(hangup.data(), hangup.size()));
+  // The peer may hang up before Write has seen its bytes leave: then the
+  // Write itself is the first to report the lost device.
+  errno = 0;
+  const int written = port.Write(hangup.data(), hangup.size());
+  ASSERT_TRUE(written == static_cast<int>(hangup.size()) || (written == -1 && errno == EIO))
+      << written << " errno " << errno;
   char buf[1024];
   auto start = Clock::now();
   ASSERT_TRUE(WaitFor([&] { return port.Read(buf, sizeof buf) < 0; }))
