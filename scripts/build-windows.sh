@@ -14,15 +14,7 @@ cd "$(dirname "$0")/.."
 build=${WINDOWS_BUILD_DIR:-build-windows}
 
 packages=(cmake make gettext zip nsis googletest g++-mingw-w64-x86-64 mingw-w64-tools binutils-mingw-w64-x86-64)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+./scripts/ensure-packages.sh "${packages[@]}"
 
 prefix=$(./scripts/build-windows-sysroot.sh | tail -n 1)
 

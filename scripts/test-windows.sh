@@ -18,15 +18,7 @@ build=$repo/${WINDOWS_BUILD_DIR:-build-windows}
 ./scripts/build-windows.sh
 
 packages=(wine xvfb xauth xdotool imagemagick python3-pil)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+./scripts/ensure-packages.sh "${packages[@]}"
 
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all

@@ -21,6 +21,7 @@
 #include "awx/awx_separator.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"
+#include "tests/awx/toolbar_test_support.h"
 #include "tests/common/gui_test.h"
 
 #include "resources/toolbar/copy.xpm"
@@ -36,41 +37,10 @@
 #include "resources/toolbar/settings.xpm"
 #include "resources/toolbar/settings_disabled.xpm"
 
-void PrintTo(const wxColour& c, std::ostream* os) {
-  *os << "(" << int(c.Red()) << "," << int(c.Green()) << "," << int(c.Blue()) << ")";
-}
-
 namespace {
 
-wxColour At(const wxImage& img, int x, int y) {
-  return wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
-}
-
-class ToolbarTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    frame_ = new wxFrame(nullptr, wxID_ANY, "toolbar", wxPoint(40, 40), wxSize(640, 240));
-    panel_ = new wxPanel(frame_);
-    frame_->Show();
-    ASSERT_TRUE(guitest::WaitFor([&] { return panel_->IsShownOnScreen(); }, 5000));
-  }
-  void TearDown() override { guitest::DestroyAllTopLevels(); }
-
-  awxToolbar* NewToolbar(bool gradient, int border = 0) {
-    auto* tb = new awxToolbar(panel_, wxID_ANY);
-    tb->m_gradient = gradient;
-    tb->m_border = border;
-    return tb;
-  }
-
-  // A child of the toolbar that is no button: just a window of that size.
-  wxWindow* Block(awxToolbar* tb, int w, int h) {
-    return new wxWindow(tb, wxID_ANY, wxDefaultPosition, wxSize(w, h));
-  }
-
-  wxFrame* frame_ = nullptr;
-  wxPanel* panel_ = nullptr;
-};
+using toolbartest::At;
+using toolbartest::ToolbarTest;
 
 struct Item {
   enum Kind { BUTTON, TOGGLE, SEPARATOR } kind;
