@@ -34,22 +34,18 @@ pkgdir=$(readlink -f "$here/@_grabix_bin_to_pkg@")
 exec "$pkgdir/grabix" "$@"
 ]] @ONLY)
 
-if(TARGET grabix)
-  install(TARGETS grabix RUNTIME DESTINATION ${GRABIX_INSTALL_PKGDIR})
-  install(PROGRAMS ${_grabix_stage}/grabix DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS grabix RUNTIME DESTINATION ${GRABIX_INSTALL_PKGDIR})
+install(PROGRAMS ${_grabix_stage}/grabix DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 foreach(tool trvsim trvdecode)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${GRABIX_INSTALL_PKGDIR})
-    install(CODE "
-      set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-      file(MAKE_DIRECTORY \"\${_dir}\")
-      file(REMOVE \"\${_dir}/${tool}\")
-      message(STATUS \"Installing: \${_dir}/${tool} -> ${_grabix_bin_to_pkg}/${tool}\")
-      file(CREATE_LINK \"${_grabix_bin_to_pkg}/${tool}\" \"\${_dir}/${tool}\" SYMBOLIC)
-    ")
-  endif()
+  install(TARGETS ${tool} RUNTIME DESTINATION ${GRABIX_INSTALL_PKGDIR})
+  install(CODE "
+    set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(MAKE_DIRECTORY \"\${_dir}\")
+    file(REMOVE \"\${_dir}/${tool}\")
+    message(STATUS \"Installing: \${_dir}/${tool} -> ${_grabix_bin_to_pkg}/${tool}\")
+    file(CREATE_LINK \"${_grabix_bin_to_pkg}/${tool}\" \"\${_dir}/${tool}\" SYMBOLIC)
+  ")
 endforeach()
 
 # Catalogs and help books as resources/ builds them beside the program.
@@ -60,9 +56,7 @@ foreach(po ${_grabix_po_files})
           DESTINATION ${GRABIX_INSTALL_PKGDIR}/${lang}/LC_MESSAGES)
 endforeach()
 foreach(lang en de)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/doc/help/${lang})
-    install(FILES ${CMAKE_BINARY_DIR}/grabix_help_${lang}.zip DESTINATION ${GRABIX_INSTALL_PKGDIR})
-  endif()
+  install(FILES ${CMAKE_BINARY_DIR}/grabix_help_${lang}.zip DESTINATION ${GRABIX_INSTALL_PKGDIR})
 endforeach()
 
 # Desktop entry and icon.
@@ -84,9 +78,6 @@ install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RE
 # no time stamp, so the same source gives the same file).
 find_program(GRABIX_GZIP gzip)
 foreach(page grabix trvdecode trvsim)
-  if(NOT TARGET ${page})
-    continue()
-  endif()
   set(_grabix_man_source ${CMAKE_SOURCE_DIR}/doc/${page}.1)
   if(GRABIX_GZIP)
     add_custom_command(
