@@ -4,7 +4,7 @@
 #   1. the core tests (parser, decoder, option scanner) as .exe files;
 #   2. the serial port against a pseudo-terminal mapped to COM5;
 #   3. trvdecode.exe on the sample capture, pictures read back with PIL, and
-#      in German;
+#      in German; trvsim.exe sending through a COM port;
 #   4. grabix.exe -p COM5 under Xvfb: a dump written into the line appears on
 #      the screen pixel for pixel.
 # Every Wine command runs through scripts/wine-run.sh, in a mount namespace in
@@ -74,6 +74,10 @@ german_check() {
   grep -qF 'Aufruf: trvdecode [-o DIR]' <<<"$text" || { echo "no German usage text: $text" >&2; return 1; }
 }
 step trvdecode_german german_check
+
+# trvsim.exe sends its test screens through COM6; trvdecode.exe decodes them.
+step trvsim_com6_screens /usr/bin/python3 "$repo/tests/windows/trvsim_port.py" \
+  "$wine_run" "$build/trvsim.exe" "$build/trvdecode.exe" "$out/trvsim"
 
 # 4. grabix.exe on COM5 under a virtual X server.
 grabix_check() {
