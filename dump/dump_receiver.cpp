@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -101,6 +102,7 @@ bool DumpReceiver::ParseHeader() {
 DumpReceiver::FeedResult DumpReceiver::Feed(const uint8_t* bytes, int32_t count,
                                               int32_t& remaining) {
   if (bytes == nullptr || count < 0) count = 0;
+  offendingByteLeft_ = false;
   int32_t i = 0;
   while (i < count) {
     if (state_ == kStateError) {
@@ -134,7 +136,11 @@ DumpReceiver::FeedResult DumpReceiver::Feed(const uint8_t* bytes, int32_t count,
       }
       if (i < count && state_ == kStateData) {
         state_ = bytes[i] == kLF ? kStateAfterData : kStateError;
-        ++i;
+        if (state_ == kStateError && bytes[i] == '@') {
+          offendingByteLeft_ = true;  // a cut-off dump: the next one starts here
+        } else {
+          ++i;
+        }
       }
       continue;
     }
@@ -165,6 +171,11 @@ DumpReceiver::FeedResult DumpReceiver::Feed(const uint8_t* bytes, int32_t count,
           state_ = kStateError;
         } else if (b == 'D') {
           state_ = kStateD;
+        } else if (header.headerText.size() >= kMaxHeaderText) {
+          // Give the memory back now: clear() would keep the capacity for as
+          // long as the receiver lives.
+          std::string().swap(header.headerText);
+          state_ = kStateError;
         } else {
           header.headerText.push_back(static_cast<char>(b));
         }
@@ -219,6 +230,14 @@ DumpReceiver::FeedResult DumpReceiver::Feed(const uint8_t* bytes, int32_t count,
         state_ = kStateError;
         break;
     }
+    // An "@" that breaks a frame is where the next dump begins when the
+    // previous one was cut off: it stays for the next frame instead of being
+    // lost with the broken one. Hunting takes it without an error, so feeding
+    // it again after Reset always gets further.
+    if (state_ == kStateError && b == '@') {
+      --i;
+      offendingByteLeft_ = true;
+    }
   }
 
   remaining = 0;
@@ -252,17 +271,31 @@ bool FeedDumpBlock(DumpReceiver& receiver, const uint8_t* bytes, int32_t count,
       if (result == DumpReceiver::kInData && examined > 0) handler(result, at - 1);
       return at == count;
     }
+    // An "@" that broke the frame was left for the next one: it is the
+    // offending byte, and the first byte fed after the reset.
+    const bool atLeft = result == DumpReceiver::kFrameError && receiver.OffendingByteLeft();
     if (examined == 0) {
+      // Nothing examined: a receiver handed in finished, or an "@" at the
+      // block's start that broke the frame. The reset receiver takes that "@"
+      // in any case, so a second such end in a row would never end.
       if (stalled) return false;
       stalled = true;
-      receiver.Reset();
-      continue;
+      if (!atLeft) {
+        receiver.Reset();
+        continue;
+      }
+    } else {
+      stalled = false;
     }
-    stalled = false;
-    const bool goOn = handler(result, at - 1);
+    const bool goOn = handler(result, atLeft ? at : at - 1);
     // What follows a finished or broken dump may already be the next one.
     receiver.Reset();
-    if (!goOn) return false;
+    if (!goOn) {
+      // Everything up to the event's byte is examined, the "@" too: the
+      // receiver stands inside the frame it opened.
+      if (atLeft) receiver.Feed(bytes + at, 1, remaining);
+      return false;
+    }
   }
   return true;
 }

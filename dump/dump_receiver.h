@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,9 @@
 // one with a zero width: nothing is allocated from an unchecked value.
 constexpr int32_t kMaxDumpDimension = 8192;            // width and height
 constexpr int64_t kMaxDumpByteSize = 64 * 1024 * 1024; // raster bytes
+// The header holds three short key lines; a longer one is a frame error
+// rather than memory held for a stream that never says "DATA".
+constexpr size_t kMaxHeaderText = 4096;                // bytes between "@BMP" and "DATA"
 
 // Header values of the dump being received. Keys missing from a header keep
 // the value of the previous dump.
@@ -69,10 +73,17 @@ class DumpReceiver {
   // Examines the bytes in order and says where the stream stands (see
   // FeedResult). `remaining` is the number of bytes of this block not
   // examined: 0 when all were examined; after kFrameError, the bytes behind
-  // the offending byte; after kComplete, the bytes behind the final LF.
+  // the offending byte, or from it on when it is an "@" (see
+  // OffendingByteLeft); after kComplete, the bytes behind the final LF.
   // FeedDumpBlock below does the resetting and feeding again for a caller
   // that wants every frame of a block.
   FeedResult Feed(const uint8_t* bytes, int32_t count, int32_t& remaining);
+
+  // True when the last Feed broke a frame at an "@" and left that byte in
+  // `remaining`: it is most likely the start of the next dump (the previous
+  // one was cut off), so it is fed again after Reset. False after any other
+  // result, and when Feed found the receiver already finished.
+  bool OffendingByteLeft() const { return offendingByteLeft_; }
 
   // Back to hunting. The buffer is released lazily, at the next byte examined;
   // the header fields keep their values.
@@ -102,6 +113,7 @@ class DumpReceiver {
   uint32_t writePos_ = 0;
   bool highNibble_ = true;
   uint8_t partial_ = 0;
+  bool offendingByteLeft_ = false;
 };
 
 // Receives the events of FeedDumpBlock. `event` is DumpReceiver::kComplete
@@ -109,7 +121,8 @@ class DumpReceiver {
 // the byte that ended it; or kInData when the block ends inside a data
 // section (GetData may have grown), `offset` then being the block's last byte. The
 // receiver is seen as the event left it: its header and GetData describe that
-// frame. Returning false stops the feeding.
+// frame. A frame error ended by an "@" names that "@", which then opens the
+// next frame. Returning false stops the feeding.
 using DumpEventHandler = std::function<bool(DumpReceiver::FeedResult event, int32_t offset)>;
 
 // Feeds a whole block through `receiver`, the way every reader of a stream
@@ -123,8 +136,9 @@ using DumpEventHandler = std::function<bool(DumpReceiver::FeedResult event, int3
 // finished (fed directly and not reset) is reset first, without reporting
 // that frame again. Returns true when the whole block was fed; false when the
 // handler stopped the feeding (the bytes behind the event's byte are left
-// unexamined) or when the receiver broke its own contract (the feeding stops
-// rather than loop). Null `bytes` or a count below 1 feed nothing and give
+// unexamined; an "@" that ended a frame has already opened the next one) or
+// when the receiver broke its own contract (the feeding stops rather than
+// loop). Null `bytes` or a count below 1 feed nothing and give
 // true.
 bool FeedDumpBlock(DumpReceiver& receiver, const uint8_t* bytes, int32_t count,
                    const DumpEventHandler& handler);

@@ -5,11 +5,17 @@
 // Input: the first byte picks a block size (1 to 256), the rest is the stream.
 // The stream is scanned twice, in one block and in blocks of that size; both
 // scans must find the same frames with the same bytes and decode them to the
-// same pixels. Besides the sanitizers' findings, a broken invariant traps.
+// same pixels. Each frame must begin at the first "@" after the previous
+// frame's end, which is that end's byte itself when an "@" broke the frame (it
+// opens the next one), and a complete frame must be exactly "@BMP", its header
+// text, "DATA" LF, hex digits, LF "@END" LF. Besides the sanitizers'
+// findings, a broken invariant traps.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,10 +44,42 @@ struct Frame {
   }
 };
 
+bool IsHexDigit(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Stream offset of the first "@" in [from, to), or `to` when there is none.
+size_t FirstAt(const uint8_t* data, size_t from, size_t to) {
+  if (from >= to) return to;
+  const void* at = std::memchr(data + from, '@', to - from);
+  return at == nullptr ? to : static_cast<size_t>(static_cast<const uint8_t*>(at) - data);
+}
+
+// Where the frame that ends with the final LF at `end` began, read backwards
+// from the wire format; `size` when the bytes are not such a frame.
+size_t CompleteFrameStart(const uint8_t* data, size_t size, size_t end, const std::string& header) {
+  static const char kTrailer[] = "\n@END\n";
+  if (end < 5 || std::memcmp(data + end - 5, kTrailer, 6) != 0) return size;
+  size_t lf = end - 5;  // the LF after the data; the LF after DATA is sought
+  do {
+    if (lf == 0) return size;
+    --lf;
+  } while (IsHexDigit(data[lf]));
+  const size_t headerBytes = 4 + header.size() + 4;  // "@BMP", header, "DATA"
+  if (data[lf] != '\n' || lf < headerBytes) return size;
+  const size_t start = lf - headerBytes;
+  if (std::memcmp(data + start, "@BMP", 4) != 0 ||
+      std::memcmp(data + start + 4, header.data(), header.size()) != 0 ||
+      std::memcmp(data + lf - 4, "DATA", 4) != 0)
+    return size;
+  return start;
+}
+
 std::vector<Frame> Scan(const uint8_t* data, size_t size, size_t block) {
   DumpReceiver receiver;
   std::unique_ptr<RasterDecoder> decoder;
   std::vector<Frame> frames;
+  size_t resume = 0;  // stream offset where the receiver hunts again
 
   // The buffer against the header it was sized from, and the decoder caught
   // up with it.
@@ -94,6 +132,15 @@ std::vector<Frame> Scan(const uint8_t* data, size_t size, size_t block) {
           // A frame ends only at a byte examined after the previous end.
           Check(offset > lastEnd);
           lastEnd = offset;
+          const size_t end = pos + size_t(offset);
+          const size_t start = FirstAt(data, resume, end);
+          Check(start < end);
+          if (event == DumpReceiver::kComplete) {
+            Check(CompleteFrameStart(data, size, end, receiver.header.headerText) == start);
+          }
+          // An "@" that broke a frame opens the next one; any other byte
+          // that ended a frame is gone with it.
+          resume = event == DumpReceiver::kFrameError && data[end] == '@' ? end : end + 1;
           Frame f{event, int64_t(pos) + offset, {}, {}};
           if (raster != nullptr) f.data.assign(raster, raster + length);
           if (decoder) {
@@ -110,6 +157,8 @@ std::vector<Frame> Scan(const uint8_t* data, size_t size, size_t block) {
           receiver.State() != DumpReceiver::kStateComplete);
     checkRaster();
   }
+  // An "@" behind the last frame's end opened a frame that is still going on.
+  Check(receiver.InsideDump() == (FirstAt(data, resume, size) < size));
   return frames;
 }
 

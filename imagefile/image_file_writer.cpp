@@ -1,7 +1,10 @@
 #include "imagefile/image_file_writer.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
@@ -42,6 +45,31 @@ NativePath NativeFromBytes(const std::string& path) { return path; }
 NativePath NativeFromString(const wxString& path) { return std::string(path.fn_str()); }
 wxString Displayable(const NativePath& path) { return wxString::FromUTF8(path.c_str()); }
 #endif
+
+// The temporary file being written, for RemoveImageFileInProgress. A signal
+// handler may read it at any moment, so it lives in storage that is never
+// allocated or freed, and the flag says when the name in it is whole.
+#ifdef _WIN32
+using NativeChar = wchar_t;
+constexpr size_t kInProgressCapacity = 32768;  // the longest name Windows allows
+#else
+using NativeChar = char;
+constexpr size_t kInProgressCapacity = 4096 + 64;  // PATH_MAX and the temporary's suffix
+#endif
+NativeChar g_inProgress[kInProgressCapacity];
+volatile std::sig_atomic_t g_inProgressSet = 0;
+
+void SetInProgress(const NativePath& path) {
+  g_inProgressSet = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path.size() >= kInProgressCapacity) return;
+  path.copy(g_inProgress, path.size());
+  g_inProgress[path.size()] = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_inProgressSet = 1;
+}
+
+void ClearInProgress() { g_inProgressSet = 0; }
 
 // What follows the last dot of the file name; a leading dot only marks a
 // hidden file.
@@ -187,6 +215,7 @@ bool WriteNative(const wxImage& image, const NativePath& path, wxString* error, 
   NativePath temporary;
   const int fd = CreateTemporary(target.path, &temporary);
   if (fd < 0) return fail(SystemError(errno));
+  SetInProgress(temporary);
 
   int writeErrno = 0;
 #ifndef _WIN32
@@ -201,12 +230,16 @@ bool WriteNative(const wxImage& image, const NativePath& path, wxString* error, 
     wxImage copy(image);
     if (type == wxBITMAP_TYPE_JPEG) copy.SetOption(wxIMAGE_OPTION_QUALITY, kJpegQuality);
     wxFile file(fd);
-    {
+    try {
       wxFileOutputStream stream(file);  // borrows the descriptor
       errno = 0;
       written = copy.SaveFile(stream, type) && stream.GetLastError() == wxSTREAM_NO_ERROR;
+      if (!written) writeErrno = file.GetLastError() != 0 ? file.GetLastError() : errno;
+    } catch (const std::bad_alloc&) {
+      // An encoder's buffers: the temporary still has to go.
+      written = false;
+      writeErrno = ENOMEM;
     }
-    if (!written) writeErrno = file.GetLastError() != 0 ? file.GetLastError() : errno;
     file.Detach();
   }
   const int finishErrno = FinishFile(fd);
@@ -216,12 +249,13 @@ bool WriteNative(const wxImage& image, const NativePath& path, wxString* error, 
   }
   if (!written) {
     RemoveFile(temporary);
+    ClearInProgress();
     return fail(writeErrno != 0 ? SystemError(writeErrno) : _("The picture could not be encoded."));
   }
-  if (const int moveErrno = ReplaceWith(temporary, target.path)) {
-    RemoveFile(temporary);
-    return fail(SystemError(moveErrno));
-  }
+  const int moveErrno = ReplaceWith(temporary, target.path);
+  if (moveErrno != 0) RemoveFile(temporary);
+  ClearInProgress();
+  if (moveErrno != 0) return fail(SystemError(moveErrno));
   return true;
 }
 
@@ -235,4 +269,15 @@ bool WriteImageFile(const wxImage& image, const wxString& path, wxString* error,
 bool WriteImageFile(const wxImage& image, const std::string& path, wxString* error, wxBitmapType type,
                     ExistingImageFile existing) {
   return WriteNative(image, NativeFromBytes(path), error, type, existing);
+}
+
+void RemoveImageFileInProgress() {
+  if (g_inProgressSet == 0) return;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+#ifdef _WIN32
+  _wunlink(g_inProgress);
+#else
+  unlink(g_inProgress);
+#endif
+  g_inProgressSet = 0;
 }

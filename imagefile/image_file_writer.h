@@ -30,3 +30,12 @@ bool WriteImageFile(const wxImage& image, const wxString& path, wxString* error,
 bool WriteImageFile(const wxImage& image, const std::string& path, wxString* error,
                     wxBitmapType type = wxBITMAP_TYPE_ANY,
                     ExistingImageFile existing = ExistingImageFile::kUpdate);
+
+// Removes the temporary file of the picture being written at this moment, if
+// there is one, so that a program ended by a signal leaves no hidden
+// half-written file behind; the target path stays as it was. It uses only
+// calls that are safe in a signal handler, which is where it belongs: the
+// handler then ends the program as the signal would have. One write at a
+// time is known (the one that registered its temporary last), and a name
+// longer than the system's path limit is not.
+void RemoveImageFileInProgress();

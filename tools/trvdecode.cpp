@@ -1,13 +1,14 @@
 // trvdecode: turns captured serial streams of TRV screen dumps into picture
 // files, without a display.
 //
-//   trvdecode [-o DIR] [-f png|bmp|jpg] FILE...
+//   trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] FILE...
 //
 // Each FILE ("-" for standard input) is one byte stream, scanned with the same
 // receiver and decoder the program uses on the serial line.
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
@@ -19,15 +20,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <wx/image.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 
 #include "imagefile/image_file_writer.h"
 #include "dump/dump_receiver.h"
 #include "dump/raster_decoder.h"
+#include "tools/crlf_filter.h"
 #include "tools/tool_common.h"
 
 namespace {
@@ -87,25 +91,30 @@ constexpr char kSeparators[] = "/";
 // Exit statuses.
 constexpr int kExitPictures = 0;          // at least one picture written, nothing failed
 constexpr int kExitNoDump = 1;            // the input held no complete dump
-constexpr int kExitFailure = kExitUsage;  // usage error, unreadable input, unwritable output
+constexpr int kExitFailure = kExitUsage;  // usage error, unreadable input, unwritable output,
+                                          // memory exhausted
 
 wxString Usage() {
-  return _("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] FILE...\n"
+  return _("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] FILE...\n"
            "Decodes the screen dumps of a TRV instrument captured from its serial line\n"
            "(for example with a terminal program's log) into picture files.\n"
            "\n"
-           "  -o DIR   write the pictures into DIR (created if missing; default: the\n"
-           "           current directory)\n"
-           "  -f FMT   picture format: png (default), bmp or jpg\n"
-           "  --help   show this text and exit\n"
+           "  -o DIR    write the pictures into DIR (created if missing; default: the\n"
+           "            current directory)\n"
+           "  -f FMT    picture format: png (default), bmp or jpg\n"
+           "  --strict  take the bytes exactly as the instrument sends them: a CR before\n"
+           "            an LF breaks a frame\n"
+           "  --help    show this text and exit\n"
            "\n"
-           "Each FILE, or - for standard input, is scanned for dumps. Every complete dump\n"
-           "becomes DIR/dump-0001.png, dump-0002.png, ... numbered across all files;\n"
+           "Each FILE, or - for standard input, is scanned for dumps. A CR directly before\n"
+           "an LF counts as part of the line end, as terminal logs write it. Every complete\n"
+           "dump becomes DIR/dump-0001.png, dump-0002.png, ... numbered across all files;\n"
            "existing files of these names are replaced. A broken frame is reported with\n"
            "its byte offset and scanning goes on.\n"
            "\n"
            "Exit status: 0 when pictures were written, 1 when the input held no complete\n"
-           "dump, 2 on a usage error or a file that cannot be read or written.");
+           "dump, 2 on a usage error, a file that cannot be read or written, or when the\n"
+           "memory runs out.");
 }
 
 struct Format {
@@ -120,10 +129,11 @@ const Format kFormats[] = {
 
 class Converter {
  public:
-  Converter(const std::string& dir, const Format& format) : dir_(dir), format_(format) {}
+  Converter(const std::string& dir, const Format& format, bool strict)
+      : dir_(dir), format_(format), strict_(strict) {}
 
   // Scans one stream. Returns false when it could not be read or a picture
-  // could not be written; the latter stops the whole run.
+  // could not be made or written; the latter stops the whole run.
   bool ScanFile(const std::string& path);
 
   bool WriteFailed() const { return writeFailed_; }
@@ -131,9 +141,11 @@ class Converter {
 
  private:
   bool WritePicture(const DumpReceiver& receiver, const wxString& source);
+  bool MakePicture(const DumpReceiver& receiver, const wxString& source);
 
   std::string dir_;
   const Format& format_;
+  bool strict_ = false;  // CR LF is not a line end
   int pictures_ = 0;
   bool writeFailed_ = false;
 };
@@ -149,8 +161,23 @@ bool Converter::ScanFile(const std::string& path) {
 
   // One receiver per stream: header values never carry over between files.
   DumpReceiver receiver;
+  CrLfFilter filter;
   std::vector<uint8_t> block(64 * 1024);
   int64_t base = 0;  // stream offset of the block
+  // Feeds bytes on to the receiver; `where` gives the stream offset of a byte.
+  auto feed = [&](const uint8_t* bytes, size_t count, auto where) {
+    return FeedDumpBlock(
+        receiver, bytes, static_cast<int32_t>(count),
+        [&](DumpReceiver::FeedResult event, int32_t offset) {
+          if (event == DumpReceiver::kComplete) return WritePicture(receiver, name);
+          if (event == DumpReceiver::kFrameError) {
+            Error(wxString::Format(_("%s: frame error at byte offset %lld"), name,
+                                   static_cast<long long>(where(offset))));
+          }
+          return true;
+        });
+  };
+  auto filtered = [&](int32_t offset) { return filter.StreamOffset(static_cast<size_t>(offset)); };
   bool ok = true;
   for (;;) {
     const int n = ReadSome(fd, block.data(), block.size());
@@ -160,19 +187,22 @@ bool Converter::ScanFile(const std::string& path) {
       ok = false;
       break;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      if (!strict_) {
+        const std::vector<uint8_t>& rest = filter.Finish(base);
+        ok = feed(rest.data(), rest.size(), filtered);
+      }
+      break;
+    }
 
-    const bool fed = FeedDumpBlock(
-        receiver, block.data(), static_cast<int32_t>(n),
-        [&](DumpReceiver::FeedResult event, int32_t offset) {
-          if (event == DumpReceiver::kComplete) return WritePicture(receiver, name);
-          if (event == DumpReceiver::kFrameError) {
-            Error(wxString::Format(_("%s: frame error at byte offset %lld"), name,
-                                   static_cast<long long>(base + offset)));
-          }
-          return true;
-        });
-    if (!fed) {  // a picture could not be written
+    bool fed;
+    if (strict_) {
+      fed = feed(block.data(), static_cast<size_t>(n), [&](int32_t offset) { return base + offset; });
+    } else {
+      const std::vector<uint8_t>& bytes = filter.Filter(block.data(), static_cast<size_t>(n), base);
+      fed = feed(bytes.data(), bytes.size(), filtered);
+    }
+    if (!fed) {  // a picture could not be made or written
       ok = false;
       break;
     }
@@ -188,6 +218,24 @@ bool Converter::ScanFile(const std::string& path) {
 }
 
 bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& source) {
+  // A large picture needs its pixels twice (decoder and image): where memory
+  // is short, say so and stop rather than crash.
+  bool made = false;
+  try {
+    made = MakePicture(receiver, source);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!made) {
+    Error(wxString::Format(_("%s: out of memory for a picture of %d x %d pixels"), source,
+                           receiver.header.width, receiver.header.height));
+    writeFailed_ = true;
+  }
+  return made && !writeFailed_;
+}
+
+// False only when memory ran out; a write that fails is reported here and
+// recorded in writeFailed_.
+bool Converter::MakePicture(const DumpReceiver& receiver, const wxString& source) {
   const DumpHeader& h = receiver.header;
   uint32_t length = 0;
   const uint8_t* data = receiver.GetData(length);
@@ -198,7 +246,12 @@ bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& sourc
   decoder.Decode(data, length);
   if (decoder.Width() == 0) return true;  // nothing a picture could hold
 
-  wxImage image(decoder.Width(), decoder.Height(), false);
+  wxImage image;
+  {
+    wxLogNull quiet;  // a failed allocation is reported as such below
+    image.Create(decoder.Width(), decoder.Height(), false);
+  }
+  if (!image.IsOk() || image.GetData() == nullptr) return false;
   std::memcpy(image.GetData(), decoder.Pixels(),
               static_cast<size_t>(decoder.Width()) * decoder.Height() * 3);
 
@@ -213,7 +266,7 @@ bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& sourc
   if (!WriteImageFile(image, path, &error, format_.type, ExistingImageFile::kReplace)) {
     Error(wxString::Format(_("cannot write %s: %s"), shown, error));
     writeFailed_ = true;
-    return false;
+    return true;
   }
   const wxString depth = wxString::Format(
       wxPLURAL("%d bit per pixel", "%d bits per pixel", h.bitsPerPixel), h.bitsPerPixel);
@@ -223,6 +276,31 @@ bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& sourc
                            h.bitsPerPixel, shown));
   }
   return true;
+}
+
+// Ends the program as the signal would have, but without the half-written
+// picture: its temporary file is hidden and would stay behind.
+extern "C" void RemoveUnfinishedPicture(int signo) {
+  RemoveImageFileInProgress();
+  signal(signo, SIG_DFL);
+  raise(signo);
+}
+
+void RemoveUnfinishedPictureOnSignals() {
+#ifdef _WIN32
+  // The only ending signals Windows raises for a console program.
+  for (int signo : {SIGINT, SIGTERM}) signal(signo, RemoveUnfinishedPicture);
+#else
+  struct sigaction action {};
+  action.sa_handler = RemoveUnfinishedPicture;
+  sigemptyset(&action.sa_mask);
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    // A signal ignored by whoever started us stays ignored.
+    if (sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(signo, &action, nullptr);
+  }
+#endif
 }
 
 // Creates `dir` and its missing parents.
@@ -256,6 +334,7 @@ int main(int argc, char** argv) {
   std::string dir;
   const Format* format = &kFormats[0];
   std::vector<std::string> files;
+  bool strict = false;
   bool optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -263,6 +342,8 @@ int main(int argc, char** argv) {
       files.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
+    } else if (arg == "--strict") {
+      strict = true;
     } else if (arg == "--help" || arg == "-h") {
       Print(stdout, Usage());
       return 0;
@@ -304,7 +385,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  Converter converter(dir == "." ? std::string() : dir, *format);
+  RemoveUnfinishedPictureOnSignals();
+  Converter converter(dir == "." ? std::string() : dir, *format, strict);
   bool failed = false;
   for (const std::string& file : files) {
     if (!converter.ScanFile(file)) failed = true;

@@ -296,6 +296,40 @@ std::vector<StreamCase> StreamCases() {
     cases.push_back({"more data than announced; its trailer is then a second frame error", in, {Error(19 + 33, 16, 8, 1, 16, kSmall), Error(19 + 33 + 3, 16, 8, 1, 16)}});
   }
   {
+    // A dump cut off anywhere and followed by the next one: the "@" of the
+    // next "@BMP" breaks the cut-off frame and opens the next. The broken
+    // frame keeps what it received.
+    const std::string next = Frame("x=8y=8b=1", "81");
+    const std::string cutData = Head("x=16y=8b=1", Hex(kSmall).substr(0, 11));
+    const struct {
+      const char* name;
+      std::string cut;
+      Event error;  // at the "@" of the next dump
+    } cutOff[] = {
+        {"cut off in the data", cutData, Error(int64_t(cutData.size()), 16, 8, 1, 16, kSmall.substr(0, 5))},
+        {"cut off after the opening @", "@", Error(1, 0, 0, 0, 0)},
+        {"cut off after @B", "@B", Error(2, 0, 0, 0, 0)},
+        {"cut off in the header", "@BMPx=16", Error(8, 0, 0, 0, 0)},
+        {"cut off in DATA", "@BMPx=8y=8b=1DAT", Error(16, 0, 0, 0, 0)},
+        {"cut off before the line feed after DATA", "@BMPx=8y=8b=1DATA", Error(17, 0, 0, 0, 0)},
+        {"cut off in the end marker", "@BMPx=8y=8b=1DATA\nFF\n@EN",
+         Error(24, 8, 8, 1, 8, "\xFF")},
+    };
+    for (const auto& c : cutOff) {
+      const std::string in = c.cut + next;
+      cases.push_back({c.name, in, {c.error, Dump(int64_t(in.size()) - 1, 8, 8, 1, 8, "\x81")}});
+    }
+  }
+  {
+    // The header limit counts the bytes between "@BMP" and "DATA".
+    const std::string keys = "x=8y=8b=1";
+    const std::string atLimit = keys + std::string(kMaxHeaderText - keys.size(), '\n');
+    AddDump(cases, "header exactly at its length limit", Frame(atLimit, "5A"), 8, 8, 1, 8, "\x5A");
+    cases.push_back({"header one byte beyond its length limit",
+                     Head(atLimit + "\n", "5A"),
+                     {Error(int64_t(4 + kMaxHeaderText), 0, 0, 0, 0)}});
+  }
+  {
     const std::string err = "@BMPx=8y=8b=1DATA\n0z";
     const std::string ok = Frame("x=8y=8b=1", "81");
     cases.push_back({"a dump right after a frame error is found",
@@ -323,21 +357,24 @@ TEST(DumpReceiverStream, MixedStreamGivesTheSameResultForEverySplit) {
   in += "@BMPx=16\ny=4\r\n";
   in += Frame(kStdHeader, Hex(kRaster));
   in += Frame("x=7y=3b=8", Hex(Pattern(16, 2)));  // 16 bytes: 21 >> 3 * 8 = 16
+  // Two starts cut off: each is broken by the "@" that opens the next.
   in += "@B@BMP";
   in += Frame("y=2", Hex(Pattern(7, 3)));  // x and b from the previous dump
   const std::vector<Event> events = RunAllSplits(in);
-  ASSERT_EQ(events.size(), 6u) << Describe(events);
+  ASSERT_EQ(events.size(), 7u) << Describe(events);
   EXPECT_TRUE(events[0].complete);
   EXPECT_FALSE(events[1].complete);
   EXPECT_TRUE(events[2].complete);
   EXPECT_EQ(events[2].data, kRaster);
   EXPECT_TRUE(events[3].complete);
   EXPECT_FALSE(events[4].complete);
-  EXPECT_TRUE(events[5].complete);
-  EXPECT_EQ(events[5].width, 7);
-  EXPECT_EQ(events[5].height, 2);
-  EXPECT_EQ(events[5].byteSize, 8);
-  EXPECT_EQ(events[5].data, Pattern(7, 3));
+  EXPECT_FALSE(events[5].complete);
+  EXPECT_EQ(events[5].offset, events[4].offset + 4) << "at the \"@\" of the last dump";
+  EXPECT_TRUE(events[6].complete);
+  EXPECT_EQ(events[6].width, 7);
+  EXPECT_EQ(events[6].height, 2);
+  EXPECT_EQ(events[6].byteSize, 8);
+  EXPECT_EQ(events[6].data, Pattern(7, 3));
 }
 
 TEST(DumpReceiver, ReturnCodeForEveryByte) {
@@ -413,6 +450,64 @@ TEST(DumpReceiver, ErrorStateHoldsUntilReset) {
                    remaining),
             DumpReceiver::kInData);
   EXPECT_EQ(remaining, 0);
+}
+
+// Feed itself leaves an "@" that breaks a frame to the caller; any other
+// offending byte is examined.
+TEST(DumpReceiver, OnlyAnAtThatBreaksAFrameIsLeftInTheRest) {
+  const struct {
+    std::string in;
+    int32_t remaining;
+    bool left;
+  } cases[] = {
+      {"@B@BMP", 4, true},
+      {"@BMPx=8@", 1, true},
+      {"@BMPx=8y=8b=1DATA\n0F@BMP", 4, true},
+      {"@BMX@BMP", 4, false},
+      {"@BMPx=8y=8b=1DATA\n0F\r@BMP", 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Printable(c.in));
+    DumpReceiver r;
+    int32_t remaining = -1;
+    EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(c.in.data()), int32_t(c.in.size()), remaining),
+              DumpReceiver::kFrameError);
+    EXPECT_EQ(remaining, c.remaining);
+    EXPECT_EQ(r.OffendingByteLeft(), c.left);
+    // Fed again without a reset, nothing is examined, and nothing was left.
+    EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(c.in.data()), 1, remaining),
+              DumpReceiver::kFrameError);
+    EXPECT_EQ(remaining, 1);
+    EXPECT_FALSE(r.OffendingByteLeft());
+  }
+}
+
+// A header that never ends holds no more than the limit, and the frame
+// error gives its memory back, not only its length.
+TEST(DumpReceiver, OverlongHeaderIsAFrameErrorAndReleasesItsMemory) {
+  DumpReceiver r;
+  int32_t remaining = -1;
+  const std::string start = "@BMP";
+  ASSERT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(start.data()), 4, remaining),
+            DumpReceiver::kOutsideData);
+  const std::string block(64 * 1024, 'z');
+  DumpReceiver::FeedResult result = DumpReceiver::kOutsideData;
+  int64_t fed = 4;
+  for (int i = 0; i < 32 && result == DumpReceiver::kOutsideData; ++i) {
+    result = r.Feed(reinterpret_cast<const uint8_t*>(block.data()), int32_t(block.size()), remaining);
+    fed += int64_t(block.size()) - remaining;
+    EXPECT_LE(r.header.headerText.size(), kMaxHeaderText);
+  }
+  ASSERT_EQ(result, DumpReceiver::kFrameError);
+  EXPECT_EQ(fed, int64_t(4 + kMaxHeaderText + 1)) << "the first byte beyond the limit breaks it";
+  EXPECT_EQ(r.header.headerText.capacity(), std::string().capacity());
+
+  // The receiver goes on with the next dump.
+  r.Reset();
+  const std::string next = Frame("x=8y=8b=1", "3C");
+  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(next.data()), int32_t(next.size()), remaining),
+            DumpReceiver::kComplete);
+  EXPECT_EQ(r.header.headerText, "x=8y=8b=1");
 }
 
 TEST(DumpReceiver, BufferLivesUntilTheNextByteWhileHunting) {
@@ -538,11 +633,34 @@ TEST(FeedDumpBlock, StoppingLeavesTheRestAndAResetReceiver) {
   }
 }
 
+// Stopped at a frame broken by an "@", the caller has had every byte up to
+// that "@", and the receiver has taken it as the start of the next frame.
+TEST(FeedDumpBlock, StoppingAtAFrameBrokenByAnAtLeavesTheNextFrameOpen) {
+  const std::string cut = "@BMPx=8";
+  const std::string next = Frame("x=8y=8b=1", "A5");
+  const std::string block = cut + next;
+  DumpReceiver r;
+  std::vector<int32_t> offsets;
+  EXPECT_FALSE(FeedDumpBlock(r, reinterpret_cast<const uint8_t*>(block.data()),
+                             int32_t(block.size()), [&](DumpReceiver::FeedResult event, int32_t offset) {
+                               EXPECT_EQ(event, DumpReceiver::kFrameError);
+                               offsets.push_back(offset);
+                               return false;
+                             }));
+  EXPECT_EQ(offsets, std::vector<int32_t>{int32_t(cut.size())});
+  EXPECT_EQ(r.State(), DumpReceiver::kStateAt);
+  EXPECT_TRUE(r.InsideDump());
+  const Fed rest = FeedBlock(r, block.substr(cut.size() + 1));
+  const Events want = {{DumpReceiver::kComplete, int32_t(next.size()) - 2}};
+  EXPECT_EQ(rest.events, want);
+  EXPECT_TRUE(rest.whole);
+}
+
 // A receiver a caller fed directly and left finished: that frame was seen
 // already, so only what the block holds is reported.
 TEST(FeedDumpBlock, AFinishedReceiverIsResetWithoutReportingAgain) {
   const std::string dump = Frame("x=8y=8b=1", "C3");
-  for (const std::string& before : {dump, std::string("@X")}) {
+  for (const std::string& before : {dump, std::string("@X"), std::string("@B@")}) {
     SCOPED_TRACE(Printable(before));
     DumpReceiver r;
     int32_t remaining = 0;

@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +96,33 @@ Picture PackedPicture(int w, int h, int cell, std::vector<uint8_t>& raster) {
   return p;
 }
 
+// Every LF that has no CR before it gets one, as a terminal program's log
+// writes line ends.
+std::string WithCrLf(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r')) out += '\r';
+    out += in[i];
+  }
+  return out;
+}
+
+// A shell command that writes the file `name` to its standard output in
+// pieces of 1 to `most` bytes, so a reader's blocks end anywhere.
+std::string Trickle(const std::string& name, int most) {
+  const std::string script =
+      "import sys, time, random\n"
+      "data = open(sys.argv[1], 'rb').read()\n"
+      "rng = random.Random(4)\n"
+      "i = 0\n"
+      "while i < len(data):\n"
+      "    n = rng.randint(1, int(sys.argv[2]))\n"
+      "    sys.stdout.buffer.write(data[i:i + n]); sys.stdout.buffer.flush()\n"
+      "    i += n\n"
+      "    if rng.random() < 0.02: time.sleep(0.001)\n";
+  return Python() + " -c " + Quote(script) + " " + Quote(name) + " " + std::to_string(most);
+}
+
 class Trvdecode : public tooltest::ToolTest {
  protected:
   Trvdecode() : ToolTest("trvdecode") {}
@@ -156,8 +188,10 @@ TEST_F(Trvdecode, CapturesBecomeNumberedPicturesWithExactPixels) {
   a += Frame(37, 16, 8, packed);  // straight after the previous dump
   const std::string broken = FrameStart(HeaderKeys(320, 240, 3)) + "0011";
   a += broken;
-  const size_t errorOffset = a.size();
+  // CR LF ends the data section as a line end would; the noise behind it
+  // breaks the frame where the trailer should begin.
   a += "\r\n";
+  const size_t errorOffset = a.size();
   a += std::string(70000 - a.size(), '.');  // pushes the next dump across 64 KiB
   a += Frame(320, 240, 3, planes);
   WriteFile(Path("one.txt"), a);
@@ -304,8 +338,10 @@ TEST_F(Trvdecode, ExitStatusesAndMessages) {
 
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] FILE...\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] FILE...\n", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
+  EXPECT_NE(help.out.find("A CR directly before\nan LF counts as part of the line end"), std::string::npos)
+      << help.out;
 }
 
 // An existing picture is replaced whole; a picture that cannot be written
@@ -372,6 +408,179 @@ TEST_F(Trvdecode, SampleCapture) {
     const int x = (k.v % 16) * 4 + 1, y = (k.v / 16) * 4 + 2;
     EXPECT_EQ(grid.At(x, y), k.colour) << "value " << int(k.v) << " got " << Str(grid.At(x, y));
   }
+}
+
+// A dump cut off and followed by the next one: the "@" that opens the next
+// dump breaks the cut-off frame and starts its own. Within one read, at a
+// read boundary (the next dump starts the second 64 KiB block) and trickled
+// through a pipe.
+TEST_F(Trvdecode, ADumpRightAfterACutOffOneIsFound) {
+  std::vector<uint8_t> mono, packed;
+  MonoPicture(64, 40, mono);
+  const Picture packedPic = PackedPicture(24, 16, 4, packed);
+  const std::string cut = Frame(64, 40, 1, mono).substr(0, 300);
+  const std::string next = Frame(24, 16, 8, packed);
+  const std::string padding(64 * 1024 - cut.size(), '.');
+
+  const struct {
+    const char* name;
+    std::string capture;
+    bool piped;
+  } cases[] = {
+      {"within one read", cut + next, false},
+      {"the next dump opens the second read", padding + cut + next, false},
+      {"trickled through a pipe", cut + next, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Path("capture.txt"), c.capture);
+    const Result r = c.piped ? Shell(Trickle("capture.txt", 5) + " | " + Quote(TrvdecodePath()) + " -o out -")
+                             : Run("-o out capture.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string source = c.piped ? "standard input" : "capture.txt";
+    EXPECT_EQ(r.err, "trvdecode: " + source + ": frame error at byte offset " +
+                         std::to_string(c.capture.size() - next.size()) + "\n");
+    ASSERT_EQ(ListDir(Path("out")), std::vector<std::string>{"dump-0001.png"});
+    const auto pics = ReadPictures({Path("out/dump-0001.png")});
+    ASSERT_EQ(pics.size(), 1u);
+    ExpectPicture(pics[0].second, packedPic);
+    std::system(("rm -rf " + Quote(Path("out"))).c_str());
+  }
+}
+
+// Terminal logs end their lines with CR LF: by default a CR before an LF is
+// part of the line end, also when a read ends between the two; --strict
+// takes the bytes as the instrument sends them, and there CR is a frame error.
+TEST_F(Trvdecode, CrLfLineEndsGiveTheSamePicturesUnlessStrict) {
+  const std::string sample = ReadFile(SourceDir() + "/tests/data/dump/sample-capture.txt");
+  ASSERT_FALSE(sample.empty());
+  const std::string crlf = WithCrLf(sample);
+  ASSERT_GT(crlf.size(), sample.size() + 20);
+  WriteFile(Path("lf.txt"), sample);
+  WriteFile(Path("crlf.txt"), crlf);
+
+  Result r = Run("-o lf lf.txt");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> names = {"dump-0001.png", "dump-0002.png", "dump-0003.png"};
+  ASSERT_EQ(ListDir(Path("lf")), names);
+
+  // The resent dump is broken by the text behind its data; the offset is the
+  // one in the file as it was read, CRs included.
+  const std::string resent = "trvdecode: crlf.txt: frame error at byte offset " +
+                             std::to_string(crlf.find("-- resent --")) + "\n";
+  r = Run("-o crlf crlf.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, resent);
+  r = Shell(Trickle("crlf.txt", 3) + " | " + Quote(TrvdecodePath()) + " -o piped -");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "trvdecode: standard input: frame error at byte offset " +
+                       std::to_string(crlf.find("-- resent --")) + "\n");
+  for (const char* dir : {"crlf", "piped"}) {
+    SCOPED_TRACE(dir);
+    ASSERT_EQ(ListDir(Path(dir)), names);
+    std::vector<std::string> files;
+    for (const std::string& n : names) {
+      files.push_back(Path("lf/" + n));
+      files.push_back(Path(std::string(dir) + "/" + n));
+    }
+    const auto pics = ReadPictures(files);
+    ASSERT_EQ(pics.size(), 6u);
+    for (size_t i = 0; i < 6; i += 2) ExpectPicture(pics[i + 1].second, pics[i].second);
+  }
+
+  r = Run("--strict -o strict crlf.txt");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(ListDir(Path("strict")).empty());
+  const std::vector<std::string> errors = Lines(r.err);
+  ASSERT_GE(errors.size(), 3u) << r.err;
+  // The CR behind the first "@BMP".
+  EXPECT_EQ(errors[0], "trvdecode: crlf.txt: frame error at byte offset " +
+                           std::to_string(crlf.find("@BMP") + 4));
+  for (const std::string& e : errors) EXPECT_NE(e.find(": frame error at byte offset "), std::string::npos) << e;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GRABIX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GRABIX_TEST_ASAN 1
+#endif
+#endif
+
+// The largest picture needs 64 MiB of raster, then 192 MiB of decoded pixels
+// and 192 MiB more for the image: under a limit on the address space one of
+// these fails, and the tool says so instead of crashing. The two limits
+// reach the decoder and the image on our build machines.
+TEST_F(Trvdecode, OutOfMemoryEndsWithAMessage) {
+#ifdef GRABIX_TEST_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+  // A short data section completes the dump; the memory is sized from the header.
+  WriteFile(Path("big.txt"), FrameStart(HeaderKeys(8192, 8192, 8)) + "00" + dumpframes::FrameEnd());
+  for (const char* limitKiB : {"300000", "450000"}) {
+    SCOPED_TRACE(std::string("ulimit -v ") + limitKiB);
+    const Result r = Shell("bash -c " + Quote(std::string("ulimit -c 0; ulimit -v ") + limitKiB +
+                                              "; exec " + Quote(TrvdecodePath()) + " -o out big.txt"));
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "trvdecode: big.txt: out of memory for a picture of 8192 x 8192 pixels\n");
+    EXPECT_TRUE(ListDir(Path("out")).empty());
+  }
+}
+
+// Ended by a signal in the middle of writing a picture, the tool takes its
+// hidden temporary file with it. Each try waits for a temporary to appear
+// and sends SIGTERM; a try in which the tool finished first is repeated.
+TEST_F(Trvdecode, SignalDuringAWriteLeavesNoTemporaryFile) {
+  // Three 8192 x 8192 pictures, 192 MiB as BMP each.
+  std::string capture;
+  for (int i = 0; i < 3; ++i) capture += FrameStart(HeaderKeys(8192, 8192, 1)) + "00" + dumpframes::FrameEnd();
+  WriteFile(Path("big.txt"), capture);
+  auto hidden = [&] {
+    std::vector<std::string> names;
+    for (const std::string& n : ListDir(Path("out"))) {
+      if (n[0] == '.') names.push_back(n);
+    }
+    return names;
+  };
+
+  bool killedWhileWriting = false;
+  for (int attempt = 0; attempt < 5 && !killedWhileWriting; ++attempt) {
+    std::system(("rm -rf " + Quote(Path("out"))).c_str());
+    ASSERT_EQ(mkdir(Path("out").c_str(), 0755), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(TrvdecodePath().c_str(), "trvdecode", "-f", "bmp", "-o", "out", "big.txt", (char*)nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    bool ended = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!ended && std::chrono::steady_clock::now() < giveUp) {
+      if (!hidden().empty()) {
+        kill(pid, SIGTERM);
+        break;
+      }
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended) {
+      kill(pid, SIGTERM);  // also when the time ran out: never leave it running
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    if (WIFSIGNALED(status)) {
+      killedWhileWriting = true;
+      EXPECT_EQ(WTERMSIG(status), SIGTERM);
+      EXPECT_TRUE(hidden().empty()) << hidden().front();
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "attempt " << attempt;
+    }
+  }
+  EXPECT_TRUE(killedWhileWriting) << "the tool always finished before a temporary file was seen";
 }
 
 }  // namespace
