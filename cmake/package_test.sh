@@ -66,7 +66,8 @@ copyright=$root/usr/share/doc/grabix/copyright
 [ -e "$copyright" ] || fail "the package lacks /usr/share/doc/grabix/copyright"
 grep -q '^MIT License' "$copyright" && grep -q 'the grabix developers' "$copyright" ||
   fail "the copyright file is not the MIT licence of the grabix developers"
-dpkg-deb -f "$deb" Description | grep -q 'PNG' || fail "the package description does not mention PNG"
+description=$(dpkg-deb -f "$deb" Description)
+grep -q 'PNG' <<<"$description" || fail "the package description does not mention PNG"
 zcat "$root/usr/share/man/man1/grabix.1.gz" | grep -q '^\.TH GRABIX 1' || fail "the manual page is not grabix(1)"
 zcat "$root/usr/share/man/man1/grabix.1.gz" | grep -q -- '-p " port"' || fail "the manual page does not document -p"
 zcat "$root/usr/share/man/man1/trvdecode.1.gz" | grep -q '^\.TH TRVDECODE 1' || fail "the manual page is not trvdecode(1)"
