@@ -68,13 +68,18 @@ grep -q '^MIT License' "$copyright" && grep -q 'the grabix developers' "$copyrig
   fail "the copyright file is not the MIT licence of the grabix developers"
 description=$(dpkg-deb -f "$deb" Description)
 grep -q 'PNG' <<<"$description" || fail "the package description does not mention PNG"
-zcat "$root/usr/share/man/man1/grabix.1.gz" | grep -q '^\.TH GRABIX 1' || fail "the manual page is not grabix(1)"
-zcat "$root/usr/share/man/man1/grabix.1.gz" | grep -q -- '-p " port"' || fail "the manual page does not document -p"
-zcat "$root/usr/share/man/man1/trvdecode.1.gz" | grep -q '^\.TH TRVDECODE 1' || fail "the manual page is not trvdecode(1)"
-zcat "$root/usr/share/man/man1/trvdecode.1.gz" | grep -q -- '^\.BI \\-o " dir"' ||
+# Each page is read whole first: grep -q leaving a pipe early would break the
+# writer under pipefail.
+grabix_man=$(zcat "$root/usr/share/man/man1/grabix.1.gz")
+trvdecode_man=$(zcat "$root/usr/share/man/man1/trvdecode.1.gz")
+trvsim_man=$(zcat "$root/usr/share/man/man1/trvsim.1.gz")
+grep -q '^\.TH GRABIX 1' <<<"$grabix_man" || fail "the manual page is not grabix(1)"
+grep -q -- '-p " port"' <<<"$grabix_man" || fail "the manual page does not document -p"
+grep -q '^\.TH TRVDECODE 1' <<<"$trvdecode_man" || fail "the manual page is not trvdecode(1)"
+grep -q -- '^\.BI \\-o " dir"' <<<"$trvdecode_man" ||
   fail "the manual page of trvdecode does not document -o"
-zcat "$root/usr/share/man/man1/trvsim.1.gz" | grep -q '^\.TH TRVSIM 1' || fail "the manual page is not trvsim(1)"
-zcat "$root/usr/share/man/man1/trvsim.1.gz" | grep -q -- '^\.BI \\-\\-pty " link"' ||
+grep -q '^\.TH TRVSIM 1' <<<"$trvsim_man" || fail "the manual page is not trvsim(1)"
+grep -q -- '^\.BI \\-\\-pty " link"' <<<"$trvsim_man" ||
   fail "the manual page of trvsim does not document --pty"
 
 # --- run from the unpacked root ----------------------------------------------
