@@ -17,6 +17,7 @@
 #endif
 
 #include <wx/file.h>
+#include <wx/imagpng.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
@@ -229,6 +230,11 @@ bool WriteNative(const wxImage& image, const NativePath& path, wxString* error, 
     wxLogNull quiet;  // the reason is reported to the user, once, by the caller
     wxImage copy(image);
     if (type == wxBITMAP_TYPE_JPEG) copy.SetOption(wxIMAGE_OPTION_QUALITY, kJpegQuality);
+    // Every instrument layout has at most 192 colours: as an 8-bit palette
+    // the file is lossless, far smaller and many times faster to compress
+    // than 24-bit colour. A picture with more colours is written in full
+    // colour by the handler itself.
+    if (type == wxBITMAP_TYPE_PNG) copy.SetOption(wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_PALETTE);
     wxFile file(fd);
     try {
       wxFileOutputStream stream(file);  // borrows the descriptor

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,61 @@ TEST_F(ImageFileWriter, FormatAndNames) {
       EXPECT_NE(error.Find("No picture format is known"), wxNOT_FOUND) << error;
       EXPECT_TRUE(ListDir(dir_).empty());
     }
+  }
+}
+
+// PNG files hold a palette when the picture has at most 256 colours and full
+// colour otherwise; either way PIL reads back exactly the pixels written.
+TEST_F(ImageFileWriter, PngPaletteWhereTheColoursFit) {
+  struct Case {
+    const char* what;
+    int colours;
+    const char* mode;  // as PIL opens the file: P is a palette image
+  };
+  const Case cases[] = {
+      {"one colour", 1, "P"},
+      {"the packed layout's 192", 192, "P"},
+      {"256, the most a palette holds", 256, "P"},
+      {"257", 257, "RGB"},
+      {"many", 5000, "RGB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int w = 80, h = 70;
+    wxImage image(w, h, false);
+    unsigned char* px = image.GetData();
+    for (int i = 0; i < w * h; ++i) {
+      // Colour number k of c.colours, spread over the pixels (all occur).
+      const unsigned k = static_cast<unsigned>((i * 7919) % c.colours);
+      px[3 * i] = static_cast<unsigned char>(k * 37);
+      px[3 * i + 1] = static_cast<unsigned char>(k / 7 * 11);
+      px[3 * i + 2] = static_cast<unsigned char>(k >> 8 | (k & 3) << 6);
+    }
+    const std::string path = dir_ + "/p.png", raw = dir_ + "/p.rgb";
+    wxString error;
+    ASSERT_TRUE(WriteImageFile(image, path, &error)) << error;
+    testfiles::WriteFile(raw, std::string(reinterpret_cast<const char*>(px), size_t(w) * h * 3));
+    const std::string script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "im = Image.open(sys.argv[1])\n"
+        "same = im.convert('RGB').tobytes() == open(sys.argv[2], 'rb').read()\n"
+        "print(im.mode, len(set(im.convert('RGB').getdata())), 'same' if same else 'differs')\n";
+    testfiles::WriteFile(dir_ + "/check.py", script);
+    std::string out;
+    const std::string cmd =
+        testfiles::Python() + " " + Quote(dir_ + "/check.py") + " " + Quote(path) + " " + Quote(raw);
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[128];
+      while (fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    // The distinct colours the picture really has (the recipe may repeat some).
+    std::set<uint32_t> distinct;
+    for (int i = 0; i < w * h; ++i) distinct.insert(px[3 * i] << 16 | px[3 * i + 1] << 8 | px[3 * i + 2]);
+    EXPECT_EQ(out, std::string(distinct.size() <= 256 ? "P" : "RGB") + " " +
+                       std::to_string(distinct.size()) + " same\n");
+    EXPECT_EQ(std::string(c.mode), distinct.size() <= 256 ? "P" : "RGB") << "the recipe's colours";
   }
 }
 
