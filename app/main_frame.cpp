@@ -6,8 +6,10 @@
 #include <wx/bitmap.h>
 #include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/datetime.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
@@ -25,6 +27,7 @@
 #include "app/main_toolbar.h"
 #include "app/receive_status_bar.h"
 #include "app/receive_timer.h"
+#include "app/save_file_name.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"
 #include "imagefile/image_file_writer.h"
@@ -318,24 +321,52 @@ void MainFrame::OnCancelReceive(wxCommandEvent&) {
 void MainFrame::OnSaveAs(wxCommandEvent&) {
   wxWeakRef<ImageWindow> image = GetActiveImage();
   if (!image) return;
-  wxFileDialog dialog(this, _("Save file dialog"), wxEmptyString, "trv.bmp",
-                      _("BMP files (*.bmp)|*.bmp|JPG files (*.jpg)|*.jpg"), wxFD_SAVE);
+  // A name that is not taken yet, so that two saves never land on one file
+  // unless the user says so.
+  const wxString folder = saveDir_.empty() ? wxGetCwd() : saveDir_;
+  const wxString proposed = ProposeSaveFileName(
+      wxDateTime::Now(), [&folder](const wxString& n) { return wxFileName(folder, n).Exists(); });
+  wxFileDialog dialog(this, _("Save file dialog"), folder, proposed, SaveFileWildcard(),
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK || !image) return;
 
   wxFileName name(dialog.GetPath());
-  // A name typed without an extension takes the one of the chosen type.
-  if (!name.HasExt()) name.SetExt(dialog.GetFilterIndex() == 1 ? "jpg" : "bmp");
   name.MakeAbsolute();
-  const wxString path = name.GetFullPath();
-
-  wxString error;
-  if (!WriteImageFile(image->GetBitmap().ConvertToImage(), path, &error)) {
-    wxMessageBox(wxString::Format(_("The picture could not be saved as\n%s\n\n%s"), path, error),
-                 _("Save As"), wxOK | wxICON_ERROR | wxCENTRE, this);
-    return;
+  if (!name.HasExt()) {
+    // A name typed without an extension takes the one of the chosen type;
+    // the dialog asked about the name as typed, so this one is asked here.
+    const int index = dialog.GetFilterIndex();
+    name.SetExt(SaveFileTypes()[index >= 0 && index < kSaveFileTypeCount ? index : 0].extension);
+    if (name.Exists() &&
+        wxMessageBox(wxString::Format(_("%s already exists.\nDo you want to replace it?"),
+                                      name.GetFullPath()),
+                     _("Save As"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE,
+                     this) != wxYES)
+      return;
+    if (!image) return;
   }
-  image->SetSaved(true);
-  image->SetTitle(path);
+  if (!WriteImage(image, name)) return;
+  saveDir_ = name.GetPath();
+  // What arrived so far is in the file, but the rest of the dump will
+  // change the picture: it counts as saved only once saved complete.
+  image->SetSaved(!image->IsReceiving());
+  image->SetTitle(name.GetFullPath());
+}
+
+bool MainFrame::WriteImage(ImageWindow* image, const wxFileName& name) {
+  const wxString path = name.GetFullPath();
+  wxString error;
+  // The writer would take any format an image handler knows; Save As
+  // writes the ones it offers, and says which those are.
+  const SaveFileType* type = FindSaveFileType(name.GetExt());
+  if (!type) {
+    error = wxString::Format(_("Pictures can be saved as %s."), SaveFileTypeNames());
+  } else if (WriteImageFile(image->GetBitmap().ConvertToImage(), path, &error, type->type)) {
+    return true;
+  }
+  wxMessageBox(wxString::Format(_("The picture could not be saved as\n%s\n\n%s"), path, error),
+               _("Save As"), wxOK | wxICON_ERROR | wxCENTRE, this);
+  return false;
 }
 
 void MainFrame::OnCopyOrCut(wxCommandEvent& event) {

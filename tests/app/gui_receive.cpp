@@ -14,6 +14,7 @@
 #include "app/command_ids.h"
 #include "serial/serialport.h"
 #include "tests/app/frame_test_support.h"
+#include "tests/common/test_files.h"
 
 using frametest::Command;
 using frametest::ExpectMessage;
@@ -260,6 +261,78 @@ TEST_F(ReceiveTest, CancelStopsTheDrawing) {
   ASSERT_TRUE(pty.Write(next.Encode()));
   ASSERT_TRUE(WaitComplete(2));
   EXPECT_TRUE(ShowsDump(Newest(), next, next.raster.size()));
+}
+
+// Save As while the dump still arrives writes what has come so far and
+// names the window after the file, but the picture stays unsaved: the rest
+// changes it, so quitting asks until it is saved complete.
+TEST_F(ReceiveTest, APictureSavedHalfWayStaysUnsavedUntilSavedComplete) {
+  Connect();
+  const testfiles::ScopedTempDir temp("grabix-receive");
+  const Dump d = testdump::RandomDump(64, 32, 8, 40);  // 2048 bytes
+  const std::string wire = d.Encode();
+  const size_t half = d.Header().size() + 2 * 1024;
+  ASSERT_TRUE(pty.Write(wire.substr(0, half)));
+  ASSERT_TRUE(guitest::WaitFor([&] {
+    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 1024;
+  }));
+  ImageWindow* w = frame->GetCurrentImage();
+
+  const std::string path = temp.path() + "/half.png";
+  wxTEST_DIALOG(frametest::Command(frame, ID_SAVE_AS),
+                guitest::ExpectFileDialog(wxString::FromUTF8(path)));
+  EXPECT_EQ(w->GetTitle(), wxString::FromUTF8(path));
+  EXPECT_FALSE(w->IsSaved());
+  // The file holds the upper half (16 of 32 rows) and white below, as an
+  // independent reader sees it.
+  const std::string probe =
+      testfiles::Python() +
+      " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+      "print(im.format, im.size[0], im.size[1], *im.convert('RGB').getpixel((5, 0)), "
+      "*im.convert('RGB').getpixel((5, 31)))\" " +
+      testfiles::Quote(path);
+  std::string seen;
+  if (FILE* p = popen(probe.c_str(), "r")) {
+    char line[128] = {0};
+    if (fgets(line, sizeof line, p)) seen = line;
+    pclose(p);
+  }
+  const testdump::Colour top = testdump::ExpectedPixel(d, 5, 0, 1024);
+  EXPECT_EQ(seen, "PNG 64 32 " + std::to_string(top.r) + " " + std::to_string(top.g) + " " +
+                      std::to_string(top.b) + " 255 255 255\n");
+
+  const struct {
+    const char* when;
+    std::function<void()> step;
+  } stages[] = {
+      {"half way", [] {}},
+      {"complete", [&] {
+         ASSERT_TRUE(pty.Write(wire.substr(half)));
+         ASSERT_TRUE(WaitComplete(1));
+         EXPECT_TRUE(ShowsDump(w, d, d.raster.size()));
+       }},
+  };
+  for (const auto& stage : stages) {
+    SCOPED_TRACE(stage.when);
+    stage.step();
+    EXPECT_FALSE(w->IsSaved());
+    wxTEST_DIALOG(frametest::Command(frame, ID_EXIT), ExpectMessage("Really quit?", wxID_NO));
+    guitest::Pump(30);
+    wxTheApp->ProcessIdle();
+    ASSERT_FALSE(frame->IsBeingDeleted());
+  }
+
+  // Saved again once complete: quitting asks nothing (the strict hook
+  // would fail on a question).
+  wxTEST_DIALOG(frametest::Command(frame, ID_SAVE_AS),
+                guitest::ExpectFileDialog(wxString::FromUTF8(path)));
+  EXPECT_TRUE(w->IsSaved());
+  wxWeakRef<MainFrame> alive = frame;
+  frametest::Command(frame, ID_EXIT);
+  EXPECT_TRUE(guitest::WaitFor([&] {
+    wxTheApp->ProcessIdle();
+    return !alive;
+  }, 3000));
 }
 
 // Closing the receiving window (Yes) leaves nothing that could be drawn into;
