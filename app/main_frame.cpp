@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <wx/bitmap.h>
+#include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/datetime.h>
@@ -145,6 +146,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   // The port, closed until the user connects, and the receive loop.
   connection_ = std::make_unique<Connection>(this);
   session_ = std::make_unique<ReceiveSession>(this, statusBar_);
+  UpdateCancelButton();
 
   ShowConnectionStatus(IsPortOpen());
 
@@ -233,6 +235,7 @@ void MainFrame::ClosePortNow() {
   connection_->CloseNow();
   // Nothing is being received any more.
   session_->Abandon();
+  UpdateCancelButton();
 }
 
 void MainFrame::HandleLostDevice() {
@@ -298,21 +301,33 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
 // Receive loop
 
 void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
-  if (!IsPortOpen()) return;
-  if (session_->Tick(*GetPort()) == ReceiveSession::kDeviceGone) HandleLostDevice();
+  if (IsPortOpen() && session_->Tick(*GetPort()) == ReceiveSession::kDeviceGone)
+    HandleLostDevice();
+  UpdateCancelButton();
+}
+
+void MainFrame::UpdateCancelButton() {
+  // A picture whose drawing was stopped is not being received any more,
+  // although its window stays until it is destroyed.
+  const bool receiving = GetCurrentImage() != nullptr && !IsReceiveCancelled();
+  if (wxButton* cancel = statusBar_ ? statusBar_->GetCancelButton() : nullptr)
+    cancel->Enable(receiving);
 }
 
 void MainFrame::OnCancelButton(wxCommandEvent&) {
-  session_->Cancel();
-  if (ImageWindow* image = GetActiveImage()) {
-    statusBar_->SetGaugeValue(0);
-    image->Close(false);  // an unsaved picture asks first; may be gone afterwards
+  // Cancel is about the picture being received, whichever window is in
+  // front. Closing it asks first (it cannot be saved yet); its close stops
+  // the reception (ID_CANCEL_RECEIVE), and on No the reception goes on.
+  if (ImageWindow* image = GetCurrentImage()) {
+    if (!IsReceiveCancelled()) image->Close(false);
   }
+  UpdateCancelButton();
 }
 
 void MainFrame::OnCancelReceive(wxCommandEvent&) {
   session_->Cancel();
   statusBar_->SetGaugeValue(0);
+  UpdateCancelButton();
 }
 
 // ---------------------------------------------------------------------------

@@ -78,6 +78,9 @@ class MainFrame : public wxMDIParentFrame {
 
   ImageWindow* GetActiveImage() const;
 
+  // Enables Cancel while a picture is being received, and only then.
+  void UpdateCancelButton();
+
   // Writes `image` to `name`; says why when it cannot. True when written.
   bool WriteImage(ImageWindow* image, const wxFileName& name);
 
