@@ -58,6 +58,8 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
   EVT_MENU(ID_TOGGLE_PORT, MainFrame::OnTogglePort)
   EVT_MENU(ID_CLOSE_PORT, MainFrame::OnClosePort)
   EVT_MENU(ID_SAVE_AS, MainFrame::OnSaveAs)
+  EVT_MENU(ID_CLOSE_WINDOW, MainFrame::OnCloseImage)
+  EVT_UPDATE_UI(ID_CLOSE_WINDOW, MainFrame::OnUpdateNeedsImage)
   EVT_MENU(ID_COPY, MainFrame::OnCopyOrCut)
   EVT_MENU(ID_CUT, MainFrame::OnCopyOrCut)
   EVT_MENU(ID_CANCEL_RECEIVE, MainFrame::OnCancelReceive)
@@ -97,6 +99,9 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   fileMenu->Append(ID_OPEN_PORT, _("&Open COM\tCtrl-O"));
   fileMenu->Append(ID_CLOSE_PORT, _("&Close COM\tCtrl-Q"));
   fileMenu->Append(ID_SAVE_AS, _("Save &As..."));
+  wxMenuItem* closeItem = fileMenu->Append(ID_CLOSE_WINDOW, _("C&lose\tCtrl-W"));
+  // The key other programs with document windows close one with.
+  closeItem->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_F4, ID_CLOSE_WINDOW));
   fileMenu->Append(ID_EXIT, _("E&xit\tAlt-F4"));
   wxMenu* editMenu = new wxMenu;
   editMenu->Append(ID_CUT, _("Cut\tCtrl-X"));
@@ -383,6 +388,12 @@ bool MainFrame::WriteImage(ImageWindow* image, const wxFileName& name) {
                _("Save As"), wxOK | wxICON_ERROR | wxCENTRE, this);
   return false;
 }
+
+void MainFrame::OnCloseImage(wxCommandEvent&) {
+  if (ImageWindow* image = GetActiveImage()) image->Close(false);  // unsaved: asks first
+}
+
+void MainFrame::OnUpdateNeedsImage(wxUpdateUIEvent& event) { event.Enable(GetActiveImage() != nullptr); }
 
 void MainFrame::OnCopyOrCut(wxCommandEvent& event) {
   ImageWindow* image = GetActiveImage();

@@ -56,7 +56,8 @@ class MainFrame : public wxMDIParentFrame {
   void OnTogglePort(wxCommandEvent& event);
   void OnClosePort(wxCommandEvent& event);
   void OnSaveAs(wxCommandEvent& event);
-
+  void OnCloseImage(wxCommandEvent& event);
+  void OnUpdateNeedsImage(wxUpdateUIEvent& event);
   void OnCopyOrCut(wxCommandEvent& event);
   void OnCancelReceive(wxCommandEvent& event);
   void OnNextOrPreviousWindow(wxCommandEvent& event);

@@ -1,7 +1,7 @@
 // The main frame's commands on picture windows, its menus, layout, quit
 // question, Save As (files read back with Python's PIL; the proposed name,
-// the type list, the replace question), clipboard, window cycling, About
-// and Help.
+// the type list, the replace question), closing the active picture,
+// clipboard, window cycling, About and Help.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
 #include <wx/regex.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "app/command_ids.h"
@@ -175,6 +176,7 @@ TEST_F(MainFrameTest, MenusCarryTheirLabelsAndAccelerators) {
       {"&File", ID_OPEN_PORT, "&Open COM\tCtrl-O"},
       {"&File", ID_CLOSE_PORT, "&Close COM\tCtrl-Q"},
       {"&File", ID_SAVE_AS, "Save &As..."},
+      {"&File", ID_CLOSE_WINDOW, "C&lose\tCtrl-W"},
       {"&File", ID_EXIT, "E&xit\tAlt-F4"},
       {"&Edit", ID_CUT, "Cut\tCtrl-X"},
       {"&Edit", ID_COPY, "Copy\tCtrl-C"},
@@ -490,6 +492,76 @@ TEST_F(MainFrameTest, CopyPutsThePictureOnTheClipboardAndCutAsksBeforeClosing) {
   Command(frame, ID_COPY);
   Command(frame, ID_CUT);
   Command(frame, ID_SAVE_AS);
+}
+
+// File > Close, its keys Ctrl-W and Ctrl-F4, close the picture in front and
+// no other; an unsaved one asks first. With no picture the item is off.
+TEST_F(MainFrameTest, CloseClosesOnlyTheActivePicture) {
+  auto closeEnabled = [&] {
+    frame->DoMenuUpdates();
+    return frame->GetMenuBar()->IsEnabled(ID_CLOSE_WINDOW);
+  };
+  EXPECT_FALSE(closeEnabled());
+  wxWeakRef<ImageWindow> a = AddPicture(testdump::RandomDump(16, 8, 1, 21), "0 unnamed");
+  wxWeakRef<ImageWindow> b = AddPicture(testdump::RandomDump(16, 8, 1, 22), "1 unnamed");
+  wxWeakRef<ImageWindow> c = AddPicture(testdump::RandomDump(16, 8, 1, 23), "2 unnamed");
+  EXPECT_TRUE(closeEnabled());
+  auto key = [&](int keycode) {
+    return [this, keycode] {
+      frame->Raise();
+      frame->SetFocus();
+      guitest::Pump(50);
+      wxUIActionSimulator sim;
+      sim.Char(keycode, wxMOD_CONTROL);
+    };
+  };
+  const struct {
+    const char* how;
+    std::function<void()> close;
+  } ways[] = {
+      {"File > Close", [&] { Command(frame, ID_CLOSE_WINDOW); }},
+      {"Ctrl-W", key('W')},
+      {"Ctrl-F4", key(WXK_F4)},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    c->Activate();
+    guitest::Pump(30);
+    ASSERT_EQ(frame->GetActiveChild(), c.get());
+    bool asked = false;
+    wxTEST_DIALOG(
+        {
+          way.close();
+          guitest::WaitFor([&] { return asked; }, 3000);
+        },
+        ExpectMessage("Really close?", wxID_NO, 0, [&] { asked = true; }));
+    EXPECT_TRUE(asked);
+    guitest::Pump(30);
+    EXPECT_TRUE(a && b && c);
+  }
+
+  // Saved: closes without a question, and only the one in front.
+  b->SetSaved(true);
+  b->Activate();
+  guitest::Pump(30);
+  Command(frame, ID_CLOSE_WINDOW);
+  EXPECT_TRUE(guitest::WaitFor([&] { return !b; }));
+  EXPECT_TRUE(a && c);
+
+  wxTEST_DIALOG(
+      {
+        c->Activate();
+        key('W')();
+        guitest::WaitFor([&] { return !c; }, 3000);
+      },
+      ExpectMessage("Really close?", wxID_YES));
+  EXPECT_FALSE(c);
+  EXPECT_TRUE(a);
+
+  a->SetSaved(true);
+  key(WXK_F4)();
+  EXPECT_TRUE(guitest::WaitFor([&] { return !a; }));
+  EXPECT_TRUE(guitest::WaitFor([&] { return !closeEnabled(); }));
 }
 
 TEST_F(MainFrameTest, NextAndPreviousCycleThroughThePictures) {
