@@ -17,4 +17,5 @@ enum CommandId {
   ID_ABOUT = 6015,
   ID_HELP = 6016,
   ID_RECEIVE_TICK = 6017,
+  ID_CLOSE_WINDOW = 6018,
 };

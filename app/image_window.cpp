@@ -111,6 +111,7 @@ void ImageWindow::SetData(const uint8_t* bytes, uint32_t length) {
   // Bytes beyond the new copy read as 0; only a shorter copy than the last
   // one leaves any behind.
   if (n < filled_) std::memset(data_.data() + n, 0, filled_ - n);
+  if (n != filled_) saved_ = false;
   filled_ = n;
 }
 
@@ -160,6 +161,7 @@ void ImageWindow::EndOfData() {
   std::vector<uint8_t>().swap(data_);
   filled_ = 0;
   decoder_.reset();
+  receiving_ = false;
 }
 
 void ImageWindow::OnSize(wxSizeEvent&) {

@@ -24,7 +24,9 @@ class ImageWindow : public wxMDIChildFrame {
   ~ImageWindow() override;
 
   // Takes a copy of the first `length` received bytes, at most the capacity.
-  // The decoder goes on where the previous Render stopped.
+  // The decoder goes on where the previous Render stopped. A copy that
+  // differs in length from the last one changes the picture: a save made
+  // before no longer holds it.
   void SetData(const uint8_t* bytes, uint32_t length);
 
   // Decodes the bytes that arrived since the last call into the bitmap and
@@ -36,11 +38,16 @@ class ImageWindow : public wxMDIChildFrame {
   std::pair<int32_t, int32_t> DecodeInto();
 
   // The dump is over (complete, broken or abandoned): frees the data copy
-  // and the decoder's working buffers. The picture stays.
+  // and the decoder's working buffers. The picture stays, and is final from
+  // now on.
   void EndOfData();
+  // The dump of this picture is still arriving (EndOfData not called yet).
+  bool IsReceiving() const { return receiving_; }
 
   // The picture with every pixel decoded so far.
   const wxBitmap& GetBitmap() const;
+  // True when a file holds the picture as it is now; new data makes it
+  // false again.
   bool IsSaved() const { return saved_; }
   void SetSaved(bool value) { saved_ = value; }
 
@@ -72,6 +79,7 @@ class ImageWindow : public wxMDIChildFrame {
   std::unique_ptr<RasterDecoder> decoder_;  // column, row and cursor live here
   bool sizeAdjusted_ = false;
   bool saved_ = false;
+  bool receiving_ = true;
   wxScrolledCanvas* canvas_ = nullptr;
 
   wxDECLARE_EVENT_TABLE();

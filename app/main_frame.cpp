@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include <wx/bitmap.h>
+#include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/datetime.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
@@ -25,6 +28,7 @@
 #include "app/main_toolbar.h"
 #include "app/receive_status_bar.h"
 #include "app/receive_timer.h"
+#include "app/save_file_name.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"
 #include "imagefile/image_file_writer.h"
@@ -54,6 +58,8 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
   EVT_MENU(ID_TOGGLE_PORT, MainFrame::OnTogglePort)
   EVT_MENU(ID_CLOSE_PORT, MainFrame::OnClosePort)
   EVT_MENU(ID_SAVE_AS, MainFrame::OnSaveAs)
+  EVT_MENU(ID_CLOSE_WINDOW, MainFrame::OnCloseImage)
+  EVT_UPDATE_UI(ID_CLOSE_WINDOW, MainFrame::OnUpdateNeedsImage)
   EVT_MENU(ID_COPY, MainFrame::OnCopyOrCut)
   EVT_MENU(ID_CUT, MainFrame::OnCopyOrCut)
   EVT_MENU(ID_CANCEL_RECEIVE, MainFrame::OnCancelReceive)
@@ -93,6 +99,9 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   fileMenu->Append(ID_OPEN_PORT, _("&Open COM\tCtrl-O"));
   fileMenu->Append(ID_CLOSE_PORT, _("&Close COM\tCtrl-Q"));
   fileMenu->Append(ID_SAVE_AS, _("Save &As..."));
+  wxMenuItem* closeItem = fileMenu->Append(ID_CLOSE_WINDOW, _("C&lose\tCtrl-W"));
+  // The key other programs with document windows close one with.
+  closeItem->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_F4, ID_CLOSE_WINDOW));
   fileMenu->Append(ID_EXIT, _("E&xit\tAlt-F4"));
   wxMenu* editMenu = new wxMenu;
   editMenu->Append(ID_CUT, _("Cut\tCtrl-X"));
@@ -142,6 +151,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   // The port, closed until the user connects, and the receive loop.
   connection_ = std::make_unique<Connection>(this);
   session_ = std::make_unique<ReceiveSession>(this, statusBar_);
+  UpdateCancelButton();
 
   ShowConnectionStatus(IsPortOpen());
 
@@ -230,6 +240,7 @@ void MainFrame::ClosePortNow() {
   connection_->CloseNow();
   // Nothing is being received any more.
   session_->Abandon();
+  UpdateCancelButton();
 }
 
 void MainFrame::HandleLostDevice() {
@@ -295,21 +306,33 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
 // Receive loop
 
 void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
-  if (!IsPortOpen()) return;
-  if (session_->Tick(*GetPort()) == ReceiveSession::kDeviceGone) HandleLostDevice();
+  if (IsPortOpen() && session_->Tick(*GetPort()) == ReceiveSession::kDeviceGone)
+    HandleLostDevice();
+  UpdateCancelButton();
+}
+
+void MainFrame::UpdateCancelButton() {
+  // A picture whose drawing was stopped is not being received any more,
+  // although its window stays until it is destroyed.
+  const bool receiving = GetCurrentImage() != nullptr && !IsReceiveCancelled();
+  if (wxButton* cancel = statusBar_ ? statusBar_->GetCancelButton() : nullptr)
+    cancel->Enable(receiving);
 }
 
 void MainFrame::OnCancelButton(wxCommandEvent&) {
-  session_->Cancel();
-  if (ImageWindow* image = GetActiveImage()) {
-    statusBar_->SetGaugeValue(0);
-    image->Close(false);  // an unsaved picture asks first; may be gone afterwards
+  // Cancel is about the picture being received, whichever window is in
+  // front. Closing it asks first (it cannot be saved yet); its close stops
+  // the reception (ID_CANCEL_RECEIVE), and on No the reception goes on.
+  if (ImageWindow* image = GetCurrentImage()) {
+    if (!IsReceiveCancelled()) image->Close(false);
   }
+  UpdateCancelButton();
 }
 
 void MainFrame::OnCancelReceive(wxCommandEvent&) {
   session_->Cancel();
   statusBar_->SetGaugeValue(0);
+  UpdateCancelButton();
 }
 
 // ---------------------------------------------------------------------------
@@ -318,25 +341,59 @@ void MainFrame::OnCancelReceive(wxCommandEvent&) {
 void MainFrame::OnSaveAs(wxCommandEvent&) {
   wxWeakRef<ImageWindow> image = GetActiveImage();
   if (!image) return;
-  wxFileDialog dialog(this, _("Save file dialog"), wxEmptyString, "trv.bmp",
-                      _("BMP files (*.bmp)|*.bmp|JPG files (*.jpg)|*.jpg"), wxFD_SAVE);
+  // A name that is not taken yet, so that two saves never land on one file
+  // unless the user says so.
+  const wxString folder = saveDir_.empty() ? wxGetCwd() : saveDir_;
+  const wxString proposed = ProposeSaveFileName(
+      wxDateTime::Now(), [&folder](const wxString& n) { return wxFileName(folder, n).Exists(); });
+  wxFileDialog dialog(this, _("Save file dialog"), folder, proposed, SaveFileWildcard(),
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK || !image) return;
 
   wxFileName name(dialog.GetPath());
-  // A name typed without an extension takes the one of the chosen type.
-  if (!name.HasExt()) name.SetExt(dialog.GetFilterIndex() == 1 ? "jpg" : "bmp");
   name.MakeAbsolute();
-  const wxString path = name.GetFullPath();
-
-  wxString error;
-  if (!WriteImageFile(image->GetBitmap().ConvertToImage(), path, &error)) {
-    wxMessageBox(wxString::Format(_("The picture could not be saved as\n%s\n\n%s"), path, error),
-                 _("Save As"), wxOK | wxICON_ERROR | wxCENTRE, this);
-    return;
+  if (!name.HasExt()) {
+    // A name typed without an extension takes the one of the chosen type;
+    // the dialog asked about the name as typed, so this one is asked here.
+    const int index = dialog.GetFilterIndex();
+    name.SetExt(SaveFileTypes()[index >= 0 && index < kSaveFileTypeCount ? index : 0].extension);
+    if (name.Exists() &&
+        wxMessageBox(wxString::Format(_("%s already exists.\nDo you want to replace it?"),
+                                      name.GetFullPath()),
+                     _("Save As"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE,
+                     this) != wxYES)
+      return;
+    if (!image) return;
   }
-  image->SetSaved(true);
-  image->SetTitle(path);
+  if (!WriteImage(image, name)) return;
+  saveDir_ = name.GetPath();
+  // What arrived so far is in the file, but the rest of the dump will
+  // change the picture: it counts as saved only once saved complete.
+  image->SetSaved(!image->IsReceiving());
+  image->SetTitle(name.GetFullPath());
 }
+
+bool MainFrame::WriteImage(ImageWindow* image, const wxFileName& name) {
+  const wxString path = name.GetFullPath();
+  wxString error;
+  // The writer would take any format an image handler knows; Save As
+  // writes the ones it offers, and says which those are.
+  const SaveFileType* type = FindSaveFileType(name.GetExt());
+  if (!type) {
+    error = wxString::Format(_("Pictures can be saved as %s."), SaveFileTypeNames());
+  } else if (WriteImageFile(image->GetBitmap().ConvertToImage(), path, &error, type->type)) {
+    return true;
+  }
+  wxMessageBox(wxString::Format(_("The picture could not be saved as\n%s\n\n%s"), path, error),
+               _("Save As"), wxOK | wxICON_ERROR | wxCENTRE, this);
+  return false;
+}
+
+void MainFrame::OnCloseImage(wxCommandEvent&) {
+  if (ImageWindow* image = GetActiveImage()) image->Close(false);  // unsaved: asks first
+}
+
+void MainFrame::OnUpdateNeedsImage(wxUpdateUIEvent& event) { event.Enable(GetActiveImage() != nullptr); }
 
 void MainFrame::OnCopyOrCut(wxCommandEvent& event) {
   ImageWindow* image = GetActiveImage();

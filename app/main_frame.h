@@ -17,6 +17,7 @@ class ReceiveTimer;
 class wxHtmlHelpController;
 class wxSerialPort;
 class wxBoxSizer;
+class wxFileName;
 
 // The program's only top-level window: an MDI parent whose children are the
 // received pictures. It holds the menus and handles every command; the
@@ -55,6 +56,8 @@ class MainFrame : public wxMDIParentFrame {
   void OnTogglePort(wxCommandEvent& event);
   void OnClosePort(wxCommandEvent& event);
   void OnSaveAs(wxCommandEvent& event);
+  void OnCloseImage(wxCommandEvent& event);
+  void OnUpdateNeedsImage(wxUpdateUIEvent& event);
   void OnCopyOrCut(wxCommandEvent& event);
   void OnCancelReceive(wxCommandEvent& event);
   void OnNextOrPreviousWindow(wxCommandEvent& event);
@@ -76,6 +79,12 @@ class MainFrame : public wxMDIParentFrame {
 
   ImageWindow* GetActiveImage() const;
 
+  // Enables Cancel while a picture is being received, and only then.
+  void UpdateCancelButton();
+
+  // Writes `image` to `name`; says why when it cannot. True when written.
+  bool WriteImage(ImageWindow* image, const wxFileName& name);
+
   // Shows the connection state on the button bar's plug without sending a
   // command.
   void ShowToggleState(bool on);
@@ -89,6 +98,8 @@ class MainFrame : public wxMDIParentFrame {
   std::unique_ptr<ReceiveSession> session_;
   wxBoxSizer* sizer_ = nullptr;
   bool firstSizeEvent_ = true;
+  // The folder of the last Save As; empty: the working directory.
+  wxString saveDir_;
 
   wxDECLARE_EVENT_TABLE();
 };

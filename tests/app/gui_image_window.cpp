@@ -127,6 +127,30 @@ TEST_F(ImageWindowTest, IncrementalRendersShowExactlyTheReceivedPixels) {
   }
 }
 
+// A save holds the picture as it was: more data makes it unsaved again. The
+// same data again, or data after the end, changes nothing.
+TEST_F(ImageWindowTest, NewDataAfterASaveMakesThePictureUnsaved) {
+  const Dump d = testdump::RandomDump(16, 8, 8, 6);  // 128 bytes
+  ImageWindow* w = Open(d);
+  EXPECT_TRUE(w->IsReceiving());
+  w->SetData(d.raster.data(), 50);
+  w->Render();
+  w->SetSaved(true);
+  w->SetData(d.raster.data(), 50);
+  EXPECT_TRUE(w->IsSaved());
+  w->SetData(d.raster.data(), 90);
+  w->Render();
+  EXPECT_FALSE(w->IsSaved());
+
+  w->SetData(d.raster.data(), 128);
+  w->Render();
+  w->EndOfData();
+  EXPECT_FALSE(w->IsReceiving());
+  w->SetSaved(true);
+  w->SetData(d.raster.data(), 10);  // the dump is over: ignored
+  EXPECT_TRUE(w->IsSaved());
+}
+
 TEST_F(ImageWindowTest, ClosingAnUnsavedPictureAsksFirst) {
   const Dump d = testdump::RandomDump(16, 8, 1, 3);
   wxWeakRef<ImageWindow> w = Open(d);

@@ -1,6 +1,7 @@
 // The main frame's commands on picture windows, its menus, layout, quit
-// question, Save As (files read back with Python's PIL), clipboard, window
-// cycling, About and Help.
+// question, Save As (files read back with Python's PIL; the proposed name,
+// the type list, the replace question), closing the active picture,
+// clipboard, window cycling, About and Help.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,18 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
+
+#include <unistd.h>
 
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
+#include <wx/regex.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "app/command_ids.h"
+#include "app/save_file_name.h"
 #include "awx/awx_toolbar.h"
 #include "tests/app/frame_test_support.h"
 #include "tests/common/test_files.h"
@@ -65,6 +72,77 @@ FileFacts ReadWithPil(const std::string& path, const std::vector<std::pair<int, 
   return facts;
 }
 
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// What the save dialog showed when it came up.
+struct SaveDialogSeen {
+  bool shown = false;
+  long style = 0;
+  wxString wildcard;
+  int filterIndex = -1;
+  wxString proposedName;
+};
+
+// Answers the save dialog as a user would: picks the type at `filterIndex`
+// (-1: leaves the dialog's), types `path` (empty: keeps the proposed name in
+// `folder`) and presses `answer`. Records what the dialog offered first.
+class AnswerSaveDialog : public wxExpectModalBase<wxFileDialog, AnswerSaveDialog> {
+ public:
+  AnswerSaveDialog(SaveDialogSeen* seen, const std::string& path, int filterIndex = -1,
+                   const std::string& folder = {}, int answer = wxID_OK)
+      : seen_(seen), path_(wxString::FromUTF8(path)), folder_(wxString::FromUTF8(folder)),
+        filterIndex_(filterIndex), answer_(answer) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dlg) const override {
+    seen_->shown = true;
+    seen_->style = dlg->GetWindowStyle();
+    seen_->wildcard = dlg->GetWildcard();
+    seen_->filterIndex = dlg->GetFilterIndex();
+    seen_->proposedName = dlg->GetFilename();
+    if (filterIndex_ >= 0) {
+      dlg->SetFilterIndex(filterIndex_);
+      EXPECT_EQ(dlg->GetFilterIndex(), filterIndex_);
+    }
+    // A typed extension may switch the type list over to its type, as it
+    // does for a user.
+    const wxString path = path_.empty() ? folder_ + "/" + seen_->proposedName : path_;
+    dlg->SetPath(path);
+    guitest::WaitFor([&] { return dlg->GetPath() == path; }, 3000);
+    EXPECT_EQ(dlg->GetPath(), path);
+    return answer_;
+  }
+  wxString GetDefaultDescription() const override { return "save dialog answered with " + path_; }
+
+ private:
+  SaveDialogSeen* seen_;
+  wxString path_;
+  wxString folder_;
+  int filterIndex_;
+  int answer_;
+};
+
+// The name builder alone: the date as digits, and a number added until the
+// name is free.
+TEST(ProposeSaveFileName, TakesTheFirstNameNotTaken) {
+  const wxDateTime when(5, wxDateTime::Mar, 2024, 14, 7, 9);
+  const struct {
+    std::set<wxString> taken;
+    const char* expected;
+  } cases[] = {
+      {{}, "trv-2024-03-05-140709.png"},
+      {{"trv-2024-03-05-140709.png"}, "trv-2024-03-05-140709-2.png"},
+      {{"trv-2024-03-05-140709.png", "trv-2024-03-05-140709-2.png"}, "trv-2024-03-05-140709-3.png"},
+      // Only a numbered one there: the plain name is free.
+      {{"trv-2024-03-05-140709-2.png"}, "trv-2024-03-05-140709.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(ProposeSaveFileName(when, [&](const wxString& n) { return c.taken.count(n) > 0; }),
+              c.expected);
+  }
+}
+
 class MainFrameTest : public frametest::FrameFixture {
  protected:
   void SetUp() override { frame = OpenMainFrame(); }
@@ -98,6 +176,7 @@ TEST_F(MainFrameTest, MenusCarryTheirLabelsAndAccelerators) {
       {"&File", ID_OPEN_PORT, "&Open COM\tCtrl-O"},
       {"&File", ID_CLOSE_PORT, "&Close COM\tCtrl-Q"},
       {"&File", ID_SAVE_AS, "Save &As..."},
+      {"&File", ID_CLOSE_WINDOW, "C&lose\tCtrl-W"},
       {"&File", ID_EXIT, "E&xit\tAlt-F4"},
       {"&Edit", ID_CUT, "Cut\tCtrl-X"},
       {"&Edit", ID_COPY, "Copy\tCtrl-C"},
@@ -242,11 +321,84 @@ TEST_F(MainFrameTest, SaveAsWritesTheFormatTheNameAsksFor) {
   EXPECT_LT(f.pixels[1].r, 25);  // black
   EXPECT_LT(f.pixels[1].b, 25);
 
-  // A name typed without an extension gets the chosen type's.
-  ImageWindow* plain = AddPicture(d);
-  SaveAs(dir + "/noext");
-  EXPECT_EQ(plain->GetTitle(), wxString::FromUTF8(dir + "/noext.bmp"));
-  EXPECT_EQ(ReadWithPil(dir + "/noext.bmp", {}).format, "BMP");
+  // The types on offer, PNG first and chosen at the start; a name typed
+  // without an extension gets the chosen type's.
+  const struct {
+    int filterIndex;  // -1: the type the dialog starts with
+    const char* typed;
+    const char* written;
+    const char* format;
+  } typed[] = {
+      {-1, "plain", "plain.png", "PNG"},
+      {0, "first", "first.png", "PNG"},
+      {1, "second", "second.bmp", "BMP"},
+      {2, "third", "third.jpg", "JPEG"},
+      {0, "other.jpeg", "other.jpeg", "JPEG"},  // a typed extension wins
+  };
+  for (const auto& c : typed) {
+    SCOPED_TRACE(c.typed);
+    ImageWindow* plain = AddPicture(d);
+    SaveDialogSeen seen;
+    wxTEST_DIALOG(Command(frame, ID_SAVE_AS), AnswerSaveDialog(&seen, dir + "/" + c.typed, c.filterIndex));
+    EXPECT_TRUE(seen.wildcard.StartsWith("PNG files (*.png)|*.png|BMP files (*.bmp)|*.bmp|JPEG "))
+        << seen.wildcard;
+    EXPECT_EQ(seen.filterIndex, 0);
+    EXPECT_EQ(plain->GetTitle(), wxString::FromUTF8(dir + "/" + c.written));
+    EXPECT_TRUE(plain->IsSaved());
+    const FileFacts f = ReadWithPil(dir + "/" + c.written, {});
+    EXPECT_EQ(f.format, c.format);
+    EXPECT_EQ(f.width, 64);
+    plain->Close();
+    guitest::Pump(30);
+  }
+}
+
+// Two saves in a row never propose the same file, and replacing a file is
+// asked about: by the dialog for the name it saw, by the frame when it
+// added the extension itself.
+TEST_F(MainFrameTest, SaveAsProposesAFreeNameAndAsksBeforeReplacing) {
+  const testfiles::ScopedTempDir temp("grabix-frame");
+  const std::string& dir = temp.path();
+  const Dump d = testdump::RandomDump(16, 8, 1, 20);
+  const wxRegEx proposal("^trv-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}(-[0-9]+)?\\.png$");
+  ASSERT_TRUE(proposal.IsValid());
+
+  // The first save takes the dialog to the folder.
+  AddPicture(d);
+  SaveAs(dir + "/first.png");
+
+  ImageWindow* a = AddPicture(d);
+  SaveDialogSeen first;
+  wxTEST_DIALOG(Command(frame, ID_SAVE_AS), AnswerSaveDialog(&first, "", -1, dir));
+  EXPECT_TRUE(first.style & wxFD_SAVE);
+  EXPECT_TRUE(first.style & wxFD_OVERWRITE_PROMPT);
+  EXPECT_TRUE(proposal.Matches(first.proposedName)) << first.proposedName;
+  const std::string firstPath = dir + "/" + std::string(first.proposedName.utf8_str());
+  EXPECT_EQ(a->GetTitle(), wxString::FromUTF8(firstPath));
+  EXPECT_TRUE(Exists(firstPath));
+
+  ImageWindow* b = AddPicture(d);
+  SaveDialogSeen second;
+  wxTEST_DIALOG(Command(frame, ID_SAVE_AS), AnswerSaveDialog(&second, "", -1, dir, wxID_CANCEL));
+  EXPECT_TRUE(second.style & wxFD_OVERWRITE_PROMPT);
+  EXPECT_TRUE(proposal.Matches(second.proposedName)) << second.proposedName;
+  EXPECT_NE(second.proposedName, first.proposedName);
+  EXPECT_FALSE(Exists(dir + "/" + std::string(second.proposedName.utf8_str())));
+  EXPECT_FALSE(b->IsSaved());
+
+  // "old" typed with PNG chosen, and old.png is there.
+  const std::string old = dir + "/old.png";
+  { std::ofstream(old) << "previous contents"; }
+  SaveDialogSeen seen;
+  wxTEST_DIALOG(Command(frame, ID_SAVE_AS), AnswerSaveDialog(&seen, dir + "/old", 0),
+                ExpectMessage("already exists", wxID_NO));
+  EXPECT_EQ(ReadFile(old), "previous contents");
+  EXPECT_FALSE(b->IsSaved());
+  wxTEST_DIALOG(Command(frame, ID_SAVE_AS), AnswerSaveDialog(&seen, dir + "/old", 0),
+                ExpectMessage("already exists", wxID_YES));
+  EXPECT_EQ(ReadWithPil(old, {}).format, "PNG");
+  EXPECT_TRUE(b->IsSaved());
+  EXPECT_EQ(b->GetTitle(), wxString::FromUTF8(old));
 }
 
 TEST_F(MainFrameTest, ACancelledSaveChangesNothing) {
@@ -286,12 +438,18 @@ TEST_F(MainFrameTest, AFailedSaveKeepsTheOldFileAndThePictureUnsaved) {
   EXPECT_EQ(ReadFile(path), "previous contents");
   EXPECT_EQ(ListDir(dir), std::vector<std::string>{"old.bmp"});  // no temporary left behind
 
-  // An extension no image format knows.
-  wxTEST_DIALOG(Command(frame, ID_SAVE_AS),
-                guitest::ExpectFileDialog(wxString::FromUTF8(dir + "/pic.xyz")),
-                ExpectMessage("No picture format is known", wxID_OK));
-  EXPECT_FALSE(w->IsSaved());
-  EXPECT_EQ(ListDir(dir), std::vector<std::string>{"old.bmp"});
+  // Extensions of no type Save As offers, whether an image handler knows
+  // them or not: the message names the types there are, and nothing is
+  // written.
+  for (const char* name : {"x.gif", "pic.xyz", "x.tif"}) {
+    SCOPED_TRACE(name);
+    wxTEST_DIALOG(Command(frame, ID_SAVE_AS),
+                  guitest::ExpectFileDialog(wxString::FromUTF8(dir + "/" + name)),
+                  ExpectMessage("PNG (.png), BMP (.bmp) or JPEG (.jpg, .jpeg)", wxID_OK));
+    EXPECT_FALSE(w->IsSaved());
+    EXPECT_EQ(w->GetTitle(), "5 unnamed");
+    EXPECT_EQ(ListDir(dir), std::vector<std::string>{"old.bmp"});
+  }
 
   // The same save without the limit replaces the file.
   SaveAs(path);
@@ -334,6 +492,76 @@ TEST_F(MainFrameTest, CopyPutsThePictureOnTheClipboardAndCutAsksBeforeClosing) {
   Command(frame, ID_COPY);
   Command(frame, ID_CUT);
   Command(frame, ID_SAVE_AS);
+}
+
+// File > Close, its keys Ctrl-W and Ctrl-F4, close the picture in front and
+// no other; an unsaved one asks first. With no picture the item is off.
+TEST_F(MainFrameTest, CloseClosesOnlyTheActivePicture) {
+  auto closeEnabled = [&] {
+    frame->DoMenuUpdates();
+    return frame->GetMenuBar()->IsEnabled(ID_CLOSE_WINDOW);
+  };
+  EXPECT_FALSE(closeEnabled());
+  wxWeakRef<ImageWindow> a = AddPicture(testdump::RandomDump(16, 8, 1, 21), "0 unnamed");
+  wxWeakRef<ImageWindow> b = AddPicture(testdump::RandomDump(16, 8, 1, 22), "1 unnamed");
+  wxWeakRef<ImageWindow> c = AddPicture(testdump::RandomDump(16, 8, 1, 23), "2 unnamed");
+  EXPECT_TRUE(closeEnabled());
+  auto key = [&](int keycode) {
+    return [this, keycode] {
+      frame->Raise();
+      frame->SetFocus();
+      guitest::Pump(50);
+      wxUIActionSimulator sim;
+      sim.Char(keycode, wxMOD_CONTROL);
+    };
+  };
+  const struct {
+    const char* how;
+    std::function<void()> close;
+  } ways[] = {
+      {"File > Close", [&] { Command(frame, ID_CLOSE_WINDOW); }},
+      {"Ctrl-W", key('W')},
+      {"Ctrl-F4", key(WXK_F4)},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    c->Activate();
+    guitest::Pump(30);
+    ASSERT_EQ(frame->GetActiveChild(), c.get());
+    bool asked = false;
+    wxTEST_DIALOG(
+        {
+          way.close();
+          guitest::WaitFor([&] { return asked; }, 3000);
+        },
+        ExpectMessage("Really close?", wxID_NO, 0, [&] { asked = true; }));
+    EXPECT_TRUE(asked);
+    guitest::Pump(30);
+    EXPECT_TRUE(a && b && c);
+  }
+
+  // Saved: closes without a question, and only the one in front.
+  b->SetSaved(true);
+  b->Activate();
+  guitest::Pump(30);
+  Command(frame, ID_CLOSE_WINDOW);
+  EXPECT_TRUE(guitest::WaitFor([&] { return !b; }));
+  EXPECT_TRUE(a && c);
+
+  wxTEST_DIALOG(
+      {
+        c->Activate();
+        key('W')();
+        guitest::WaitFor([&] { return !c; }, 3000);
+      },
+      ExpectMessage("Really close?", wxID_YES));
+  EXPECT_FALSE(c);
+  EXPECT_TRUE(a);
+
+  a->SetSaved(true);
+  key(WXK_F4)();
+  EXPECT_TRUE(guitest::WaitFor([&] { return !a; }));
+  EXPECT_TRUE(guitest::WaitFor([&] { return !closeEnabled(); }));
 }
 
 TEST_F(MainFrameTest, NextAndPreviousCycleThroughThePictures) {

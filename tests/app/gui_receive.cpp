@@ -14,6 +14,7 @@
 #include "app/command_ids.h"
 #include "serial/serialport.h"
 #include "tests/app/frame_test_support.h"
+#include "tests/common/test_files.h"
 
 using frametest::Command;
 using frametest::ExpectMessage;
@@ -222,44 +223,163 @@ TEST_F(ReceiveTest, AFrameErrorHalfWayKeepsThePartialPicture) {
   EXPECT_TRUE(ShowsDump(partial, d, 1000));
 }
 
-// Cancel in the status bar, clicked for real: the unsaved picture asks; with
-// No it stays, but the rest of its dump is drawn nowhere.
-TEST_F(ReceiveTest, CancelStopsTheDrawing) {
+// Cancel in the status bar, clicked for real, is about the picture being
+// received, whichever window is in front: it asks about closing that one
+// (it cannot be saved yet); Yes closes it and nothing more is drawn, No lets
+// the reception go on. The older picture is neither asked about nor closed.
+// With nothing arriving the button is off.
+TEST_F(ReceiveTest, CancelClosesOnlyThePictureBeingReceived) {
   Connect();
-  const Dump d = testdump::RandomDump(64, 32, 8, 13);
+  wxButton* cancel = frame->GetReceiveStatusBar()->GetCancelButton();
+  const struct {
+    const char* what;
+    bool olderInFront;
+    bool olderSaved;
+    int answer;
+  } cases[] = {
+      {"new picture in front, No", false, false, wxID_NO},
+      {"saved older picture in front, Yes", true, true, wxID_YES},
+      {"unsaved older picture in front, No", true, false, wxID_NO},
+  };
+  uint32_t seed = 13;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    wxWeakRef<ImageWindow> older = frametest::AddPicture(frame, testdump::RandomDump(16, 8, 1, ++seed));
+    older->SetSaved(c.olderSaved);
+    guitest::Pump(80);
+    EXPECT_FALSE(cancel->IsEnabled());
+
+    const Dump d = testdump::RandomDump(64, 32, 8, ++seed);
+    const std::string wire = d.Encode();
+    const size_t half = d.Header().size() + 2 * 700;
+    ASSERT_TRUE(pty.Write(wire.substr(0, half)));
+    ASSERT_TRUE(guitest::WaitFor([&] {
+      return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 700;
+    }));
+    wxWeakRef<ImageWindow> w = frame->GetCurrentImage();
+    ASSERT_NE(w.get(), older.get());
+    ASSERT_GT(Gauge(frame), 0);
+    EXPECT_TRUE(guitest::WaitFor([&] { return cancel->IsEnabled(); }));
+    if (c.olderInFront) {
+      older->Activate();
+      guitest::Pump(30);
+      ASSERT_EQ(frame->GetActiveChild(), older.get());
+    }
+
+    const size_t windows = WindowCount();
+    const wxRect r = cancel->GetScreenRect();
+    bool asked = false;
+    wxTEST_DIALOG(
+        {
+          wxUIActionSimulator sim;
+          sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+          guitest::Pump(30);
+          sim.MouseClick();
+          guitest::WaitFor([&] { return asked; }, 3000);
+        },
+        ExpectMessage("This is an unsaved image!", c.answer, 0, [&] { asked = true; }));
+    ASSERT_TRUE(asked);
+    guitest::Pump(50);
+    wxTheApp->ProcessIdle();
+    ASSERT_TRUE(older) << "the older picture was closed";
+
+    ASSERT_TRUE(pty.Write(wire.substr(half)));
+    if (c.answer == wxID_NO) {
+      EXPECT_FALSE(frame->IsReceiveCancelled());
+      ASSERT_TRUE(WaitComplete(windows));
+      ASSERT_TRUE(w);
+      EXPECT_TRUE(ShowsDump(w, d, d.raster.size()));  // drawn to the end
+      w->SetSaved(true);
+    } else {
+      EXPECT_TRUE(guitest::WaitFor([&] { return !w; }));
+      EXPECT_EQ(Gauge(frame), 0);
+      ASSERT_TRUE(guitest::WaitFor([&] { return pty.Pending() == 0; }));
+      guitest::Pump(150);
+      EXPECT_EQ(WindowCount(), windows - 1);  // the rest opened no window
+    }
+    EXPECT_EQ(Gauge(frame), 0);
+    EXPECT_TRUE(ShowsDump(older, testdump::RandomDump(16, 8, 1, seed - 1), 16));
+    EXPECT_TRUE(guitest::WaitFor([&] { return !cancel->IsEnabled(); }));
+    older->SetSaved(true);
+  }
+
+  const Dump next = testdump::RandomDump(20, 10, 8, 99);
+  const size_t before = WindowCount();
+  ASSERT_TRUE(pty.Write(next.Encode()));
+  ASSERT_TRUE(WaitComplete(before + 1));
+  EXPECT_TRUE(ShowsDump(Newest(), next, next.raster.size()));
+}
+
+// Save As while the dump still arrives writes what has come so far and
+// names the window after the file, but the picture stays unsaved: the rest
+// changes it, so quitting asks until it is saved complete.
+TEST_F(ReceiveTest, APictureSavedHalfWayStaysUnsavedUntilSavedComplete) {
+  Connect();
+  const testfiles::ScopedTempDir temp("grabix-receive");
+  const Dump d = testdump::RandomDump(64, 32, 8, 40);  // 2048 bytes
   const std::string wire = d.Encode();
-  const size_t half = d.Header().size() + 2 * 700;
+  const size_t half = d.Header().size() + 2 * 1024;
   ASSERT_TRUE(pty.Write(wire.substr(0, half)));
   ASSERT_TRUE(guitest::WaitFor([&] {
-    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 700;
+    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 1024;
   }));
   ImageWindow* w = frame->GetCurrentImage();
-  ASSERT_GT(Gauge(frame), 0);
 
-  wxButton* cancel = frame->GetReceiveStatusBar()->GetCancelButton();
-  const wxRect r = cancel->GetScreenRect();
-  wxTEST_DIALOG(
-      {
-        wxUIActionSimulator sim;
-        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-        guitest::Pump(30);
-        sim.MouseClick();
-        guitest::WaitFor([&] { return frame->IsReceiveCancelled(); }, 3000);
-      },
-      ExpectMessage("This is an unsaved image!", wxID_NO));
-  ASSERT_TRUE(frame->IsReceiveCancelled());
-  EXPECT_EQ(Gauge(frame), 0);
+  const std::string path = temp.path() + "/half.png";
+  wxTEST_DIALOG(frametest::Command(frame, ID_SAVE_AS),
+                guitest::ExpectFileDialog(wxString::FromUTF8(path)));
+  EXPECT_EQ(w->GetTitle(), wxString::FromUTF8(path));
+  EXPECT_FALSE(w->IsSaved());
+  // The file holds the upper half (16 of 32 rows) and white below, as an
+  // independent reader sees it.
+  const std::string probe =
+      testfiles::Python() +
+      " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+      "print(im.format, im.size[0], im.size[1], *im.convert('RGB').getpixel((5, 0)), "
+      "*im.convert('RGB').getpixel((5, 31)))\" " +
+      testfiles::Quote(path);
+  std::string seen;
+  if (FILE* p = popen(probe.c_str(), "r")) {
+    char line[128] = {0};
+    if (fgets(line, sizeof line, p)) seen = line;
+    pclose(p);
+  }
+  const testdump::Colour top = testdump::ExpectedPixel(d, 5, 0, 1024);
+  EXPECT_EQ(seen, "PNG 64 32 " + std::to_string(top.r) + " " + std::to_string(top.g) + " " +
+                      std::to_string(top.b) + " 255 255 255\n");
 
-  ASSERT_TRUE(pty.Write(wire.substr(half)));
-  ASSERT_TRUE(WaitComplete(1));
-  EXPECT_EQ(Newest(), w);
-  EXPECT_TRUE(ShowsDump(w, d, 700));  // nothing after the cancel
-  EXPECT_EQ(Gauge(frame), 0);
+  const struct {
+    const char* when;
+    std::function<void()> step;
+  } stages[] = {
+      {"half way", [] {}},
+      {"complete", [&] {
+         ASSERT_TRUE(pty.Write(wire.substr(half)));
+         ASSERT_TRUE(WaitComplete(1));
+         EXPECT_TRUE(ShowsDump(w, d, d.raster.size()));
+       }},
+  };
+  for (const auto& stage : stages) {
+    SCOPED_TRACE(stage.when);
+    stage.step();
+    EXPECT_FALSE(w->IsSaved());
+    wxTEST_DIALOG(frametest::Command(frame, ID_EXIT), ExpectMessage("Really quit?", wxID_NO));
+    guitest::Pump(30);
+    wxTheApp->ProcessIdle();
+    ASSERT_FALSE(frame->IsBeingDeleted());
+  }
 
-  const Dump next = testdump::RandomDump(20, 10, 8, 14);
-  ASSERT_TRUE(pty.Write(next.Encode()));
-  ASSERT_TRUE(WaitComplete(2));
-  EXPECT_TRUE(ShowsDump(Newest(), next, next.raster.size()));
+  // Saved again once complete: quitting asks nothing (the strict hook
+  // would fail on a question).
+  wxTEST_DIALOG(frametest::Command(frame, ID_SAVE_AS),
+                guitest::ExpectFileDialog(wxString::FromUTF8(path)));
+  EXPECT_TRUE(w->IsSaved());
+  wxWeakRef<MainFrame> alive = frame;
+  frametest::Command(frame, ID_EXIT);
+  EXPECT_TRUE(guitest::WaitFor([&] {
+    wxTheApp->ProcessIdle();
+    return !alive;
+  }, 3000));
 }
 
 // Closing the receiving window (Yes) leaves nothing that could be drawn into;

@@ -394,7 +394,8 @@ TEST_F(GermanFrame, MenusAreGermanAndKeepTheirKeys) {
     const char* label;
   } items[] = {
       {ID_OPEN_PORT, "&Open COM\tCtrl-O"}, {ID_CLOSE_PORT, "&Close COM\tCtrl-Q"},
-      {ID_SAVE_AS, "Save &As..."},         {ID_EXIT, "E&xit\tAlt-F4"},
+      {ID_SAVE_AS, "Save &As..."},         {ID_CLOSE_WINDOW, "C&lose\tCtrl-W"},
+      {ID_EXIT, "E&xit\tAlt-F4"},
       {ID_CUT, "Cut\tCtrl-X"},             {ID_COPY, "Copy\tCtrl-C"},
       {ID_NEXT_WINDOW, "&Next Window\tCtrl-N"},
       {ID_PREVIOUS_WINDOW, "&Previous Windows\tCtrl-P"},

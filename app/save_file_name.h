@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+
+#include <wx/datetime.h>
+#include <wx/image.h>
+#include <wx/string.h>
+
+// The file types Save As offers, in the order of the dialog's type list:
+// PNG first (lossless and small), then BMP and JPEG.
+struct SaveFileType {
+  const char* extension;       // the one a name typed without any gets
+  const char* otherExtension;  // also accepted, or null
+  wxBitmapType type;
+};
+const SaveFileType* SaveFileTypes();
+constexpr int kSaveFileTypeCount = 3;
+
+// The type list for the save dialog, one entry per SaveFileTypes() entry.
+wxString SaveFileWildcard();
+
+// The type whose extension `extension` is (any case); null when Save As
+// writes no such type.
+const SaveFileType* FindSaveFileType(const wxString& extension);
+
+// The user's words for the types Save As can write, with their extensions.
+wxString SaveFileTypeNames();
+
+// A file name for a picture taken at `when` that `taken` does not report as
+// existing: "trv-YYYY-MM-DD-HHMMSS.png", or that with "-2", "-3", ... before
+// the extension when the plainer names are taken.
+wxString ProposeSaveFileName(const wxDateTime& when,
+                             const std::function<bool(const wxString& name)>& taken);
