@@ -107,7 +107,11 @@ ImageWindow::~ImageWindow() = default;
 void ImageWindow::SetData(const uint8_t* bytes, uint32_t length) {
   if (data_.empty()) return;  // nothing to hold, or the dump is over
   const uint32_t n = std::min(length, static_cast<uint32_t>(capacity_));
-  if (n > 0 && bytes) std::memcpy(data_.data(), bytes, n);
+  // A dump's bytes only ever grow at the end, and the decoder never looks
+  // back at those it has seen: only the new ones are copied, so a dump costs
+  // its size once rather than once per block (which made large pictures
+  // quadratic).
+  if (n > filled_ && bytes) std::memcpy(data_.data() + filled_, bytes + filled_, n - filled_);
   // Bytes beyond the new copy read as 0; only a shorter copy than the last
   // one leaves any behind.
   if (n < filled_) std::memset(data_.data() + n, 0, filled_ - n);

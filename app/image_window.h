@@ -24,7 +24,9 @@ class ImageWindow : public wxMDIChildFrame {
   ~ImageWindow() override;
 
   // Takes a copy of the first `length` received bytes, at most the capacity.
-  // The decoder goes on where the previous Render stopped. A copy that
+  // `bytes` must begin with the bytes of the previous call (a dump only grows):
+  // only those beyond the last copy are copied. The decoder goes on where the
+  // previous Render stopped. A copy that
   // differs in length from the last one changes the picture: a save made
   // before no longer holds it.
   void SetData(const uint8_t* bytes, uint32_t length);
