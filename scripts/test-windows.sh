@@ -60,7 +60,7 @@ trvdecode_check() {
   local run
   for run in 1 2; do
     (cd "$dir" && "$wine_run" "$build/trvdecode.exe" -o pictures \
-       "$repo/tests/data/dump/sample-capture.txt" >stdout-$run.txt 2>stderr-$run.txt) || return 1
+       "$repo/tests/data/dump/sample-capture.txt" >stdout-$run.txt) || return 1
   done
   cmp -s "$dir/stdout-1.txt" "$dir/stdout-2.txt" || { echo "the two runs differ" >&2; return 1; }
   /usr/bin/python3 "$repo/tests/windows/check_trvdecode.py" "$dir/pictures" "$dir/stdout-2.txt"

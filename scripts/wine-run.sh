@@ -26,14 +26,8 @@ export WINE_RUN_STDERR=${WINE_RUN_STDERR:-$WINEPREFIX/wine-stderr.log}
 mkdir -p "$WINEPREFIX" "$(dirname "$WINE_RUN_STDERR")"
 
 # shellcheck disable=SC2016  # the inner script expands its own variables
-exec unshare --mount --propagation private bash -c '
+exec "$repo/scripts/hide-serial-consoles.sh" bash -c '
   set -euo pipefail
-  null=$(stat -c %t:%T /dev/null)
-  for t in /dev/ttyS[0-9]*; do
-    [ -e "$t" ] || continue
-    mount --bind /dev/null "$t"
-    [ "$(stat -L -c %t:%T "$t")" = "$null" ] || { echo "wine-run: $t is not masked" >&2; exit 1; }
-  done
   # Wine starts its helper processes with the standard output of whoever comes
   # first; starting them here keeps a caller that reads our output to its end
   # from waiting on them. Mono and Gecko are not wanted and their installers

@@ -63,14 +63,8 @@ PEER_LOG=$(dirname "$WINE_RUN_STDERR")/serial-peer.log
 mkdir -p "$WINEPREFIX" "$(dirname "$WINE_RUN_STDERR")"
 
 # shellcheck disable=SC2016  # the inner script expands its own variables
-exec unshare --mount --propagation private bash -c '
+exec "$repo/scripts/hide-serial-consoles.sh" bash -c '
   set -euo pipefail
-  null=$(stat -c %t:%T /dev/null)
-  for t in /dev/ttyS[0-9]*; do
-    [ -e "$t" ] || continue
-    mount --bind /dev/null "$t"
-    [ "$(stat -L -c %t:%T "$t")" = "$null" ] || { echo "wine-serial-test: $t is not masked" >&2; exit 1; }
-  done
 
   # Wine helper processes keep the standard output of whoever starts them:
   # booting here, with output to a file, keeps them off the caller'"'"'s pipe.

@@ -26,8 +26,26 @@ const DWORD kWriteSliceMs = 50;
 
 HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
 
+// Errors after which the open handle will never work again: the adapter was
+// unplugged, or the other end of the line is gone.
+bool IsLostDeviceError(DWORD error) {
+  switch (error) {
+    case ERROR_NOT_READY:
+    case ERROR_OPERATION_ABORTED:
+    case ERROR_BAD_COMMAND:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_GEN_FAILURE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEV_NOT_EXIST:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The errno value closest to what a Win32 error means for a port.
 int ErrnoFromWin32(DWORD error) {
+  if (IsLostDeviceError(error)) return EIO;
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -39,15 +57,6 @@ int ErrnoFromWin32(DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_BUSY:
       return EBUSY;
-    case ERROR_NOT_READY:
-    case ERROR_OPERATION_ABORTED:
-    case ERROR_BAD_COMMAND:
-    case ERROR_DEVICE_REMOVED:
-    case ERROR_GEN_FAILURE:
-    case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_DEV_NOT_EXIST:
-    case ERROR_IO_DEVICE:
-      return EIO;
     case ERROR_INVALID_PARAMETER:
       return EINVAL;
     case ERROR_INVALID_HANDLE:
@@ -65,23 +74,6 @@ int ErrnoFromWin32(DWORD error) {
       return ETIMEDOUT;
     default:
       return EIO;
-  }
-}
-
-// Errors after which the open handle will never work again: the adapter was
-// unplugged, or the other end of the line is gone.
-bool IsLostDeviceError(DWORD error) {
-  switch (error) {
-    case ERROR_NOT_READY:
-    case ERROR_OPERATION_ABORTED:
-    case ERROR_BAD_COMMAND:
-    case ERROR_DEVICE_REMOVED:
-    case ERROR_GEN_FAILURE:
-    case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_DEV_NOT_EXIST:
-      return true;
-    default:
-      return false;
   }
 }
 
