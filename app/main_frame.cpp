@@ -29,6 +29,7 @@
 #include "app/receive_status_bar.h"
 #include "app/receive_timer.h"
 #include "app/save_file_name.h"
+#include "awx/awx_button.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"
 #include "imagefile/image_file_writer.h"
@@ -200,9 +201,12 @@ MainFrame::~MainFrame() {
 
 void MainFrame::ShowConnectionStatus(bool portOpen) {
   const ConnectionSettings& settings = TheConnectionSettings();
-  SetStatusText(wxString::Format("8N1 %li %s %s", static_cast<long>(settings.baudRate),
-                                 settings.portName, portOpen ? _("connect") : _("disconnect")),
-                0);
+  wxString state = portOpen ? _("connect") : _("disconnect");
+  if (portOpen && connection_ && connection_->IsClosing()) state = _("closing the connection...");
+  wxString text = wxString::Format("8N1 %li %s %s", static_cast<long>(settings.baudRate),
+                                   settings.portName, state);
+  if (!statusNote_.empty()) text += "; " + statusNote_;
+  SetStatusText(text, 0);
 }
 
 std::vector<ImageWindow*> MainFrame::GetImageWindows() const {
@@ -231,16 +235,39 @@ ImageWindow* MainFrame::GetActiveImage() const {
 // Connection
 
 void MainFrame::CloseConnection() {
-  if (!IsPortOpen()) return;
-  connection_->DrainAndClose();
-  ClosePortNow();
+  if (!IsPortOpen() || connection_->IsClosing()) return;
+  // Nothing is received any more: what is still on its way is drained.
+  MarkCutOff(session_->Abandon());
+  UpdateCancelButton();
+  connection_->BeginClose();
+  // The plug cannot be switched while the line is drained.
+  if (auto* plug = dynamic_cast<awxButton*>(FindWindow(ID_TOGGLE_PORT))) plug->Disable();
+  ShowConnectionStatus(IsPortOpen());
+}
+
+void MainFrame::FinishClose() {
+  if (auto* plug = dynamic_cast<awxButton*>(FindWindow(ID_TOGGLE_PORT))) plug->Enable();
+  ShowToggleState(IsPortOpen());
+  ShowConnectionStatus(IsPortOpen());
+  if (quitAfterClose_) Close(true);
 }
 
 void MainFrame::ClosePortNow() {
+  const bool wasClosing = connection_->IsClosing();
   connection_->CloseNow();
   // Nothing is being received any more.
-  session_->Abandon();
+  MarkCutOff(session_->Abandon());
   UpdateCancelButton();
+  if (wasClosing) {
+    if (auto* plug = dynamic_cast<awxButton*>(FindWindow(ID_TOGGLE_PORT))) plug->Enable();
+  }
+}
+
+void MainFrame::MarkCutOff(ImageWindow* image) {
+  if (!image) return;
+  const wxString title = image->GetTitle();
+  image->SetTitle(wxString::Format(_("%s (incomplete)"), title));
+  statusNote_ = wxString::Format(_("picture \"%s\" is incomplete"), title);
 }
 
 void MainFrame::HandleLostDevice() {
@@ -257,7 +284,11 @@ void MainFrame::ShowToggleState(bool on) {
 }
 
 void MainFrame::OpenAndShow(ConnectionSettings& settings) {
-  if (!connection_->OpenOrReport(settings)) return;
+  const bool wasClosing = connection_->IsClosing();
+  const bool opened = connection_->OpenOrReport(settings);
+  if (wasClosing) FinishClose();  // the open finished the close first
+  if (!opened) return;
+  statusNote_.clear();
   ShowToggleState(true);
   ShowConnectionStatus(IsPortOpen());
 }
@@ -272,6 +303,7 @@ void MainFrame::OnTogglePort(wxCommandEvent&) {
     return;
   }
   if (connection_->Open(TheConnectionSettings())) {
+    statusNote_.clear();
     ShowConnectionStatus(IsPortOpen());
   } else {
     // No message here, but the plug must not claim a connection that
@@ -280,15 +312,15 @@ void MainFrame::OnTogglePort(wxCommandEvent&) {
   }
 }
 
-void MainFrame::OnClosePort(wxCommandEvent&) {
-  if (IsPortOpen()) {
-    CloseConnection();
-    ShowToggleState(false);
-    ShowConnectionStatus(IsPortOpen());
-  }
-}
+void MainFrame::OnClosePort(wxCommandEvent&) { CloseConnection(); }
 
 void MainFrame::OnPreferences(wxCommandEvent&) {
+  // A port that is still being drained is closed now: the page can then
+  // offer every port.
+  if (connection_->IsClosing()) {
+    ClosePortNow();
+    FinishClose();
+  }
   ConnectionSettings& settings = TheConnectionSettings();
   // Cancel undoes whatever the dialog did to the record on the way.
   const ConnectionSettings saved = settings;
@@ -306,8 +338,11 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
 // Receive loop
 
 void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
-  if (IsPortOpen() && session_->Tick(*GetPort()) == ReceiveSession::kDeviceGone)
+  if (connection_->IsClosing()) {
+    if (connection_->ContinueClose()) FinishClose();
+  } else if (IsPortOpen() && session_->Tick(*GetPort()) == ReceiveSession::kDeviceGone) {
     HandleLostDevice();
+  }
   UpdateCancelButton();
 }
 
@@ -453,6 +488,11 @@ void MainFrame::OnExit(wxCommandEvent&) { Close(false); }
 
 void MainFrame::OnCloseWindow(wxCloseEvent& event) {
   if (event.CanVeto()) {
+    // Already on the way out, waiting for the drain.
+    if (quitAfterClose_ && IsPortOpen()) {
+      event.Veto();
+      return;
+    }
     for (ImageWindow* image : GetImageWindows()) {
       if (image->IsSaved()) continue;
       const int answer = wxMessageBox(_("You have one or more unsaved images!\nIf you quit the "
@@ -464,7 +504,15 @@ void MainFrame::OnCloseWindow(wxCloseEvent& event) {
       }
       break;
     }
-    CloseConnection();
+    if (IsPortOpen()) {
+      // The drain runs from the ticks; the frame closes when it is done.
+      quitAfterClose_ = true;
+      CloseConnection();
+      event.Veto();
+      return;
+    }
+  } else if (IsPortOpen()) {
+    ClosePortNow();
   }
   // The frame is going: no more ticks while it waits to be destroyed.
   if (receiveTimer_) receiveTimer_->Stop();

@@ -28,11 +28,17 @@ class MainFrame : public wxMDIParentFrame {
   MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
   ~MainFrame() override;
 
-  // Drains the port (see Connection::DrainAndClose), closes it and abandons
-  // the dump being received.
+  // Starts closing the connection: the dump being received is abandoned
+  // (its picture marked incomplete) and the receive ticks drain the port
+  // for a while, then close it (see Connection::BeginClose). The window
+  // stays responsive meanwhile; the plug and the status line show it.
   void CloseConnection();
-  // Writes "8N1 <baud> <port> connect|disconnect" into status field 0.
+  // Writes "8N1 <baud> <port> connect|disconnect" into status field 0
+  // ("closing" while the port is drained), followed by a note about a
+  // picture cut off by the last close.
   void ShowConnectionStatus(bool portOpen);
+  // The port is being drained before it closes.
+  bool IsPortClosing() const { return connection_->IsClosing(); }
 
   wxSerialPort* GetPort() const { return connection_->GetPort(); }
   bool IsPortOpen() const { return connection_->IsOpen(); }
@@ -76,6 +82,12 @@ class MainFrame : public wxMDIParentFrame {
   void HandleLostDevice();
   // Closes the port without draining and abandons the dump in progress.
   void ClosePortNow();
+  // The drain has closed the port: plug and status line say so, and a quit
+  // that waited for it goes on.
+  void FinishClose();
+  // Marks the picture of a dump that was cut off as incomplete (title and
+  // status line); null: nothing was cut off.
+  void MarkCutOff(ImageWindow* image);
 
   ImageWindow* GetActiveImage() const;
 
@@ -100,6 +112,11 @@ class MainFrame : public wxMDIParentFrame {
   bool firstSizeEvent_ = true;
   // The folder of the last Save As; empty: the working directory.
   wxString saveDir_;
+  // The user quit while the port was open: the frame closes once the drain
+  // has closed the port.
+  bool quitAfterClose_ = false;
+  // Said after the connection state in the status line (a cut-off picture).
+  wxString statusNote_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -179,7 +179,7 @@ TEST_F(ToolbarFrameTest, ThePlugSwitchesTheConnection) {
   ASSERT_TRUE(frame->IsPortOpen());
   EXPECT_TRUE(PlugShowsConnected());
   Command(frame, ID_CLOSE_PORT);
-  ASSERT_FALSE(frame->IsPortOpen());
+  ASSERT_TRUE(guitest::WaitFor([&] { return !frame->IsPortOpen(); }, 3000));
   EXPECT_TRUE(PlugShowsDisconnected());
 
   Command(frame, ID_OPEN_PORT);
