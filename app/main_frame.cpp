@@ -329,6 +329,11 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
     settings = saved;
     return;
   }
+  // No port was found: the dialog said so, and there is nothing to open.
+  if (settings.portName.empty()) {
+    settings.portName = saved.portName;
+    return;
+  }
   // An open port kept its settings (the page was disabled): this only
   // presses the plug and redraws the status line.
   OpenAndShow(settings);

@@ -1,5 +1,7 @@
 #include "settings/connection_page.h"
 
+#include <algorithm>
+
 #include <wx/checkbox.h>
 #include <wx/image.h>
 #include <wx/intl.h>
@@ -47,6 +49,20 @@ bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
   }
   if (auto* model = wxDynamicCast(FindWindow(ID_CONN_MODEL), wxCheckBox))
     model->SetValue(settings.olderModel);
+  if (auto* choice = dynamic_cast<SerialPortChoice*>(port)) choice->FitToEntries();
+
+  wxString why;
+  if (!IsThisEnabled())
+    why = _("The connection is open: close it to choose another port or model.");
+  else if (port && port->GetCount() == 0)
+    why = _("No free serial port was found. Plug in the adapter, or end the program that "
+            "uses the port, then open this dialog again.");
+  if (auto* note = wxDynamicCast(FindWindow(ID_CONN_NOTE), wxStaticText)) {
+    note->SetLabel(why);
+    note->Wrap(std::max(GetClientSize().x - 10, 200));
+    note->Show(!why.empty());
+  }
+  Layout();
   return true;
 }
 
@@ -87,6 +103,11 @@ wxSizer* ConnectionPageLayout(wxWindow* page, bool callFit, bool setSizer) {
                                wxSize(80, wxDefaultCoord));
   model->SetToolTip(_("Enable this, if you use a TRV-S"));
   portRow->Add(model, 1, wxEXPAND | wxALL, 0);
+
+  // Empty and hidden unless the page cannot be used as it is.
+  auto* note = new wxStaticText(page, ID_CONN_NOTE, wxEmptyString);
+  note->Hide();
+  main->Add(note, 0, wxEXPAND | wxALL, 5);
 
   if (setSizer) {
     page->SetAutoLayout(true);

@@ -18,6 +18,7 @@ enum {
   ID_CONN_MODEL = 10005,       // wxCheckBox "TRV-S"
   ID_ABOUT_TEXT = 10006,       // awxTextBlock on the About page
   ID_ABOUT_LINE = 10007,       // wxStaticLine on the About page
+  ID_CONN_NOTE = 10008,        // wxStaticText: why the page cannot be used as it is
 };
 
 // The "Connection" page of the settings dialog: the serial port (picked from
@@ -32,7 +33,8 @@ class ConnectionPage : public awxPage {
 
   // Shows `settings` in the controls. While the page is disabled (the port
   // is open, so the search could not find it) the port choice holds exactly
-  // the stored name. Always true.
+  // the stored name. The note under the controls says why the page is
+  // disabled, or that no free port was found. Always true.
   bool SetSettings(const ConnectionSettings& settings);
   // Writes port name and older-model flag back (an empty name when no port
   // is selected); the baud rate is left alone. Always true.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/statbmp.h>
@@ -106,6 +107,12 @@ TEST_F(SettingsDialogTest, ShowsTheStoredPortWhenTheSearchFindsIt) {
     EXPECT_EQ(Items(PortChoice(dlg)), (std::vector<wxString>{Pty(0), Pty(1), Pty(2)}));
     EXPECT_EQ(PortChoice(dlg)->GetStringSelection(), Pty(1));
     EXPECT_TRUE(ModelBox(dlg)->GetValue());
+    // The list is wide enough for its entries, and nothing needs a note.
+    EXPECT_GE(PortChoice(dlg)->GetSize().x, PortChoice(dlg)->GetTextExtent(Pty(1)).x + 20);
+    EXPECT_FALSE(dlg->FindWindow(ID_CONN_NOTE)->IsShown());
+    // Return presses OK.
+    auto* ok = wxDynamicCast(dlg->FindWindow(wxID_OK), wxButton);
+    EXPECT_TRUE(ok && dlg->GetDefaultItem() == ok);
     return wxID_OK;
   });
   EXPECT_TRUE(ok);
@@ -129,6 +136,10 @@ TEST_F(SettingsDialogTest, OkStoresAnEmptyNameWhenNoPortIsFree) {
   const bool ok = Run(settings, true, [&](awxPageDialog* dlg) {
     EXPECT_EQ(PortChoice(dlg)->GetCount(), 0u);
     EXPECT_EQ(PortChoice(dlg)->GetSelection(), wxNOT_FOUND);
+    // The page says so instead of showing an empty list without a word.
+    wxWindow* note = dlg->FindWindow(ID_CONN_NOTE);
+    EXPECT_TRUE(note->IsShown());
+    EXPECT_TRUE(note->GetLabel().StartsWith("No free serial port was found.")) << note->GetLabel();
     return wxID_OK;
   });
   EXPECT_TRUE(ok);
@@ -174,6 +185,12 @@ TEST_F(SettingsDialogTest, AnOpenPortDisablesThePageAndShowsJustTheStoredName) {
     EXPECT_EQ(Items(PortChoice(dlg)), (std::vector<wxString>{Pty(1)}));
     EXPECT_EQ(PortChoice(dlg)->GetSelection(), 0);
     EXPECT_TRUE(ModelBox(dlg)->GetValue());
+    // The greyed page says why.
+    wxWindow* note = dlg->FindWindow(ID_CONN_NOTE);
+    EXPECT_TRUE(note->IsShown());
+    wxString said = note->GetLabel();
+    said.Replace("\n", " ");  // wrapped to the page
+    EXPECT_EQ(said, "The connection is open: close it to choose another port or model.");
     return wxID_OK;
   });
   EXPECT_TRUE(ok);
