@@ -61,6 +61,10 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
   EVT_MENU(ID_SAVE_AS, MainFrame::OnSaveAs)
   EVT_MENU(ID_CLOSE_WINDOW, MainFrame::OnCloseImage)
   EVT_UPDATE_UI(ID_CLOSE_WINDOW, MainFrame::OnUpdateNeedsImage)
+  EVT_UPDATE_UI(ID_SAVE_AS, MainFrame::OnUpdateNeedsImage)
+  EVT_UPDATE_UI(ID_COPY, MainFrame::OnUpdateNeedsImage)
+  EVT_UPDATE_UI(ID_CUT, MainFrame::OnUpdateNeedsImage)
+  EVT_ACTIVATE(MainFrame::OnActivate)
   EVT_MENU(ID_COPY, MainFrame::OnCopyOrCut)
   EVT_MENU(ID_CUT, MainFrame::OnCopyOrCut)
   EVT_MENU(ID_CANCEL_RECEIVE, MainFrame::OnCancelReceive)
@@ -490,6 +494,15 @@ void MainFrame::OnHelp(wxCommandEvent&) {
 }
 
 void MainFrame::OnExit(wxCommandEvent&) { Close(false); }
+
+void MainFrame::OnActivate(wxActivateEvent& event) {
+  if (event.GetActive() && toolbar_) {
+    for (wxWindow* child : toolbar_->GetChildren()) {
+      if (auto* button = dynamic_cast<awxButton*>(child)) button->ResetHover();
+    }
+  }
+  event.Skip();
+}
 
 void MainFrame::OnCloseWindow(wxCloseEvent& event) {
   if (event.CanVeto()) {

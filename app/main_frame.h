@@ -74,6 +74,9 @@ class MainFrame : public wxMDIParentFrame {
   void OnCloseWindow(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnReceiveTick(wxUpdateUIEvent& event);
+  // Back in front (a dialog closed, say): buttons lose a hover look whose
+  // leave event went to the dialog.
+  void OnActivate(wxActivateEvent& event);
 
   // Opens the connection, pressing the plug and updating the status line, or
   // says why it could not.

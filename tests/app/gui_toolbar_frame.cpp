@@ -323,4 +323,63 @@ TEST_F(ToolbarFrameTest, TheButtonsReachTheMenuHandlers) {
   close(fd);
 }
 
+// Save as, Cut and Copy (buttons and menu items) are usable only while a
+// picture is open.
+TEST_F(ToolbarFrameTest, PictureButtonsAreDisabledWithoutAPicture) {
+  const int ids[] = {ID_SAVE_AS, ID_CUT, ID_COPY};
+  auto states = [&](bool enabled) {
+    for (int id : ids) {
+      auto* button = dynamic_cast<awxButton*>(bar->FindWindow(id));
+      if (!button || button->IsButtonEnabled() != enabled) return false;
+      frame->GetMenuBar()->UpdateMenus();
+      if (frame->GetMenuBar()->IsEnabled(id) != enabled) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(guitest::WaitFor([&] {
+    wxTheApp->ProcessIdle();
+    return states(false);
+  }));
+  ImageWindow* w = AddPicture(testdump::RandomDump(16, 8, 1, 4));
+  EXPECT_TRUE(guitest::WaitFor([&] {
+    wxTheApp->ProcessIdle();
+    return states(true);
+  }));
+  w->SetSaved(true);
+  w->Close(false);
+  EXPECT_TRUE(guitest::WaitFor([&] {
+    wxTheApp->ProcessIdle();
+    return states(false);
+  }));
+}
+
+// A button that was under the pointer when a dialog opened loses its raised
+// frame when the frame is active again, unless the pointer is still there.
+TEST_F(ToolbarFrameTest, ActivationDropsAHoverLookWhoseLeaveWasLost) {
+  auto* settings = dynamic_cast<awxButton*>(bar->FindWindow(ID_PREFERENCES));
+  ASSERT_NE(settings, nullptr);
+  wxUIActionSimulator sim;
+  sim.MouseMove(settings->ClientToScreen(wxPoint(settings->GetSize().x / 2, 16)));
+  ASSERT_TRUE(guitest::WaitFor([&] { return settings->GetState() == awxButton::STATE_HOT; }));
+  // Activated with the pointer still over it: it stays hot.
+  wxActivateEvent stay(wxEVT_ACTIVATE, true, frame->GetId());
+  frame->GetEventHandler()->ProcessEvent(stay);
+  EXPECT_EQ(settings->GetState(), awxButton::STATE_HOT);
+
+  // The pointer leaves while another window has it, so the button never
+  // hears of it.
+  int leaves = 0;
+  auto deaf = [&leaves](wxMouseEvent&) { ++leaves; };  // not passed on
+  settings->Bind(wxEVT_LEAVE_WINDOW, deaf);
+  sim.MouseMove(frame->ClientToScreen(wxPoint(frame->GetClientSize().x / 2,
+                                              frame->GetClientSize().y / 2)));
+  guitest::Pump(100);
+  settings->Unbind(wxEVT_LEAVE_WINDOW, deaf);
+  EXPECT_GE(leaves, 1);
+  ASSERT_EQ(settings->GetState(), awxButton::STATE_HOT);
+  wxActivateEvent back(wxEVT_ACTIVATE, true, frame->GetId());
+  frame->GetEventHandler()->ProcessEvent(back);
+  EXPECT_EQ(settings->GetState(), awxButton::STATE_NORMAL);
+}
+
 }  // namespace
