@@ -33,23 +33,20 @@ ConnectionPage::ConnectionPage(wxWindow* parent, wxWindowID id,
 }
 
 bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
-  auto* port = wxDynamicCast(FindWindow(ID_CONN_PORT), wxChoice);
+  auto* port = dynamic_cast<SerialPortChoice*>(FindWindow(ID_CONN_PORT));
   if (port) {
     if (IsThisEnabled()) {
       // A stored port that the search did not find leaves the selection
       // where the search put it.
-      const int index = port->FindString(settings.portName, true);
-      if (index != wxNOT_FOUND) port->SetSelection(index);
+      port->SelectPort(settings.portName);
     } else {
       // The port is open, so the search could not find it: show just it.
-      port->Clear();
-      port->Append(settings.portName);
+      port->SetPorts(wxArrayString(1, &settings.portName));
       port->SetSelection(0);
     }
   }
   if (auto* model = wxDynamicCast(FindWindow(ID_CONN_MODEL), wxCheckBox))
     model->SetValue(settings.olderModel);
-  if (auto* choice = dynamic_cast<SerialPortChoice*>(port)) choice->FitToEntries();
 
   wxString why;
   if (!IsThisEnabled())
@@ -67,8 +64,8 @@ bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
 }
 
 bool ConnectionPage::GetSettings(ConnectionSettings& settings) {
-  if (auto* port = wxDynamicCast(FindWindow(ID_CONN_PORT), wxChoice))
-    settings.portName = port->GetStringSelection();
+  if (auto* port = dynamic_cast<SerialPortChoice*>(FindWindow(ID_CONN_PORT)))
+    settings.portName = port->GetSelectedPort();
   if (auto* model = wxDynamicCast(FindWindow(ID_CONN_MODEL), wxCheckBox))
     settings.olderModel = model->GetValue();
   return true;

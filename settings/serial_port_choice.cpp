@@ -9,12 +9,28 @@ SerialPortChoice::SerialPortChoice(wxWindow* parent, wxWindowID id,
                                    const wxSize&)
     : wxChoice(parent, id, pos, wxSize(kMinWidth, wxDefaultCoord), 0, nullptr, 0, wxDefaultValidator,
                "choice") {
-  const wxArrayString ports = FindSerialPorts(candidates);
-  if (!ports.empty()) {
-    Append(ports);
-    SetSelection(0);
-  }
+  SetPorts(FindSerialPorts(candidates));
+  if (!ports_.empty()) SetSelection(0);
+}
+
+void SerialPortChoice::SetPorts(const wxArrayString& ports) {
+  Clear();
+  ports_ = ports;
+  for (const wxString& port : ports_) Append(PortLabel(port));
   FitToEntries();
+}
+
+wxString SerialPortChoice::GetSelectedPort() const {
+  const int index = GetSelection();
+  if (index == wxNOT_FOUND || index >= static_cast<int>(ports_.size())) return wxString();
+  return ports_[static_cast<size_t>(index)];
+}
+
+bool SerialPortChoice::SelectPort(const wxString& port) {
+  const int index = ports_.Index(port);
+  if (index == wxNOT_FOUND) return false;
+  SetSelection(index);
+  return true;
 }
 
 void SerialPortChoice::FitToEntries() {

@@ -225,4 +225,22 @@ TEST(PortAccess, LockFileContentsAndNames) {
   EXPECT_EQ("/l/LCK..odd", LockFilePath("/l", "/somewhere/odd"));
 }
 
+// A port named by a link (as /dev/serial/by-id/ names adapters) opens the
+// device behind it, and its lock file carries the device's own name, the one
+// other programs use.
+TEST_F(PortAccessTest, APortNamedByALinkIsTheDeviceBehindIt) {
+  const std::string link = dir.path() + "/usb-Maker_Adapter_1234-if00-port0";
+  ASSERT_EQ(0, symlink(pty.path().c_str(), link.c_str()));
+  SerialSettings s = Instrument();
+  ASSERT_EQ(SERIAL_OPEN_OK, port.Open(link.c_str(), &s));
+  EXPECT_TRUE(Exists(LockFile()));
+  ASSERT_TRUE(pty.Send("via link"));
+  EXPECT_EQ("via link", ReadPort(port, 8));
+  // The device is taken under either name.
+  wxSerialPort second;
+  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, second.Open(pty.path().c_str(), &s));
+  port.Close();
+  EXPECT_FALSE(Exists(LockFile()));
+}
+
 }  // namespace
