@@ -160,8 +160,9 @@ void Connection::CloseNow() {
 void Connection::ReportLost(const wxString& portName) {
   wxMessageBox(wxString::Format(_("The connection to the port %s was lost: the device is no "
                                   "longer there.\n\nThe pictures received so far are kept. Check "
-                                  "the cable or plug the adapter back in, then open the "
-                                  "connection again."),
+                                  "the cable or plug the adapter back in: the port is opened "
+                                  "again by itself as soon as the device is back (a click on the "
+                                  "plug stops waiting)."),
                                 portName),
                _("Connection lost"), wxOK | wxICON_ERROR | wxCENTRE, owner_);
 }

@@ -207,6 +207,7 @@ void MainFrame::ShowConnectionStatus(bool portOpen) {
   const ConnectionSettings& settings = TheConnectionSettings();
   wxString state = portOpen ? _("connect") : _("disconnect");
   if (portOpen && connection_ && connection_->IsClosing()) state = _("closing the connection...");
+  if (!portOpen && waitingForDevice_) state = _("waiting for the device...");
   wxString text = wxString::Format("8N1 %li %s %s", static_cast<long>(settings.baudRate),
                                    settings.portName, state);
   if (!statusNote_.empty()) text += "; " + statusNote_;
@@ -277,9 +278,41 @@ void MainFrame::MarkCutOff(ImageWindow* image) {
 void MainFrame::HandleLostDevice() {
   const wxString portName = TheConnectionSettings().portName;
   ClosePortNow();
+  // The plug stays in: the port is opened again when the device is back,
+  // and a click on the plug stops waiting for it.
+  waitingForDevice_ = true;
+  waitStart_ = std::chrono::steady_clock::now();
+  nextAttempt_ = waitStart_ + std::chrono::seconds(1);
+  ShowToggleState(true);
+  ShowConnectionStatus(IsPortOpen());
+  if (!lostNoticeShown_) {
+    // Shown after this tick has returned: inside it, the timer could not
+    // fire while the message is open. From outside, the message's event
+    // loop goes on ticking, so a reconnect and reception happen meanwhile.
+    lostNoticeShown_ = true;
+    CallAfter([this, portName] { connection_->ReportLost(portName); });
+  }
+}
+
+void MainFrame::RetryLostDevice() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextAttempt_) return;
+  nextAttempt_ = now + std::chrono::seconds(1);
+  if (now - waitStart_ >= kMaxWaitForDevice) {
+    StopWaiting();
+    return;
+  }
+  if (!connection_->Open(TheConnectionSettings())) return;
+  waitingForDevice_ = false;
+  ShowToggleState(true);
+  ShowConnectionStatus(IsPortOpen());
+}
+
+void MainFrame::StopWaiting() {
+  if (!waitingForDevice_) return;
+  waitingForDevice_ = false;
   ShowToggleState(false);
   ShowConnectionStatus(IsPortOpen());
-  connection_->ReportLost(portName);
 }
 
 void MainFrame::ShowToggleState(bool on) {
@@ -288,6 +321,7 @@ void MainFrame::ShowToggleState(bool on) {
 }
 
 void MainFrame::OpenAndShow(ConnectionSettings& settings) {
+  waitingForDevice_ = false;
   const bool wasClosing = connection_->IsClosing();
   const bool opened = connection_->OpenOrReport(settings);
   if (wasClosing) FinishClose();  // the open finished the close first
@@ -301,6 +335,10 @@ void MainFrame::OnOpenPort(wxCommandEvent&) { OpenAndShow(TheConnectionSettings(
 
 void MainFrame::OnTogglePort(wxCommandEvent&) {
   // The plug switched its own look when it was clicked.
+  if (waitingForDevice_) {
+    StopWaiting();
+    return;
+  }
   if (IsPortOpen()) {
     CloseConnection();
     ShowConnectionStatus(IsPortOpen());
@@ -316,7 +354,10 @@ void MainFrame::OnTogglePort(wxCommandEvent&) {
   }
 }
 
-void MainFrame::OnClosePort(wxCommandEvent&) { CloseConnection(); }
+void MainFrame::OnClosePort(wxCommandEvent&) {
+  StopWaiting();
+  CloseConnection();
+}
 
 void MainFrame::OnPreferences(wxCommandEvent&) {
   // A port that is still being drained is closed now: the page can then
@@ -325,6 +366,7 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
     ClosePortNow();
     FinishClose();
   }
+  StopWaiting();
   ConnectionSettings& settings = TheConnectionSettings();
   // Cancel undoes whatever the dialog did to the record on the way.
   const ConnectionSettings saved = settings;
@@ -351,6 +393,8 @@ void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
     if (connection_->ContinueClose()) FinishClose();
   } else if (IsPortOpen() && session_->Tick(*GetPort()) == ReceiveSession::kDeviceGone) {
     HandleLostDevice();
+  } else if (waitingForDevice_ && !IsPortOpen()) {
+    RetryLostDevice();
   }
   UpdateCancelButton();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,6 +40,11 @@ class MainFrame : public wxMDIParentFrame {
   void ShowConnectionStatus(bool portOpen);
   // The port is being drained before it closes.
   bool IsPortClosing() const { return connection_->IsClosing(); }
+  // The device went away and the frame waits for it to come back, trying
+  // to open the same port once a second (for at most kMaxWaitForDevice).
+  bool IsWaitingForDevice() const { return waitingForDevice_; }
+
+  static constexpr std::chrono::seconds kMaxWaitForDevice{3600};
 
   wxSerialPort* GetPort() const { return connection_->GetPort(); }
   bool IsPortOpen() const { return connection_->IsOpen(); }
@@ -88,6 +94,11 @@ class MainFrame : public wxMDIParentFrame {
   // The drain has closed the port: plug and status line say so, and a quit
   // that waited for it goes on.
   void FinishClose();
+  // While waiting for a lost device: once a second, try to open the port
+  // again; give up after kMaxWaitForDevice.
+  void RetryLostDevice();
+  // Stops waiting for the lost device; the plug is released.
+  void StopWaiting();
   // Marks the picture of a dump that was cut off as incomplete (title and
   // status line); null: nothing was cut off.
   void MarkCutOff(ImageWindow* image);
@@ -120,6 +131,12 @@ class MainFrame : public wxMDIParentFrame {
   bool quitAfterClose_ = false;
   // Said after the connection state in the status line (a cut-off picture).
   wxString statusNote_;
+  bool waitingForDevice_ = false;
+  std::chrono::steady_clock::time_point waitStart_;
+  std::chrono::steady_clock::time_point nextAttempt_;
+  // The "Connection lost" message is shown once: later losses are told by
+  // the status line alone, and none blocks a reconnect.
+  bool lostNoticeShown_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -452,7 +452,8 @@ TEST_F(ReceiveTest, ClosingAnOlderWindowAlsoStopsTheCurrentDrawing) {
 }
 
 // The instrument goes away in the middle of a dump: the connection closes at
-// once (no drain), the user is told, and the pictures stay.
+// once (no drain), the user is told, the pictures stay, and the frame waits
+// for the device to come back.
 TEST_F(ReceiveTest, ALostDeviceClosesTheConnection) {
   Connect();
   const Dump d = testdump::RandomDump(64, 32, 8, 19);
@@ -482,7 +483,8 @@ TEST_F(ReceiveTest, ALostDeviceClosesTheConnection) {
   // Closed without the drain loop, which takes half a second at least.
   EXPECT_LT(untilTold, std::chrono::milliseconds(450));
   // The cut-off picture does not pass for a finished one.
-  EXPECT_TRUE(StatusLine(frame).Contains(" disconnect; ")) << StatusLine(frame);
+  EXPECT_TRUE(StatusLine(frame).Contains(" waiting for the device...; ")) << StatusLine(frame);
+  EXPECT_TRUE(frame->IsWaitingForDevice());
   EXPECT_TRUE(StatusLine(frame).EndsWith("is incomplete")) << StatusLine(frame);
   EXPECT_EQ(frame->GetCurrentImage(), nullptr);
   ASSERT_EQ(WindowCount(), 1u);

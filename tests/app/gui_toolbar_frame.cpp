@@ -209,9 +209,9 @@ TEST_F(ToolbarFrameTest, APlugClickThatCannotOpenLeavesThePlugOut) {
   EXPECT_TRUE(PlugShowsConnected());
 }
 
-// The instrument goes away: the connection is gone and so is the plug's
-// connected look.
-TEST_F(ToolbarFrameTest, ALostDeviceReleasesThePlug) {
+// The instrument goes away: the connection is gone, but the plug stays in
+// while the frame waits for the device; a click on it stops waiting.
+TEST_F(ToolbarFrameTest, ALostDeviceKeepsThePlugInUntilClicked) {
   Click(ID_TOGGLE_PORT);
   ASSERT_TRUE(guitest::WaitFor([&] { return frame->IsPortOpen(); }));
   ASSERT_TRUE(PlugShowsConnected());
@@ -222,7 +222,13 @@ TEST_F(ToolbarFrameTest, ALostDeviceReleasesThePlug) {
       },
       ExpectMessage("was lost", wxID_OK));
   EXPECT_FALSE(frame->IsPortOpen());
+  EXPECT_TRUE(frame->IsWaitingForDevice());
+  EXPECT_TRUE(PlugShowsConnected());
+  EXPECT_TRUE(StatusLine(frame).Contains(" waiting for the device...")) << StatusLine(frame);
+  Click(ID_TOGGLE_PORT);
+  ASSERT_TRUE(guitest::WaitFor([&] { return !frame->IsWaitingForDevice(); }));
   EXPECT_TRUE(PlugShowsDisconnected());
+  EXPECT_TRUE(StatusLine(frame).EndsWith(" disconnect")) << StatusLine(frame);
 }
 
 // Quit, Copy, Save as, Cut and Settings clicked for real do what their menu
