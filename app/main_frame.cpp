@@ -156,6 +156,10 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   // The port, closed until the user connects, and the receive loop.
   connection_ = std::make_unique<Connection>(this);
   session_ = std::make_unique<ReceiveSession>(this, statusBar_);
+  // Every byte read, by the receive loop or by the drain, goes to the raw
+  // capture too (nothing happens while none is open).
+  session_->SetByteSink([this](const uint8_t* bytes, int n) { capture_.Append(bytes, n); });
+  connection_->SetByteSink([this](const uint8_t* bytes, int n) { capture_.Append(bytes, n); });
   UpdateCancelButton();
 
   ShowConnectionStatus(IsPortOpen());
@@ -250,6 +254,29 @@ void MainFrame::CloseConnection() {
   ShowConnectionStatus(IsPortOpen());
 }
 
+void MainFrame::StartCapture() {
+  const ConnectionSettings& settings = TheConnectionSettings();
+  if (!settings.rawCapture || settings.rawCapturePath.empty()) {
+    capture_.Close();
+    return;
+  }
+  if (capture_.IsOpen() && capture_.GetPath() == settings.rawCapturePath) return;
+  captureFailureReported_ = false;
+  if (!capture_.Open(settings.rawCapturePath))
+    ReportCaptureFailure(wxString::Format(_("The capture file\n%s\ncannot be opened:\n%s"),
+                                          settings.rawCapturePath, capture_.GetError()));
+}
+
+void MainFrame::ReportCaptureFailure(const wxString& what) {
+  if (captureFailureReported_) return;
+  captureFailureReported_ = true;
+  // After the tick, so that the message's event loop keeps receiving.
+  CallAfter([this, what] {
+    wxMessageBox(what + "\n\n" + _("Reception goes on; the pictures are not affected."),
+                 _("Raw capture"), wxOK | wxICON_WARNING | wxCENTRE, this);
+  });
+}
+
 void MainFrame::FinishClose() {
   if (auto* plug = dynamic_cast<awxButton*>(FindWindow(ID_TOGGLE_PORT))) plug->Enable();
   ShowToggleState(IsPortOpen());
@@ -304,6 +331,7 @@ void MainFrame::RetryLostDevice() {
   }
   if (!connection_->Open(TheConnectionSettings())) return;
   waitingForDevice_ = false;
+  StartCapture();
   ShowToggleState(true);
   ShowConnectionStatus(IsPortOpen());
 }
@@ -327,6 +355,7 @@ void MainFrame::OpenAndShow(ConnectionSettings& settings) {
   if (wasClosing) FinishClose();  // the open finished the close first
   if (!opened) return;
   statusNote_.clear();
+  StartCapture();
   ShowToggleState(true);
   ShowConnectionStatus(IsPortOpen());
 }
@@ -346,6 +375,7 @@ void MainFrame::OnTogglePort(wxCommandEvent&) {
   }
   if (connection_->Open(TheConnectionSettings())) {
     statusNote_.clear();
+    StartCapture();
     ShowConnectionStatus(IsPortOpen());
   } else {
     // No message here, but the plug must not claim a connection that
@@ -396,6 +426,12 @@ void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
   } else if (waitingForDevice_ && !IsPortOpen()) {
     RetryLostDevice();
   }
+  // What arrived in this tick is in the capture file before the next.
+  if (!capture_.Flush())
+    ReportCaptureFailure(wxString::Format(
+        _("Received bytes could not be written to the capture file\n%s:\n%s"),
+        capture_.GetPath(), capture_.GetError()));
+  if (!IsPortOpen() && !waitingForDevice_) capture_.Close();
   UpdateCancelButton();
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/connection.h"
 #include "app/image_window.h"
+#include "app/raw_capture.h"
 #include "app/receive_session.h"
 #include "settings/connection_settings.h"
 
@@ -50,6 +51,8 @@ class MainFrame : public wxMDIParentFrame {
   bool IsPortOpen() const { return connection_->IsOpen(); }
 
   ReceiveStatusBar* GetReceiveStatusBar() const { return statusBar_; }
+  // The raw capture (open while the port is and the settings ask for it).
+  const RawCapture& GetCapture() const { return capture_; }
   // The button bar above the picture area.
   awxToolbar* GetToolbar() const { return toolbar_; }
   // The window of the dump being received, or null.
@@ -99,6 +102,12 @@ class MainFrame : public wxMDIParentFrame {
   void RetryLostDevice();
   // Stops waiting for the lost device; the plug is released.
   void StopWaiting();
+  // The port has just opened: the raw capture starts (or goes on) when the
+  // settings ask for it.
+  void StartCapture();
+  // Tells the user once, after the current tick, that the capture file
+  // failed.
+  void ReportCaptureFailure(const wxString& what);
   // Marks the picture of a dump that was cut off as incomplete (title and
   // status line); null: nothing was cut off.
   void MarkCutOff(ImageWindow* image);
@@ -137,6 +146,9 @@ class MainFrame : public wxMDIParentFrame {
   // The "Connection lost" message is shown once: later losses are told by
   // the status line alone, and none blocks a reconnect.
   bool lostNoticeShown_ = false;
+  // Every byte received, appended to the file the settings name.
+  RawCapture capture_;
+  bool captureFailureReported_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

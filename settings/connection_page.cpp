@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/checkbox.h>
+#include <wx/filepicker.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/statbmp.h>
@@ -47,6 +48,10 @@ bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
   }
   if (auto* model = wxDynamicCast(FindWindow(ID_CONN_MODEL), wxCheckBox))
     model->SetValue(settings.olderModel);
+  if (auto* capture = wxDynamicCast(FindWindow(ID_CONN_CAPTURE), wxCheckBox))
+    capture->SetValue(settings.rawCapture);
+  if (auto* file = wxDynamicCast(FindWindow(ID_CONN_CAPTURE_FILE), wxFilePickerCtrl))
+    file->SetPath(settings.rawCapturePath);
 
   wxString why;
   if (!IsThisEnabled())
@@ -68,6 +73,10 @@ bool ConnectionPage::GetSettings(ConnectionSettings& settings) {
     settings.portName = port->GetSelectedPort();
   if (auto* model = wxDynamicCast(FindWindow(ID_CONN_MODEL), wxCheckBox))
     settings.olderModel = model->GetValue();
+  if (auto* file = wxDynamicCast(FindWindow(ID_CONN_CAPTURE_FILE), wxFilePickerCtrl))
+    settings.rawCapturePath = file->GetPath();
+  if (auto* capture = wxDynamicCast(FindWindow(ID_CONN_CAPTURE), wxCheckBox))
+    settings.rawCapture = capture->GetValue() && !settings.rawCapturePath.empty();
   return true;
 }
 
@@ -100,6 +109,18 @@ wxSizer* ConnectionPageLayout(wxWindow* page, bool callFit, bool setSizer) {
                                wxSize(80, wxDefaultCoord));
   model->SetToolTip(_("Enable this, if you use a TRV-S"));
   portRow->Add(model, 1, wxEXPAND | wxALL, 0);
+
+  // Raw capture: every byte received, appended to a file.
+  auto* captureRow = new wxBoxSizer(wxHORIZONTAL);
+  main->Add(captureRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+  auto* capture = new wxCheckBox(page, ID_CONN_CAPTURE, _("Save every received byte in:"));
+  capture->SetToolTip(_("The file can be turned into pictures again later (trvdecode)."));
+  captureRow->Add(capture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  auto* file = new wxFilePickerCtrl(page, ID_CONN_CAPTURE_FILE, wxEmptyString,
+                                    _("Raw capture file"), _("All files (*)|*"),
+                                    wxDefaultPosition, wxDefaultSize,
+                                    wxFLP_SAVE | wxFLP_USE_TEXTCTRL);
+  captureRow->Add(file, 1, wxALIGN_CENTER_VERTICAL | wxALL, 0);
 
   // Empty and hidden unless the page cannot be used as it is.
   auto* note = new wxStaticText(page, ID_CONN_NOTE, wxEmptyString);

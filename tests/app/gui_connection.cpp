@@ -121,4 +121,53 @@ TEST_F(ConnectionTest, ReconnectsWhenTheDeviceComesBack) {
   EXPECT_TRUE(frame->IsPortOpen());
 }
 
+// The raw capture holds exactly the bytes the instrument sent, written tick
+// by tick (before the port closes), whatever they are.
+TEST_F(ConnectionTest, TheRawCaptureHoldsEveryByteSent) {
+  testdump::PtyInstrument pty;
+  const std::string capture = dir.path() + "/line.cap";
+  TheConnectionSettings().portName = wxString::FromUTF8(pty.Path());
+  TheConnectionSettings().rawCapture = true;
+  TheConnectionSettings().rawCapturePath = wxString::FromUTF8(capture);
+  Command(frame, ID_OPEN_PORT);
+  ASSERT_TRUE(frame->IsPortOpen());
+
+  std::string sent = "noise before\r\n";
+  sent += testdump::RandomDump(64, 16, 8, 3).Encode();
+  std::string junk;
+  for (int b = 0; b < 256; ++b) junk += static_cast<char>(b);
+  sent += junk;
+  sent += testdump::RandomDump(32, 8, 1, 4).Encode();
+  pty.WriteAsync(sent, 700, 5);
+  ASSERT_TRUE(guitest::WaitFor(
+      [&] { return pty.AsyncDone() && pty.Pending() == 0 && Received(2); }, 10000));
+  // Flushed by the ticks while the port is still open.
+  EXPECT_TRUE(guitest::WaitFor([&] { return testfiles::ReadFile(capture) == sent; }, 3000))
+      << testfiles::ReadFile(capture).size() << " of " << sent.size() << " bytes";
+  EXPECT_TRUE(frame->IsPortOpen());
+}
+
+// A capture that cannot be written (the disk is full) is reported once, and
+// reception goes on.
+TEST_F(ConnectionTest, AFailingCaptureIsReportedOnceAndReceptionGoesOn) {
+  testdump::PtyInstrument pty;
+  TheConnectionSettings().portName = wxString::FromUTF8(pty.Path());
+  TheConnectionSettings().rawCapture = true;
+  TheConnectionSettings().rawCapturePath = "/dev/full";
+  Command(frame, ID_OPEN_PORT);
+  ASSERT_TRUE(frame->IsPortOpen());
+  wxTEST_DIALOG(
+      {
+        ASSERT_TRUE(pty.Write(testdump::RandomDump(64, 16, 8, 5).Encode()));
+        guitest::WaitFor([&] { return Received(1); }, 5000);
+        guitest::Pump(300);  // the message comes after the tick
+      },
+      ExpectMessage("could not be written to the capture file\n/dev/full", wxID_OK));
+  // Later failures say nothing (a second message would fail the test).
+  ASSERT_TRUE(pty.Write(testdump::RandomDump(64, 16, 8, 6).Encode()));
+  EXPECT_TRUE(guitest::WaitFor([&] { return Received(2); }, 5000));
+  guitest::Pump(300);
+  EXPECT_TRUE(frame->IsPortOpen());
+}
+
 }  // namespace
