@@ -11,5 +11,5 @@ struct ConnectionSettings {
   bool olderModel = false;     // the older model TRV-S talks at 38400 baud
   // Raw capture: every byte received is appended to rawCapturePath.
   bool rawCapture = false;
-  wxString rawCapturePath;
+  wxString rawCapturePath = wxString();
 };
