@@ -331,6 +331,7 @@ void MainFrame::RetryLostDevice() {
   }
   if (!connection_->Open(TheConnectionSettings())) return;
   waitingForDevice_ = false;
+  statusNote_.clear();
   StartCapture();
   ShowToggleState(true);
   ShowConnectionStatus(IsPortOpen());
