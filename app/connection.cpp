@@ -1,6 +1,9 @@
 #include "app/connection.h"
 
+#include <cerrno>
+
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "serial/serialport.h"
@@ -11,7 +14,50 @@ constexpr size_t kDrainBlock = 1024;
 constexpr int kDrainEmptyPolls = 5;
 constexpr int kDrainPollMs = 100;
 
+wxString ProcessText(const SerialOpenRefusal& refusal) {
+  if (refusal.program.empty())
+    return wxString::Format(_("process %ld"), refusal.pid);
+  return wxString::Format(_("%s (process %ld)"), wxString::FromUTF8(refusal.program), refusal.pid);
+}
+
 }  // namespace
+
+wxString DescribeOpenFailure(int error, const SerialOpenRefusal& refusal) {
+  switch (refusal.reason) {
+    case SerialOpenRefusal::kConsole:
+      return _("The device is the system console: opening it would change the console's line "
+               "settings.");
+    case SerialOpenRefusal::kHeldByProcess:
+      return wxString::Format(_("The device is busy: another program holds it open: %s."),
+                              ProcessText(refusal));
+    case SerialOpenRefusal::kLockFile:
+      return wxString::Format(_("The device is busy: it is locked by another program: %s."),
+                              ProcessText(refusal));
+    case SerialOpenRefusal::kNone:
+      break;
+  }
+  switch (error) {
+    case 0:
+      return wxString();
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return _("There is no such device.");
+    case EACCES:
+    case EPERM:
+      return _("Permission denied. Serial ports usually belong to the group \"dialout\": add "
+               "your user to it (for example with \"sudo adduser $USER dialout\") and log in "
+               "again.");
+    case EBUSY:
+      return _("The device is busy: another program holds it.");
+    case ENOTTY:
+      return _("The device is not a serial port.");
+    case EINVAL:
+      return _("The device does not take the line settings.");
+    default:
+      return wxSysErrorMsgStr(static_cast<unsigned long>(error));
+  }
+}
 
 Connection::Connection(wxWindow* owner) : owner_(owner), port_(new wxSerialPort) {}
 
@@ -20,6 +66,7 @@ Connection::~Connection() { delete port_; }
 bool Connection::IsOpen() const { return port_->IsOpen() != 0; }
 
 bool Connection::Open(ConnectionSettings& settings) {
+  if (closing_) CloseNow();
   if (IsOpen()) return true;
   SerialSettings line;
   line.baudRate = 19200;
@@ -34,7 +81,12 @@ bool Connection::Open(ConnectionSettings& settings) {
 #else
   const wxScopedCharBuffer device = settings.portName.fn_str();
 #endif
-  if (port_->Open(device.data(), &line) < 0) return false;
+  errno = 0;
+  if (port_->Open(device.data(), &line) < 0) {
+    openErrno_ = errno;
+    return false;
+  }
+  openErrno_ = 0;
   settings.baudRate = settings.olderModel ? 38400 : 115200;
   port_->SetBaudRate(settings.baudRate);
   char stale[kDrainBlock];
@@ -43,35 +95,74 @@ bool Connection::Open(ConnectionSettings& settings) {
   return true;
 }
 
+wxString Connection::OpenFailureMessage(const wxString& portName) const {
+  wxString text = wxString::Format(
+      _("Cannot open %s\nPlease check the parameter\nfor the connection!"), portName);
+  const SerialOpenRefusal& refusal = port_->GetOpenRefusal();
+  const wxString device = wxString::FromUTF8(refusal.devicePath);
+  if (!device.empty()) text += "\n\n" + wxString::Format(_("Device: %s"), device);
+  const wxString reason = DescribeOpenFailure(openErrno_, refusal);
+  if (!reason.empty()) text += "\n" + reason;
+  return text;
+}
+
 bool Connection::OpenOrReport(ConnectionSettings& settings) {
   if (Open(settings)) return true;
-  wxMessageBox(wxString::Format(_("Cannot open %s\nPlease check the parameter\nfor the connection!"),
-                                settings.portName),
-               wxMessageBoxCaptionStr, wxOK | wxCENTRE, owner_);
+  wxMessageBox(OpenFailureMessage(settings.portName), wxMessageBoxCaptionStr, wxOK | wxCENTRE,
+               owner_);
   return false;
 }
 
-void Connection::DrainAndClose() {
-  if (!IsOpen()) return;
-  char discard[kDrainBlock];
-  int countdown = kDrainEmptyPolls;
-  do {
-    port_->Read(discard, sizeof discard);
-    int waiting = 0;
-    if (port_->Ioctl(SER_REQ_GET_INPUT_COUNT, &waiting) < 0) waiting = 0;
-    if (waiting == 0) --countdown;
-    SleepMilliseconds(kDrainPollMs);
-  } while (countdown > 0);
-  CloseNow();
+void Connection::BeginClose() {
+  if (!IsOpen() || closing_) return;
+  closing_ = true;
+  emptyPollsLeft_ = kDrainEmptyPolls;
+  drainStart_ = Clock::now();
+  nextPoll_ = drainStart_;
 }
 
-void Connection::CloseNow() { port_->Close(); }
+bool Connection::ContinueClose() {
+  if (!closing_) return false;
+  if (!IsOpen()) {
+    closing_ = false;
+    return true;
+  }
+  const Clock::time_point now = Clock::now();
+  if (now >= nextPoll_) {
+    // A queue found empty at a poll counts; bytes that keep arriving keep
+    // the drain going, but not for longer than kMaxDrainMs.
+    int waiting = 0;
+    if (port_->Ioctl(SER_REQ_GET_INPUT_COUNT, &waiting) < 0) waiting = 0;
+    if (waiting == 0) --emptyPollsLeft_;
+    nextPoll_ = now + std::chrono::milliseconds(kDrainPollMs);
+  }
+  // Whatever is waiting is read every tick, so the driver's queue never
+  // fills and holds the instrument back.
+  char discard[kDrainBlock];
+  int n;
+  while ((n = port_->Read(discard, sizeof discard)) > 0) {
+    if (sink_) sink_(reinterpret_cast<const uint8_t*>(discard), n);
+  }
+  const bool gone = n < 0 && port_->IsDeviceGone();
+  if (emptyPollsLeft_ <= 0 || gone ||
+      now - drainStart_ >= std::chrono::milliseconds(kMaxDrainMs)) {
+    CloseNow();
+    return true;
+  }
+  return false;
+}
+
+void Connection::CloseNow() {
+  closing_ = false;
+  port_->Close();
+}
 
 void Connection::ReportLost(const wxString& portName) {
   wxMessageBox(wxString::Format(_("The connection to the port %s was lost: the device is no "
                                   "longer there.\n\nThe pictures received so far are kept. Check "
-                                  "the cable or plug the adapter back in, then open the "
-                                  "connection again."),
+                                  "the cable or plug the adapter back in: the port is opened "
+                                  "again by itself as soon as the device is back (a click on the "
+                                  "plug stops waiting)."),
                                 portName),
                _("Connection lost"), wxOK | wxICON_ERROR | wxCENTRE, owner_);
 }

@@ -6,12 +6,20 @@
 #include <wx/log.h>
 
 #include "app/screen_dump_app.h"
+#include "serial/serialport.h"
 
 wxIMPLEMENT_APP_NO_MAIN(ScreenDumpApp);
 
 int main(int argc, char** argv) {
   int language = 0;
   if (!ScreenDumpApp::ScanOptions(argc, argv, &language)) return 0;
+#ifndef __WINDOWS__
+  // Serial terminal programs mark the ports they use with UUCP lock files
+  // there; grabix honours theirs and writes its own.
+  SerialAccessPaths access = wxSerialPort::GetAccessPaths();
+  access.lockDir = "/var/lock";
+  wxSerialPort::SetAccessPaths(access);
+#endif
   // Until the display is open, messages can only go to the terminal: the
   // toolkit's default target would try to show a message box and crash when
   // there is no display. OnInit hands logging back to the toolkit.

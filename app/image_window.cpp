@@ -15,6 +15,16 @@
 
 namespace {
 
+// The scroll bars of the picture need room of their own: given less (a page
+// not laid out yet, a very small frame), GTK cannot place them and complains
+// (Gtk-CRITICAL ... gtk_box_gadget_distribute ... GtkScrollbar). The picture
+// is hidden until its page is at least this large in both directions.
+constexpr int kSmallestCanvasSide = 64;
+
+bool RoomForCanvas(const wxSize& client) {
+  return client.x >= kSmallestCanvasSide && client.y >= kSmallestCanvasSide;
+}
+
 // A window without a font and colours of its own asks the theme for them
 // each time a DC is made for it, which on GTK is an expensive style query;
 // a picture being received is repainted many times a second. Fixing the
@@ -100,6 +110,7 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   }
 
   canvas_ = new PictureCanvas(this);
+  if (!RoomForCanvas(GetClientSize())) canvas_->Hide();
 }
 
 ImageWindow::~ImageWindow() = default;
@@ -175,7 +186,11 @@ void ImageWindow::OnSize(wxSizeEvent&) {
     SetClientSize(bitmap_.GetSize());
   }
   // The event stops here, so the canvas is laid out by hand.
-  if (canvas_) canvas_->SetSize(wxRect(wxPoint(0, 0), GetClientSize()));
+  if (canvas_) {
+    const bool room = RoomForCanvas(GetClientSize());
+    if (room) canvas_->SetSize(wxRect(wxPoint(0, 0), GetClientSize()));
+    if (canvas_->IsShown() != room) canvas_->Show(room);
+  }
 }
 
 void ImageWindow::OnClose(wxCloseEvent& event) {

@@ -29,6 +29,7 @@
 #include "app/receive_status_bar.h"
 #include "app/receive_timer.h"
 #include "app/save_file_name.h"
+#include "awx/awx_button.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"
 #include "imagefile/image_file_writer.h"
@@ -60,6 +61,10 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
   EVT_MENU(ID_SAVE_AS, MainFrame::OnSaveAs)
   EVT_MENU(ID_CLOSE_WINDOW, MainFrame::OnCloseImage)
   EVT_UPDATE_UI(ID_CLOSE_WINDOW, MainFrame::OnUpdateNeedsImage)
+  EVT_UPDATE_UI(ID_SAVE_AS, MainFrame::OnUpdateNeedsImage)
+  EVT_UPDATE_UI(ID_COPY, MainFrame::OnUpdateNeedsImage)
+  EVT_UPDATE_UI(ID_CUT, MainFrame::OnUpdateNeedsImage)
+  EVT_ACTIVATE(MainFrame::OnActivate)
   EVT_MENU(ID_COPY, MainFrame::OnCopyOrCut)
   EVT_MENU(ID_CUT, MainFrame::OnCopyOrCut)
   EVT_MENU(ID_CANCEL_RECEIVE, MainFrame::OnCancelReceive)
@@ -151,6 +156,10 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   // The port, closed until the user connects, and the receive loop.
   connection_ = std::make_unique<Connection>(this);
   session_ = std::make_unique<ReceiveSession>(this, statusBar_);
+  // Every byte read, by the receive loop or by the drain, goes to the raw
+  // capture too (nothing happens while none is open).
+  session_->SetByteSink([this](const uint8_t* bytes, int n) { capture_.Append(bytes, n); });
+  connection_->SetByteSink([this](const uint8_t* bytes, int n) { capture_.Append(bytes, n); });
   UpdateCancelButton();
 
   ShowConnectionStatus(IsPortOpen());
@@ -200,9 +209,13 @@ MainFrame::~MainFrame() {
 
 void MainFrame::ShowConnectionStatus(bool portOpen) {
   const ConnectionSettings& settings = TheConnectionSettings();
-  SetStatusText(wxString::Format("8N1 %li %s %s", static_cast<long>(settings.baudRate),
-                                 settings.portName, portOpen ? _("connect") : _("disconnect")),
-                0);
+  wxString state = portOpen ? _("connect") : _("disconnect");
+  if (portOpen && connection_ && connection_->IsClosing()) state = _("closing the connection...");
+  if (!portOpen && waitingForDevice_) state = _("waiting for the device...");
+  wxString text = wxString::Format("8N1 %li %s %s", static_cast<long>(settings.baudRate),
+                                   settings.portName, state);
+  if (!statusNote_.empty()) text += "; " + statusNote_;
+  SetStatusText(text, 0);
 }
 
 std::vector<ImageWindow*> MainFrame::GetImageWindows() const {
@@ -231,24 +244,104 @@ ImageWindow* MainFrame::GetActiveImage() const {
 // Connection
 
 void MainFrame::CloseConnection() {
-  if (!IsPortOpen()) return;
-  connection_->DrainAndClose();
-  ClosePortNow();
+  if (!IsPortOpen() || connection_->IsClosing()) return;
+  // Nothing is received any more: what is still on its way is drained.
+  MarkCutOff(session_->Abandon());
+  UpdateCancelButton();
+  connection_->BeginClose();
+  // The plug cannot be switched while the line is drained.
+  if (auto* plug = dynamic_cast<awxButton*>(FindWindow(ID_TOGGLE_PORT))) plug->Disable();
+  ShowConnectionStatus(IsPortOpen());
+}
+
+void MainFrame::StartCapture() {
+  const ConnectionSettings& settings = TheConnectionSettings();
+  if (!settings.rawCapture || settings.rawCapturePath.empty()) {
+    capture_.Close();
+    return;
+  }
+  if (capture_.IsOpen() && capture_.GetPath() == settings.rawCapturePath) return;
+  captureFailureReported_ = false;
+  if (!capture_.Open(settings.rawCapturePath))
+    ReportCaptureFailure(wxString::Format(_("The capture file\n%s\ncannot be opened:\n%s"),
+                                          settings.rawCapturePath, capture_.GetError()));
+}
+
+void MainFrame::ReportCaptureFailure(const wxString& what) {
+  if (captureFailureReported_) return;
+  captureFailureReported_ = true;
+  // After the tick, so that the message's event loop keeps receiving.
+  CallAfter([this, what] {
+    wxMessageBox(what + "\n\n" + _("Reception goes on; the pictures are not affected."),
+                 _("Raw capture"), wxOK | wxICON_WARNING | wxCENTRE, this);
+  });
+}
+
+void MainFrame::FinishClose() {
+  if (auto* plug = dynamic_cast<awxButton*>(FindWindow(ID_TOGGLE_PORT))) plug->Enable();
+  ShowToggleState(IsPortOpen());
+  ShowConnectionStatus(IsPortOpen());
+  if (quitAfterClose_) Close(true);
 }
 
 void MainFrame::ClosePortNow() {
+  const bool wasClosing = connection_->IsClosing();
   connection_->CloseNow();
   // Nothing is being received any more.
-  session_->Abandon();
+  MarkCutOff(session_->Abandon());
   UpdateCancelButton();
+  if (wasClosing) {
+    if (auto* plug = dynamic_cast<awxButton*>(FindWindow(ID_TOGGLE_PORT))) plug->Enable();
+  }
+}
+
+void MainFrame::MarkCutOff(ImageWindow* image) {
+  if (!image) return;
+  const wxString title = image->GetTitle();
+  image->SetTitle(wxString::Format(_("%s (incomplete)"), title));
+  statusNote_ = wxString::Format(_("picture \"%s\" is incomplete"), title);
 }
 
 void MainFrame::HandleLostDevice() {
   const wxString portName = TheConnectionSettings().portName;
   ClosePortNow();
+  // The plug stays in: the port is opened again when the device is back,
+  // and a click on the plug stops waiting for it.
+  waitingForDevice_ = true;
+  waitStart_ = std::chrono::steady_clock::now();
+  nextAttempt_ = waitStart_ + std::chrono::seconds(1);
+  ShowToggleState(true);
+  ShowConnectionStatus(IsPortOpen());
+  if (!lostNoticeShown_) {
+    // Shown after this tick has returned: inside it, the timer could not
+    // fire while the message is open. From outside, the message's event
+    // loop goes on ticking, so a reconnect and reception happen meanwhile.
+    lostNoticeShown_ = true;
+    CallAfter([this, portName] { connection_->ReportLost(portName); });
+  }
+}
+
+void MainFrame::RetryLostDevice() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextAttempt_) return;
+  nextAttempt_ = now + std::chrono::seconds(1);
+  if (now - waitStart_ >= kMaxWaitForDevice) {
+    StopWaiting();
+    return;
+  }
+  if (!connection_->Open(TheConnectionSettings())) return;
+  waitingForDevice_ = false;
+  statusNote_.clear();
+  StartCapture();
+  ShowToggleState(true);
+  ShowConnectionStatus(IsPortOpen());
+}
+
+void MainFrame::StopWaiting() {
+  if (!waitingForDevice_) return;
+  waitingForDevice_ = false;
   ShowToggleState(false);
   ShowConnectionStatus(IsPortOpen());
-  connection_->ReportLost(portName);
 }
 
 void MainFrame::ShowToggleState(bool on) {
@@ -257,7 +350,13 @@ void MainFrame::ShowToggleState(bool on) {
 }
 
 void MainFrame::OpenAndShow(ConnectionSettings& settings) {
-  if (!connection_->OpenOrReport(settings)) return;
+  waitingForDevice_ = false;
+  const bool wasClosing = connection_->IsClosing();
+  const bool opened = connection_->OpenOrReport(settings);
+  if (wasClosing) FinishClose();  // the open finished the close first
+  if (!opened) return;
+  statusNote_.clear();
+  StartCapture();
   ShowToggleState(true);
   ShowConnectionStatus(IsPortOpen());
 }
@@ -266,12 +365,18 @@ void MainFrame::OnOpenPort(wxCommandEvent&) { OpenAndShow(TheConnectionSettings(
 
 void MainFrame::OnTogglePort(wxCommandEvent&) {
   // The plug switched its own look when it was clicked.
+  if (waitingForDevice_) {
+    StopWaiting();
+    return;
+  }
   if (IsPortOpen()) {
     CloseConnection();
     ShowConnectionStatus(IsPortOpen());
     return;
   }
   if (connection_->Open(TheConnectionSettings())) {
+    statusNote_.clear();
+    StartCapture();
     ShowConnectionStatus(IsPortOpen());
   } else {
     // No message here, but the plug must not claim a connection that
@@ -281,20 +386,29 @@ void MainFrame::OnTogglePort(wxCommandEvent&) {
 }
 
 void MainFrame::OnClosePort(wxCommandEvent&) {
-  if (IsPortOpen()) {
-    CloseConnection();
-    ShowToggleState(false);
-    ShowConnectionStatus(IsPortOpen());
-  }
+  StopWaiting();
+  CloseConnection();
 }
 
 void MainFrame::OnPreferences(wxCommandEvent&) {
+  // A port that is still being drained is closed now: the page can then
+  // offer every port.
+  if (connection_->IsClosing()) {
+    ClosePortNow();
+    FinishClose();
+  }
+  StopWaiting();
   ConnectionSettings& settings = TheConnectionSettings();
   // Cancel undoes whatever the dialog did to the record on the way.
   const ConnectionSettings saved = settings;
   if (!ShowSettingsDialog(this, settings, !IsPortOpen(), g_aboutPageValue == 1,
                           PortCandidates(g_portOption))) {
     settings = saved;
+    return;
+  }
+  // No port was found: the dialog said so, and there is nothing to open.
+  if (settings.portName.empty()) {
+    settings.portName = saved.portName;
     return;
   }
   // An open port kept its settings (the page was disabled): this only
@@ -306,8 +420,19 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
 // Receive loop
 
 void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
-  if (IsPortOpen() && session_->Tick(*GetPort()) == ReceiveSession::kDeviceGone)
+  if (connection_->IsClosing()) {
+    if (connection_->ContinueClose()) FinishClose();
+  } else if (IsPortOpen() && session_->Tick(*GetPort()) == ReceiveSession::kDeviceGone) {
     HandleLostDevice();
+  } else if (waitingForDevice_ && !IsPortOpen()) {
+    RetryLostDevice();
+  }
+  // What arrived in this tick is in the capture file before the next.
+  if (!capture_.Flush())
+    ReportCaptureFailure(wxString::Format(
+        _("Received bytes could not be written to the capture file\n%s:\n%s"),
+        capture_.GetPath(), capture_.GetError()));
+  if (!IsPortOpen() && !waitingForDevice_) capture_.Close();
   UpdateCancelButton();
 }
 
@@ -451,8 +576,22 @@ void MainFrame::OnHelp(wxCommandEvent&) {
 
 void MainFrame::OnExit(wxCommandEvent&) { Close(false); }
 
+void MainFrame::OnActivate(wxActivateEvent& event) {
+  if (event.GetActive() && toolbar_) {
+    for (wxWindow* child : toolbar_->GetChildren()) {
+      if (auto* button = dynamic_cast<awxButton*>(child)) button->ResetHover();
+    }
+  }
+  event.Skip();
+}
+
 void MainFrame::OnCloseWindow(wxCloseEvent& event) {
   if (event.CanVeto()) {
+    // Already on the way out, waiting for the drain.
+    if (quitAfterClose_ && IsPortOpen()) {
+      event.Veto();
+      return;
+    }
     for (ImageWindow* image : GetImageWindows()) {
       if (image->IsSaved()) continue;
       const int answer = wxMessageBox(_("You have one or more unsaved images!\nIf you quit the "
@@ -464,7 +603,15 @@ void MainFrame::OnCloseWindow(wxCloseEvent& event) {
       }
       break;
     }
-    CloseConnection();
+    if (IsPortOpen()) {
+      // The drain runs from the ticks; the frame closes when it is done.
+      quitAfterClose_ = true;
+      CloseConnection();
+      event.Veto();
+      return;
+    }
+  } else if (IsPortOpen()) {
+    ClosePortNow();
   }
   // The frame is going: no more ticks while it waits to be destroyed.
   if (receiveTimer_) receiveTimer_->Stop();

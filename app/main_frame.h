@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "app/connection.h"
 #include "app/image_window.h"
+#include "app/raw_capture.h"
 #include "app/receive_session.h"
 #include "settings/connection_settings.h"
 
@@ -28,16 +30,29 @@ class MainFrame : public wxMDIParentFrame {
   MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
   ~MainFrame() override;
 
-  // Drains the port (see Connection::DrainAndClose), closes it and abandons
-  // the dump being received.
+  // Starts closing the connection: the dump being received is abandoned
+  // (its picture marked incomplete) and the receive ticks drain the port
+  // for a while, then close it (see Connection::BeginClose). The window
+  // stays responsive meanwhile; the plug and the status line show it.
   void CloseConnection();
-  // Writes "8N1 <baud> <port> connect|disconnect" into status field 0.
+  // Writes "8N1 <baud> <port> connect|disconnect" into status field 0
+  // ("closing" while the port is drained), followed by a note about a
+  // picture cut off by the last close.
   void ShowConnectionStatus(bool portOpen);
+  // The port is being drained before it closes.
+  bool IsPortClosing() const { return connection_->IsClosing(); }
+  // The device went away and the frame waits for it to come back, trying
+  // to open the same port once a second (for at most kMaxWaitForDevice).
+  bool IsWaitingForDevice() const { return waitingForDevice_; }
+
+  static constexpr std::chrono::seconds kMaxWaitForDevice{3600};
 
   wxSerialPort* GetPort() const { return connection_->GetPort(); }
   bool IsPortOpen() const { return connection_->IsOpen(); }
 
   ReceiveStatusBar* GetReceiveStatusBar() const { return statusBar_; }
+  // The raw capture (open while the port is and the settings ask for it).
+  const RawCapture& GetCapture() const { return capture_; }
   // The button bar above the picture area.
   awxToolbar* GetToolbar() const { return toolbar_; }
   // The window of the dump being received, or null.
@@ -68,6 +83,9 @@ class MainFrame : public wxMDIParentFrame {
   void OnCloseWindow(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnReceiveTick(wxUpdateUIEvent& event);
+  // Back in front (a dialog closed, say): buttons lose a hover look whose
+  // leave event went to the dialog.
+  void OnActivate(wxActivateEvent& event);
 
   // Opens the connection, pressing the plug and updating the status line, or
   // says why it could not.
@@ -76,6 +94,23 @@ class MainFrame : public wxMDIParentFrame {
   void HandleLostDevice();
   // Closes the port without draining and abandons the dump in progress.
   void ClosePortNow();
+  // The drain has closed the port: plug and status line say so, and a quit
+  // that waited for it goes on.
+  void FinishClose();
+  // While waiting for a lost device: once a second, try to open the port
+  // again; give up after kMaxWaitForDevice.
+  void RetryLostDevice();
+  // Stops waiting for the lost device; the plug is released.
+  void StopWaiting();
+  // The port has just opened: the raw capture starts (or goes on) when the
+  // settings ask for it.
+  void StartCapture();
+  // Tells the user once, after the current tick, that the capture file
+  // failed.
+  void ReportCaptureFailure(const wxString& what);
+  // Marks the picture of a dump that was cut off as incomplete (title and
+  // status line); null: nothing was cut off.
+  void MarkCutOff(ImageWindow* image);
 
   ImageWindow* GetActiveImage() const;
 
@@ -100,6 +135,20 @@ class MainFrame : public wxMDIParentFrame {
   bool firstSizeEvent_ = true;
   // The folder of the last Save As; empty: the working directory.
   wxString saveDir_;
+  // The user quit while the port was open: the frame closes once the drain
+  // has closed the port.
+  bool quitAfterClose_ = false;
+  // Said after the connection state in the status line (a cut-off picture).
+  wxString statusNote_;
+  bool waitingForDevice_ = false;
+  std::chrono::steady_clock::time_point waitStart_;
+  std::chrono::steady_clock::time_point nextAttempt_;
+  // The "Connection lost" message is shown once: later losses are told by
+  // the status line alone, and none blocks a reconnect.
+  bool lostNoticeShown_ = false;
+  // Every byte received, appended to the file the settings name.
+  RawCapture capture_;
+  bool captureFailureReported_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

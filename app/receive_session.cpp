@@ -36,6 +36,7 @@ ReceiveSession::TickResult ReceiveSession::Tick(wxSerialPort& port) {
       if (n < 0 && port.IsDeviceGone()) result = kDeviceGone;
       break;
     }
+    if (sink_) sink_(block, n);
     FeedBlock(block, n);
   }
   inTick_ = false;
@@ -102,10 +103,12 @@ void ReceiveSession::EndCurrentDump() {
   dumpHasWindow_ = false;
 }
 
-void ReceiveSession::Abandon() {
+ImageWindow* ReceiveSession::Abandon() {
+  ImageWindow* cut = dumpHasWindow_ ? currentImage_.get() : nullptr;
   receiver_.Reset();
   EndCurrentDump();
   statusBar_->SetGaugeValue(0);
+  return cut;
 }
 
 void ReceiveSession::Cancel() { cancelled_ = true; }

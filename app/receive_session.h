@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <type_traits>  // wx/weakref.h relies on it
 
 #include <wx/weakref.h>
@@ -39,7 +40,12 @@ class ReceiveSession {
 
   // The connection closed: the dump in progress is abandoned where it is
   // (its picture stays as far as it came) and the gauge goes back to zero.
-  void Abandon();
+  // Returns the window of the dump that was cut off, or null when no dump's
+  // data had begun (or its window is gone).
+  ImageWindow* Abandon();
+
+  // Every block Tick reads goes to `sink` too, before it is fed.
+  void SetByteSink(std::function<void(const uint8_t*, int)> sink) { sink_ = std::move(sink); }
   // The user stopped the picture being received: it is drawn no further
   // (the caller decides what happens to the gauge and the window).
   void Cancel();
@@ -70,4 +76,5 @@ class ReceiveSession {
   // now); a dump gets at most one window.
   bool dumpHasWindow_ = false;
   bool inTick_ = false;
+  std::function<void(const uint8_t*, int)> sink_;
 };

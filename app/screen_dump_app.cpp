@@ -20,7 +20,9 @@ const char kUsageText[] =
     "-d      : show some debug informations\n"
     "-h      : print this\n"
     "-l      : language\n"
-    "          0: system default, 1: english, 2: german\n";
+    "          0: system default, 1: english, 2: german\n"
+    "-p port : serial port (com1 or a device path)\n"
+    "-r file : append every byte received to file (raw capture)\n";
 
 // The help viewer's texts live in help_texts.cpp, which nothing else refers
 // to; this reference keeps that file (and its static initialisation) in the
@@ -52,7 +54,7 @@ ScreenDumpApp::ScreenDumpApp(int language) : m_language(language) {}
 
 bool ScreenDumpApp::ScanOptions(int argc, char** argv, int* language) {
   for (;;) {
-    const int option = ScanOption(argc, argv, "cdD:hl:p:");
+    const int option = ScanOption(argc, argv, "cdD:hl:p:r:");
     if (option == -1) break;
     switch (option) {
       case 'c':
@@ -76,6 +78,12 @@ bool ScreenDumpApp::ScanOptions(int argc, char** argv, int* language) {
         if (optionArgument != nullptr && *optionArgument != '\0') {
           g_portOption = wxString::FromUTF8(optionArgument);
           TheConnectionSettings().portName = g_portOption;
+        }
+        break;
+      case 'r':
+        if (optionArgument != nullptr && *optionArgument != '\0') {
+          TheConnectionSettings().rawCapture = true;
+          TheConnectionSettings().rawCapturePath = wxString::FromUTF8(optionArgument);
         }
         break;
       default:  // '?': the scanner has reported it; go on with the rest

@@ -5,6 +5,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
+#include <wx/utils.h>
 
 #include "awx/awx_toolbar.h"
 
@@ -154,6 +155,17 @@ bool awxButton::Release() {
   m_state = STATE_NORMAL;
   Redraw();
   return true;
+}
+
+void awxButton::ResetHover() {
+  if (GetScreenRect().Contains(wxGetMousePosition())) return;
+  if (!m_enabled) {
+    if (m_savedState == STATE_HOT) m_savedState = STATE_NORMAL;
+    return;
+  }
+  if (m_state != STATE_HOT) return;
+  m_state = STATE_NORMAL;
+  Redraw();
 }
 
 void awxButton::Redraw() {

@@ -46,6 +46,10 @@ class awxButton : public wxWindow {
   virtual bool Press();
   // Back to the normal look from outside; false when it was not pressed.
   virtual bool Release();
+  // Drops the hot look (the raised frame of a button under the pointer)
+  // unless the pointer is over the button now. For the moment a window is
+  // activated again: while a modal dialog ran, the leave event was lost.
+  virtual void ResetHover();
   // Sets the label shown under the image and makes the button taller (and
   // wider when the label needs it).
   virtual void SetText(const wxString& text);

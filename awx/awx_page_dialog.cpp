@@ -13,6 +13,7 @@ wxBEGIN_EVENT_TABLE(awxPageDialog, wxDialog)
   EVT_BUTTON(wxID_APPLY, awxPageDialog::OnApply)
   EVT_BUTTON(wxID_HELP, awxPageDialog::OnHelp)
   EVT_CHOICE(wxID_ANY, awxPageDialog::OnPageChoice)
+  EVT_CHAR_HOOK(awxPageDialog::OnCharHook)
 wxEND_EVENT_TABLE()
 
 awxPageDialog::awxPageDialog(wxWindow* parent, wxWindowID id, const wxString& title,
@@ -49,7 +50,10 @@ awxPageDialog::awxPageDialog(wxWindow* parent, wxWindowID id, const wxString& ti
   buttonRow->AddStretchSpacer(1);
   if (buttons & awxDLG_APPLY)
     buttonRow->Add(new wxButton(this, wxID_APPLY, _("Apply")), 0, 0, 0);
-  buttonRow->Add(new wxButton(this, wxID_OK, _("OK")), 0, 0, 0);
+  auto* ok = new wxButton(this, wxID_OK, _("OK"));
+  // Return presses OK, as in every dialog.
+  ok->SetDefault();
+  buttonRow->Add(ok, 0, 0, 0);
   buttonRow->Add(new wxButton(this, wxID_CANCEL, _("Cancel")), 0, 0, 0);
 
   top->Add(mainRow, 1, wxGROW | wxALL, 8);
@@ -113,6 +117,23 @@ void awxPageDialog::OnPageChoice(wxCommandEvent& event) {
   // page ids and they are ignored.
   const int index = event.GetId() - kFirstPageId;
   if (index >= 0 && index < m_pageCount) ShowPage(index);
+}
+
+void awxPageDialog::OnCharHook(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  const bool enter = (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers();
+  // Return presses OK wherever the focus is, as in the system's dialogs; a
+  // focused button takes it itself. (Some controls would use it otherwise:
+  // a drop-down list would open.)
+  wxWindow* focus = FindFocus();
+  auto* ok = wxDynamicCast(FindWindow(wxID_OK), wxButton);
+  if (!enter || !ok || !ok->IsEnabled() || wxDynamicCast(focus, wxButton)) {
+    event.Skip();
+    return;
+  }
+  wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+  press.SetEventObject(ok);
+  ok->GetEventHandler()->ProcessEvent(press);
 }
 
 void awxPageDialog::OnApply(wxCommandEvent& event) {

@@ -60,6 +60,8 @@ class awxPageDialog : public wxDialog {
   void OnApply(wxCommandEvent& event);
   void OnHelp(wxCommandEvent& event);
   void OnPageChoice(wxCommandEvent& event);
+  // Return presses OK.
+  void OnCharHook(wxKeyEvent& event);
 
  private:
   wxBoxSizer* m_rightColumn = nullptr;

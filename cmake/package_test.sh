@@ -90,7 +90,9 @@ Valid options are:
 -d      : show some debug informations
 -h      : print this
 -l      : language
-          0: system default, 1: english, 2: german'
+          0: system default, 1: english, 2: german
+-p port : serial port (com1 or a device path)
+-r file : append every byte received to file (raw capture)'
 out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/grabix" -h) || fail "grabix -h failed"
 [ "$(printf '%s\n' "$out" | head -n 1)" = "grabix - trv screen dump utility" ] ||
   fail "grabix -h begins with: $(printf '%s\n' "$out" | head -n 1)"

@@ -112,3 +112,14 @@ std::vector<std::string> BuildWindowsPortCandidates(const std::vector<std::strin
   if (!portOption.empty()) add(portOption);
   return candidates;
 }
+
+namespace {
+std::string& DescriptionRoot() {
+  static std::string root;
+  return root;
+}
+}  // namespace
+
+void SetPortDescriptionRoot(const std::string& root) { DescriptionRoot() = root; }
+
+const std::string& PortDescriptionRoot() { return DescriptionRoot(); }

@@ -36,3 +36,18 @@ std::vector<std::string> BuildWindowsPortCandidates(const std::vector<std::strin
 // The builder of this system with this machine's devices: on POSIX its
 // consoles and its /dev, on Windows the ports the registry lists.
 std::vector<std::string> DefaultPortCandidates(const std::string& portOption);
+
+// What a serial device is, for a person choosing it: for a USB adapter its
+// maker, product and serial number as the USB device reports them ("FTDI
+// FT232R USB UART (A50285BI)"), and its names under /dev/serial/by-id/,
+// joined by ", ". Empty when the system says nothing about it (a built-in
+// port, a pseudo-terminal, Windows).
+//   devicePath  the device ("/dev/ttyUSB0", or a link to it)
+//   root        "" for this machine; tests give a directory holding a
+//               sys/class/tty/... and dev/serial/by-id/... tree of their own
+std::string DescribePort(const std::string& devicePath, const std::string& root);
+
+// The root DescribePort uses when the port search labels its entries;
+// "" (this machine) unless a test sets a tree of its own.
+void SetPortDescriptionRoot(const std::string& root);
+const std::string& PortDescriptionRoot();

@@ -47,3 +47,8 @@ std::vector<std::string> ListedPorts() {
 std::vector<std::string> DefaultPortCandidates(const std::string& portOption) {
   return BuildWindowsPortCandidates(ListedPorts(), portOption);
 }
+
+std::string DescribePort(const std::string&, const std::string&) {
+  // The registry's port list names no adapters; the COM name is all there is.
+  return std::string();
+}

@@ -6,10 +6,22 @@
 //
 // Port names: "com1" ... "com9" (any letter case) stand for /dev/ttyS0 ...
 // /dev/ttyS8 on POSIX and COM1 ... COM9 on Windows; any other name is a device
-// path used as it is (/dev/ttyUSB0, a pseudo-terminal, ...). Windows also
-// takes "COM10" and up and the device form "\\.\COM12". The port is opened
-// exclusively: a port that any process holds open cannot be opened again until
-// it is closed.
+// path used as it is (/dev/ttyUSB0, a /dev/serial/by-id/ link, a
+// pseudo-terminal, ...). Windows also takes "COM10" and up and the device form
+// "\\.\COM12".
+//
+// Exclusive use. Windows: the system refuses a second opener of a port. POSIX
+// has no such rule, so Open refuses a device that
+//   - is an active kernel console (opening it would reconfigure the console),
+//   - another process holds open (found through the descriptors under /proc,
+//     as fuser does; only the processes this user may inspect are seen, all
+//     of them for root),
+//   - has a UUCP lock file (LCK..ttyUSB0) of a living process in the lock
+//     directory; a lock of a process that is gone is replaced;
+// and while the port is open it keeps others out with an advisory lock
+// (flock), TIOCEXCL (other openers except root) and its own lock file (where
+// the lock directory exists and is writable). A program that opens the
+// device later without asking any of these can still open it.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +59,32 @@ enum {
   LINE_DCD = 0x040,  // data carrier detect (input)
   LINE_RI = 0x080,   // ring indicator (input)
   LINE_DSR = 0x100   // data set ready (input)
+};
+
+// What the last Open found out about a device that it refused, beyond errno.
+struct SerialOpenRefusal {
+  enum Reason {
+    kNone = 0,       // errno alone tells why (or the open succeeded)
+    kConsole,        // the device is an active kernel console (errno EBUSY)
+    kHeldByProcess,  // another process has it open (errno EBUSY)
+    kLockFile        // a lock file names a living process (errno EBUSY)
+  };
+  Reason reason = kNone;
+  long pid = 0;             // the holder (kHeldByProcess, kLockFile)
+  std::string program;      // the holder's program name, when known
+  std::string devicePath;   // the device the port name stood for
+};
+
+// Where the POSIX port looks for consoles, holders and lock files. The
+// defaults are the system's; tests point them at directories of their own.
+struct SerialAccessPaths {
+  // Names the active consoles ("tty0 ttyS0", devices below /dev).
+  std::string activeConsoles = "/sys/class/tty/console/active";
+  // One directory per process, each with its descriptors under fd/.
+  std::string procDir = "/proc";
+  // Where UUCP lock files live; empty: none are read or written. Programs
+  // that share real ports with others set the system's "/var/lock".
+  std::string lockDir;
 };
 
 // Line settings; the caller fills one and passes its address to Open.
@@ -165,6 +203,15 @@ class wxSerialPort : public SerialPortBase {
   int SetBaudRate(int baud) override;
   int SetLines(int mask) override;
 
+  // Why the last Open failed, beyond errno; its devicePath is set by every
+  // Open that got a device name.
+  const SerialOpenRefusal& GetOpenRefusal() const { return refusal_; }
+
+  // The paths every later Open in this process uses (POSIX; unused on
+  // Windows).
+  static void SetAccessPaths(const SerialAccessPaths& paths);
+  static SerialAccessPaths GetAccessPaths();
+
   // True once the open device has gone away (hang-up, unplugged adapter,
   // closed other end): a lasting loss, unlike a passing error. Reset by
   // Close.
@@ -208,6 +255,7 @@ class wxSerialPort : public SerialPortBase {
 
   bool gone;
   long writeStallMs;
+  SerialOpenRefusal refusal_;
   SerialErrorCounts errorCounts;
 #ifdef _WIN32
   bool QueryCommStatus(unsigned long* inQueue, unsigned long* outQueue);
@@ -219,6 +267,9 @@ class wxSerialPort : public SerialPortBase {
   // Error flags (CE_*) that status queries collected since the last error
   // query: every status query clears them in the driver.
   unsigned long pendingErrors_;
+  // The port's settings before Open, given back by Close.
+  DCB savedDcb_;
+  bool haveSavedDcb_ = false;
 #else
   void NoteFailure();
   bool CheckHangup();
@@ -229,5 +280,11 @@ class wxSerialPort : public SerialPortBase {
   // overruns, parity), for the deltas.
   int32_t lastCounts[4];
   bool haveLastCounts;
+  // The terminal settings the device had before Open; Close puts them back.
+  // (a struct termios, kept as bytes so that this header needs no termios.h)
+  alignas(8) unsigned char savedTermios_[64];
+  bool haveSavedTermios_ = false;
+  // The lock file this port wrote, removed by Close; empty when none.
+  std::string lockFile_;
 #endif
 };

@@ -15,6 +15,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sys/stat.h>
+
+#include "serial/port_access.h"
+
 static_assert(LINE_DTR == TIOCM_DTR && LINE_RTS == TIOCM_RTS && LINE_CTS == TIOCM_CTS &&
                   LINE_DCD == TIOCM_CAR && LINE_RI == TIOCM_RNG && LINE_DSR == TIOCM_DSR,
               "line bits must equal the kernel's modem-control bits");
@@ -73,7 +80,35 @@ bool ApplyTermios(int fd, const termios& t) {
   return true;
 }
 
+std::mutex& AccessPathsMutex() {
+  static std::mutex m;
+  return m;
+}
+
+SerialAccessPaths& AccessPaths() {
+  static SerialAccessPaths paths;
+  return paths;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::string();
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+static_assert(sizeof(termios) <= 64, "the saved settings must fit their place");
+
 }  // namespace
+
+void wxSerialPort::SetAccessPaths(const SerialAccessPaths& paths) {
+  std::lock_guard<std::mutex> lock(AccessPathsMutex());
+  AccessPaths() = paths;
+}
+
+SerialAccessPaths wxSerialPort::GetAccessPaths() {
+  std::lock_guard<std::mutex> lock(AccessPathsMutex());
+  return AccessPaths();
+}
 
 wxSerialPort::wxSerialPort()
     : gone(false), writeStallMs(5000), errorCounts(), fd(-1), lastCounts{0, 0, 0, 0},
@@ -88,17 +123,50 @@ std::string wxSerialPort::DevicePath(const char* name) {
 
 SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
   const std::string path = DevicePath(device);
+  const SerialAccessPaths access = GetAccessPaths();
+  refusal_ = SerialOpenRefusal();
+  refusal_.devicePath = path;
+
+  // Before the device is touched (opening a terminal may already raise its
+  // lines): is it there, is it the console, does anyone else have it?
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return SERIAL_OPEN_DEVICE_ERROR;
+  auto refuse = [this](SerialOpenRefusal::Reason reason, long pid, const std::string& procDir) {
+    refusal_.reason = reason;
+    refusal_.pid = pid;
+    if (pid > 0) refusal_.program = ProcessName(pid, procDir);
+    errno = EBUSY;
+    return SERIAL_OPEN_DEVICE_ERROR;
+  };
+  if (S_ISCHR(st.st_mode) && IsActiveConsole(path, ReadText(access.activeConsoles)))
+    return refuse(SerialOpenRefusal::kConsole, 0, access.procDir);
+
   int handle = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (handle < 0) return SERIAL_OPEN_DEVICE_ERROR;
+  if (handle < 0) {
+    if (errno == EBUSY) {
+      // Held by someone whose TIOCEXCL keeps us out: say who, if we can see.
+      const int saved = errno;
+      const std::vector<PortHolder> holders = FindPortHolders(path, access.procDir);
+      if (!holders.empty()) return refuse(SerialOpenRefusal::kHeldByProcess, holders[0].pid, access.procDir);
+      errno = saved;
+    }
+    return SERIAL_OPEN_DEVICE_ERROR;
+  }
+  std::string lockFile;
 
   // Exclusive use: TIOCEXCL keeps out other openers except root; the
   // advisory lock keeps out everyone who asks for it, root included, and
   // this process's own second open.
   bool markedExclusive = false;
-  auto fail = [handle, &markedExclusive](SerialOpenResult code) {
+  termios original;
+  bool haveOriginal = false;
+  auto fail = [handle, &markedExclusive, &original, &haveOriginal,
+               &lockFile](SerialOpenResult code) {
     int saved = errno;
+    if (haveOriginal) tcsetattr(handle, TCSANOW, &original);
     if (markedExclusive) ioctl(handle, TIOCNXCL);  // only our own mark
     close(handle);
+    ReleaseLockFile(lockFile);
     errno = saved;
     return code;
   };
@@ -109,10 +177,35 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
   if (ioctl(handle, TIOCEXCL) != 0) return fail(SERIAL_OPEN_DEVICE_ERROR);
   markedExclusive = true;
 
+  // A terminal now (TIOCEXCL took): is anyone else using it? Other
+  // processes with it open, then the lock files of programs that use them.
+  const std::vector<PortHolder> holders = FindPortHolders(path, access.procDir);
+  if (!holders.empty()) {
+    refuse(SerialOpenRefusal::kHeldByProcess, holders[0].pid, access.procDir);
+    return fail(SERIAL_OPEN_DEVICE_ERROR);
+  }
+  if (!access.lockDir.empty()) {
+    const std::string wanted = LockFilePath(access.lockDir, path);
+    long holder = 0;
+    switch (TakeLockFile(wanted, &holder)) {
+      case LockResult::kTaken:
+        lockFile = wanted;
+        break;
+      case LockResult::kHeld:
+        refuse(SerialOpenRefusal::kLockFile, holder, access.procDir);
+        return fail(SERIAL_OPEN_DEVICE_ERROR);
+      case LockResult::kNotUsed:
+        break;
+    }
+  }
+
   RememberDeviceName(device);
 
   termios t;
   if (tcgetattr(handle, &t) != 0) return fail(SERIAL_OPEN_SETTINGS_ERROR);
+  // What the device had before, for Close to give back.
+  original = t;
+  haveOriginal = true;
   cfmakeraw(&t);
   speed_t rate;
   if (!RateCode(settings.baudRate, &rate)) {
@@ -173,6 +266,9 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
   }
   errno = saved;
 
+  std::memcpy(savedTermios_, &original, sizeof original);
+  haveSavedTermios_ = true;
+  lockFile_ = lockFile;
   fd = handle;
   return SERIAL_OPEN_OK;
 }
@@ -182,11 +278,21 @@ void wxSerialPort::CloseDevice() {
   // stalled line refused; discarding it keeps close() from waiting for it.
   if (!gone) {
     tcflush(fd, TCOFLUSH);
+    // The device gets back the settings it had before, as terminal programs
+    // leave it.
+    if (haveSavedTermios_) {
+      termios original;
+      std::memcpy(&original, savedTermios_, sizeof original);
+      tcsetattr(fd, TCSANOW, &original);
+    }
     // The exclusive mark belongs to the terminal, not to this descriptor: it
     // would outlive the close while anyone else still has the device open.
     ioctl(fd, TIOCNXCL);
   }
   close(fd);  // releases the advisory lock too
+  haveSavedTermios_ = false;
+  ReleaseLockFile(lockFile_);
+  lockFile_.clear();
   fd = -1;
   haveLastCounts = false;
 }

@@ -165,7 +165,21 @@ bool SameLine(const DCB& wanted, const DCB& actual) {
 
 wxSerialPort::wxSerialPort()
     : gone(false), writeStallMs(5000), errorCounts(), handle_(INVALID_HANDLE_VALUE),
-      portLock_(nullptr), pendingErrors_(0) {}
+      portLock_(nullptr), pendingErrors_(0), savedDcb_() {}
+
+// The console, holder and lock-file checks are POSIX matters: Windows itself
+// refuses a second opener of a port. The paths are kept only so that callers
+// can set them alike everywhere.
+namespace {
+SerialAccessPaths& AccessPaths() {
+  static SerialAccessPaths paths;
+  return paths;
+}
+}  // namespace
+
+void wxSerialPort::SetAccessPaths(const SerialAccessPaths& paths) { AccessPaths() = paths; }
+
+SerialAccessPaths wxSerialPort::GetAccessPaths() { return AccessPaths(); }
 
 std::string wxSerialPort::DevicePath(const char* name) {
   if (!name) return std::string();
@@ -177,6 +191,8 @@ std::string wxSerialPort::DevicePath(const char* name) {
 
 SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
   const std::string path = DevicePath(device);
+  refusal_ = SerialOpenRefusal();
+  refusal_.devicePath = path;
   HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -218,6 +234,8 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
   }
 
   RememberDeviceName(device);
+  // What the port had before, for Close to give back.
+  const DCB original = dcb;
 
   if (!LineToDcb(settings, &dcb)) {
     errno = EINVAL;
@@ -234,6 +252,8 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
     return fail(SERIAL_OPEN_SETTINGS_ERROR);
   }
   if (!SameLine(dcb, check)) {
+    DCB restore = original;
+    SetCommState(handle, &restore);
     errno = EINVAL;
     return fail(SERIAL_OPEN_SETTINGS_ERROR);
   }
@@ -253,13 +273,21 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
   handle_ = handle;
   portLock_ = lock;
   pendingErrors_ = 0;
+  savedDcb_ = original;
+  haveSavedDcb_ = true;
   return SERIAL_OPEN_OK;
 }
 
 void wxSerialPort::CloseDevice() {
   // Write drains what it hands over, so output still queued here is what a
   // stalled line refused; discarding it keeps the close from waiting for it.
-  if (!gone) PurgeComm(AsHandle(handle_), PURGE_TXABORT | PURGE_TXCLEAR);
+  if (!gone) {
+    PurgeComm(AsHandle(handle_), PURGE_TXABORT | PURGE_TXCLEAR);
+    // The port gets back the settings it had before, as terminal programs
+    // leave it.
+    if (haveSavedDcb_) SetCommState(AsHandle(handle_), &savedDcb_);
+  }
+  haveSavedDcb_ = false;
   CloseHandle(AsHandle(handle_));
   CloseHandle(AsHandle(portLock_));
   handle_ = INVALID_HANDLE_VALUE;

@@ -1,6 +1,9 @@
 #include "settings/connection_page.h"
 
+#include <algorithm>
+
 #include <wx/checkbox.h>
+#include <wx/filepicker.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/statbmp.h>
@@ -31,30 +34,49 @@ ConnectionPage::ConnectionPage(wxWindow* parent, wxWindowID id,
 }
 
 bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
-  auto* port = wxDynamicCast(FindWindow(ID_CONN_PORT), wxChoice);
+  auto* port = dynamic_cast<SerialPortChoice*>(FindWindow(ID_CONN_PORT));
   if (port) {
     if (IsThisEnabled()) {
       // A stored port that the search did not find leaves the selection
       // where the search put it.
-      const int index = port->FindString(settings.portName, true);
-      if (index != wxNOT_FOUND) port->SetSelection(index);
+      port->SelectPort(settings.portName);
     } else {
       // The port is open, so the search could not find it: show just it.
-      port->Clear();
-      port->Append(settings.portName);
+      port->SetPorts(wxArrayString(1, &settings.portName));
       port->SetSelection(0);
     }
   }
   if (auto* model = wxDynamicCast(FindWindow(ID_CONN_MODEL), wxCheckBox))
     model->SetValue(settings.olderModel);
+  if (auto* capture = wxDynamicCast(FindWindow(ID_CONN_CAPTURE), wxCheckBox))
+    capture->SetValue(settings.rawCapture);
+  if (auto* file = wxDynamicCast(FindWindow(ID_CONN_CAPTURE_FILE), wxFilePickerCtrl))
+    file->SetPath(settings.rawCapturePath);
+
+  wxString why;
+  if (!IsThisEnabled())
+    why = _("The connection is open: close it to choose another port or model.");
+  else if (port && port->GetCount() == 0)
+    why = _("No free serial port was found. Plug in the adapter, or end the program that "
+            "uses the port, then open this dialog again.");
+  if (auto* note = wxDynamicCast(FindWindow(ID_CONN_NOTE), wxStaticText)) {
+    note->SetLabel(why);
+    note->Wrap(std::max(GetClientSize().x - 10, 200));
+    note->Show(!why.empty());
+  }
+  Layout();
   return true;
 }
 
 bool ConnectionPage::GetSettings(ConnectionSettings& settings) {
-  if (auto* port = wxDynamicCast(FindWindow(ID_CONN_PORT), wxChoice))
-    settings.portName = port->GetStringSelection();
+  if (auto* port = dynamic_cast<SerialPortChoice*>(FindWindow(ID_CONN_PORT)))
+    settings.portName = port->GetSelectedPort();
   if (auto* model = wxDynamicCast(FindWindow(ID_CONN_MODEL), wxCheckBox))
     settings.olderModel = model->GetValue();
+  if (auto* file = wxDynamicCast(FindWindow(ID_CONN_CAPTURE_FILE), wxFilePickerCtrl))
+    settings.rawCapturePath = file->GetPath();
+  if (auto* capture = wxDynamicCast(FindWindow(ID_CONN_CAPTURE), wxCheckBox))
+    settings.rawCapture = capture->GetValue() && !settings.rawCapturePath.empty();
   return true;
 }
 
@@ -87,6 +109,23 @@ wxSizer* ConnectionPageLayout(wxWindow* page, bool callFit, bool setSizer) {
                                wxSize(80, wxDefaultCoord));
   model->SetToolTip(_("Enable this, if you use a TRV-S"));
   portRow->Add(model, 1, wxEXPAND | wxALL, 0);
+
+  // Raw capture: every byte received, appended to a file.
+  auto* captureRow = new wxBoxSizer(wxHORIZONTAL);
+  main->Add(captureRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+  auto* capture = new wxCheckBox(page, ID_CONN_CAPTURE, _("Save every received byte in:"));
+  capture->SetToolTip(_("The file can be turned into pictures again later (trvdecode)."));
+  captureRow->Add(capture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  auto* file = new wxFilePickerCtrl(page, ID_CONN_CAPTURE_FILE, wxEmptyString,
+                                    _("Raw capture file"), _("All files (*)|*"),
+                                    wxDefaultPosition, wxDefaultSize,
+                                    wxFLP_SAVE | wxFLP_USE_TEXTCTRL);
+  captureRow->Add(file, 1, wxALIGN_CENTER_VERTICAL | wxALL, 0);
+
+  // Empty and hidden unless the page cannot be used as it is.
+  auto* note = new wxStaticText(page, ID_CONN_NOTE, wxEmptyString);
+  note->Hide();
+  main->Add(note, 0, wxEXPAND | wxALL, 5);
 
   if (setSizer) {
     page->SetAutoLayout(true);

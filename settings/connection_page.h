@@ -18,6 +18,9 @@ enum {
   ID_CONN_MODEL = 10005,       // wxCheckBox "TRV-S"
   ID_ABOUT_TEXT = 10006,       // awxTextBlock on the About page
   ID_ABOUT_LINE = 10007,       // wxStaticLine on the About page
+  ID_CONN_NOTE = 10008,        // wxStaticText: why the page cannot be used as it is
+  ID_CONN_CAPTURE = 10009,     // wxCheckBox: raw capture on
+  ID_CONN_CAPTURE_FILE = 10010,  // wxFilePickerCtrl: the raw capture file
 };
 
 // The "Connection" page of the settings dialog: the serial port (picked from
@@ -32,10 +35,11 @@ class ConnectionPage : public awxPage {
 
   // Shows `settings` in the controls. While the page is disabled (the port
   // is open, so the search could not find it) the port choice holds exactly
-  // the stored name. Always true.
+  // the stored name. The note under the controls says why the page is
+  // disabled, or that no free port was found. Always true.
   bool SetSettings(const ConnectionSettings& settings);
-  // Writes port name and older-model flag back (an empty name when no port
-  // is selected); the baud rate is left alone. Always true.
+  // Writes port name, older-model flag and raw capture back (an empty name
+  // when no port is selected); the baud rate is left alone. Always true.
   bool GetSettings(ConnectionSettings& settings);
 };
 

@@ -1,14 +1,43 @@
 #include "settings/serial_port_choice.h"
 
+#include <algorithm>
+
 #include "settings/serial_port_search.h"
 
 SerialPortChoice::SerialPortChoice(wxWindow* parent, wxWindowID id,
                                    const std::vector<wxString>& candidates, const wxPoint& pos,
                                    const wxSize&)
-    : wxChoice(parent, id, pos, wxSize(120, wxDefaultCoord), 0, nullptr, 0, wxDefaultValidator,
+    : wxChoice(parent, id, pos, wxSize(kMinWidth, wxDefaultCoord), 0, nullptr, 0, wxDefaultValidator,
                "choice") {
-  const wxArrayString ports = FindSerialPorts(candidates);
-  if (ports.empty()) return;
-  Append(ports);
-  SetSelection(0);
+  SetPorts(FindSerialPorts(candidates));
+  if (!ports_.empty()) SetSelection(0);
+}
+
+void SerialPortChoice::SetPorts(const wxArrayString& ports) {
+  Clear();
+  ports_ = ports;
+  for (const wxString& port : ports_) Append(PortLabel(port));
+  FitToEntries();
+}
+
+wxString SerialPortChoice::GetSelectedPort() const {
+  const int index = GetSelection();
+  if (index == wxNOT_FOUND || index >= static_cast<int>(ports_.size())) return wxString();
+  return ports_[static_cast<size_t>(index)];
+}
+
+bool SerialPortChoice::SelectPort(const wxString& port) {
+  const int index = ports_.Index(port);
+  if (index == wxNOT_FOUND) return false;
+  SetSelection(index);
+  return true;
+}
+
+void SerialPortChoice::FitToEntries() {
+  // At least the classic width; wider when an entry needs it (device paths
+  // such as /dev/ttyUSB0 or a pseudo-terminal's).
+  InvalidateBestSize();
+  SetMinSize(wxDefaultSize);
+  SetMinSize(wxSize(std::max(kMinWidth, GetBestSize().x), wxDefaultCoord));
+  SetSize(wxSize(GetMinSize().x, GetSize().y));
 }

@@ -32,6 +32,13 @@ std::vector<wxString> PortCandidates(const wxString& portOption) {
   return names;
 }
 
+wxString PortLabel(const wxString& port) {
+  const std::string device = wxSerialPort::DevicePath(port.utf8_str());
+  const std::string what = DescribePort(device, PortDescriptionRoot());
+  if (what.empty()) return port;
+  return port + wxString::FromUTF8(" \xe2\x80\x94 ") + wxString::FromUTF8(what);
+}
+
 wxArrayString FindSerialPorts(const std::vector<wxString>& candidates) {
   wxArrayString found;
   if (candidates.empty()) return found;  // a gauge needs a positive range

@@ -23,3 +23,8 @@ std::vector<wxString> PortCandidates(const wxString& portOption);
 // without duplicates. A port held open by anyone (this program included) is
 // left out. Shows an application-modal progress dialog while it runs.
 wxArrayString FindSerialPorts(const std::vector<wxString>& candidates);
+
+// The text a port list shows for port name `port`: the name, and for a USB
+// adapter what it is ("/dev/ttyUSB0 — FTDI FT232R USB UART (A50285BI),
+// usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"; see DescribePort).
+wxString PortLabel(const wxString& port);

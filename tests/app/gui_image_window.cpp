@@ -14,6 +14,7 @@
 #include "app/image_window.h"
 #include "tests/app/receive_test_support.h"
 #include "tests/common/gui_test.h"
+#include "tests/common/test_files.h"
 
 using testdump::Colour;
 using testdump::Dump;
@@ -195,6 +196,27 @@ TEST_F(ImageWindowTest, APictureLargerThanItsPageScrolls) {
   EXPECT_LT(corner.x, view.x);
   EXPECT_GE(corner.y, 0);
   EXPECT_LT(corner.y, view.y);
+}
+
+// A page too small for the picture's scroll bars (here: a low frame) keeps
+// the picture hidden instead of squeezing the scroll bars, which GTK
+// complains about on standard error; with room again the picture shows.
+TEST_F(ImageWindowTest, APageTooSmallForTheScrollBarsStaysQuiet) {
+  parent->SetSize(wxSize(300, 80));
+  guitest::Pump(100);
+  ImageWindow* w = nullptr;
+  const std::string errors = testfiles::CaptureOutput(2, [&] {
+    w = Open(testdump::RandomDump(640, 480, 8, 9));
+    guitest::Pump(200);
+  });
+  ASSERT_NE(w, nullptr);
+  ASSERT_LT(w->GetClientSize().y, 64);
+  EXPECT_EQ(errors.find("Gtk-CRITICAL"), std::string::npos) << errors;
+  EXPECT_FALSE(w->GetCanvas()->IsShown());
+
+  parent->SetSize(wxSize(500, 400));
+  EXPECT_TRUE(guitest::WaitFor([&] { return w->GetCanvas()->IsShown(); }));
+  EXPECT_EQ(w->GetCanvas()->GetSize(), w->GetClientSize());
 }
 
 }  // namespace

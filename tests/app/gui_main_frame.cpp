@@ -250,9 +250,10 @@ TEST_F(MainFrameTest, QuitAsksOnlyWhileAPictureIsUnsaved) {
   EXPECT_TRUE(frame->IsPortOpen());
   EXPECT_EQ(frame->GetImageWindows().size(), 2u);
 
+  // The port is drained from the ticks, then the frame goes.
   wxTEST_DIALOG(Command(frame, ID_EXIT), ExpectMessage("Really quit?", wxID_YES));
   if (alive) {
-    EXPECT_FALSE(frame->IsPortOpen());  // closed before the frame goes
+    EXPECT_TRUE(frame->IsPortClosing());
   }
   EXPECT_TRUE(FrameGone(alive));
   // The device is free again.

@@ -11,6 +11,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/uiaction.h>
 
 #include "app/command_ids.h"
 #include "awx/awx_page_dialog.h"
@@ -177,6 +178,51 @@ TEST_F(PreferencesTest, OkWithAPortThatCannotBeOpenedSaysSo) {
   EXPECT_FALSE(PlugIn());
   EXPECT_EQ(StatusLine(frame), status);
   EXPECT_EQ(TheConnectionSettings().portName, gone);
+}
+
+// Return in the dialog presses OK, and the chosen port opens.
+TEST_F(PreferencesTest, ReturnInTheDialogOpensThePort) {
+  Preferences([&](awxPageDialog* dialog) {
+    EXPECT_TRUE(PortChoice(dialog)->SetStringSelection(Instrument()));
+    dialog->Move(100, 100);
+    dialog->Show();
+    EXPECT_TRUE(guitest::WaitFor([&] { return dialog->IsShownOnScreen(); }));
+    guitest::Pump(100);
+    // Keys go to the window under the pointer (no window manager): the
+    // headline, away from every button. The focus is on the port list,
+    // which would take Return to open itself.
+    wxUIActionSimulator sim;
+    sim.MouseMove(dialog->GetHeadlineControl()->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    guitest::Pump(50);
+    PortChoice(dialog)->SetFocus();
+    guitest::Pump(50);
+    // Shown without a modal loop, the dialog only hides itself on OK: the
+    // button's command tells.
+    int pressed = wxID_NONE;
+    dialog->Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) {
+      pressed = e.GetId();
+      e.Skip();
+    });
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(guitest::WaitFor([&] { return pressed == wxID_OK; }, 3000));
+    return pressed;
+  });
+  EXPECT_TRUE(frame->IsPortOpen());
+  EXPECT_EQ(TheConnectionSettings().portName, Instrument());
+  EXPECT_TRUE(PlugIn());
+}
+
+// OK with no port to choose opens nothing and says no "Cannot open" with an
+// empty name; the stored port stays.
+TEST_F(PreferencesTest, OkWithNoPortFoundOpensNothing) {
+  CandidatesScope none({"/dev/pts/no-such-terminal"});
+  const wxString before = TheConnectionSettings().portName;
+  Preferences([&](awxPageDialog* dialog) {
+    EXPECT_EQ(PortChoice(dialog)->GetCount(), 0u);
+    return wxID_OK;
+  });
+  EXPECT_FALSE(frame->IsPortOpen());
+  EXPECT_EQ(TheConnectionSettings().portName, before);
 }
 
 }  // namespace

@@ -5,9 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+
+#include <cerrno>
+#include <fstream>
+
+#include <poll.h>
+#include <termios.h>
+#include <sys/file.h>
 
 #include <wx/button.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -95,8 +105,10 @@ TEST_F(ReceiveTest, StatusLineFollowsTheConnection) {
   EXPECT_TRUE(frame->IsPortOpen());
   EXPECT_EQ(StatusLine(frame), "8N1 38400 " + port + " connect");
 
+  // Closing drains the line from the ticks first, and says so meanwhile.
   Command(frame, ID_CLOSE_PORT);
-  EXPECT_FALSE(frame->IsPortOpen());
+  EXPECT_EQ(StatusLine(frame), "8N1 38400 " + port + " closing the connection...");
+  EXPECT_TRUE(guitest::WaitFor([&] { return !frame->IsPortOpen(); }, 3000));
   EXPECT_EQ(StatusLine(frame), "8N1 38400 " + port + " disconnect");
 
   TheConnectionSettings().olderModel = false;
@@ -104,7 +116,7 @@ TEST_F(ReceiveTest, StatusLineFollowsTheConnection) {
   EXPECT_TRUE(frame->IsPortOpen());
   EXPECT_EQ(StatusLine(frame), "8N1 115200 " + port + " connect");
   Command(frame, ID_TOGGLE_PORT);
-  EXPECT_FALSE(frame->IsPortOpen());
+  EXPECT_TRUE(guitest::WaitFor([&] { return !frame->IsPortOpen(); }, 3000));
   EXPECT_EQ(StatusLine(frame), "8N1 115200 " + port + " disconnect");
 }
 
@@ -113,7 +125,8 @@ TEST_F(ReceiveTest, APortThatCannotBeOpenedIsReported) {
   const wxString before = StatusLine(frame);
   wxTEST_DIALOG(Command(frame, ID_OPEN_PORT),
                 ExpectMessage("Cannot open /dev/grabix-no-such-port\nPlease check the parameter\n"
-                              "for the connection!",
+                              "for the connection!\n\nDevice: /dev/grabix-no-such-port\n"
+                              "There is no such device.",
                               wxID_OK));
   EXPECT_FALSE(frame->IsPortOpen());
   EXPECT_EQ(StatusLine(frame), before);
@@ -439,7 +452,8 @@ TEST_F(ReceiveTest, ClosingAnOlderWindowAlsoStopsTheCurrentDrawing) {
 }
 
 // The instrument goes away in the middle of a dump: the connection closes at
-// once (no drain), the user is told, and the pictures stay.
+// once (no drain), the user is told, the pictures stay, and the frame waits
+// for the device to come back.
 TEST_F(ReceiveTest, ALostDeviceClosesTheConnection) {
   Connect();
   const Dump d = testdump::RandomDump(64, 32, 8, 19);
@@ -468,12 +482,185 @@ TEST_F(ReceiveTest, ALostDeviceClosesTheConnection) {
   EXPECT_TRUE(closedWhenTold);
   // Closed without the drain loop, which takes half a second at least.
   EXPECT_LT(untilTold, std::chrono::milliseconds(450));
-  EXPECT_TRUE(StatusLine(frame).EndsWith(" disconnect"));
+  // The cut-off picture does not pass for a finished one.
+  EXPECT_TRUE(StatusLine(frame).Contains(" waiting for the device...; ")) << StatusLine(frame);
+  EXPECT_TRUE(frame->IsWaitingForDevice());
+  EXPECT_TRUE(StatusLine(frame).EndsWith("is incomplete")) << StatusLine(frame);
   EXPECT_EQ(frame->GetCurrentImage(), nullptr);
   ASSERT_EQ(WindowCount(), 1u);
   EXPECT_EQ(Newest(), w);
+  EXPECT_TRUE(w->GetTitle().EndsWith("(incomplete)")) << w->GetTitle();
   EXPECT_TRUE(ShowsDump(w, d, 500));
   guitest::Pump(200);  // later ticks find the port closed and do nothing
+}
+
+// An instrument that sends one endless dump (a large picture, paced at about
+// 100 kB/s) until told to stop; it never blocks, so it stops at once.
+class EndlessSender {
+ public:
+  explicit EndlessSender(testdump::PtyInstrument& pty)
+      : wire_(testdump::RandomDump(640, 480, 8, 77).Encode()) {
+    thread_ = std::thread([this, master = pty.MasterFd()] {
+      size_t at = 0;
+      while (!stop_) {
+        pollfd p = {master, POLLOUT, 0};
+        if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLOUT)) continue;
+        const size_t n = std::min<size_t>(1024, wire_.size() - at);
+        const ssize_t put = write(master, wire_.data() + at, n);
+        if (put > 0) at += static_cast<size_t>(put);
+        if (at >= wire_.size()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  ~EndlessSender() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::string wire_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Close COM while the instrument keeps sending: the command returns at once,
+// the window goes on working (timers fire, repaints happen) while the line is
+// drained, the port is closed within the bound, and the cut-off picture says
+// it is incomplete.
+TEST_F(ReceiveTest, ClosingWhileTheInstrumentSendsNeverFreezesTheWindow) {
+  Connect();
+  EndlessSender sender(pty);
+  ASSERT_TRUE(guitest::WaitFor(
+      [&] { return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() > 2000; }));
+  wxWeakRef<ImageWindow> cut = frame->GetCurrentImage();
+  const wxString title = cut->GetTitle();
+
+  Command(frame, ID_CLOSE_PORT);
+  // Control is back while the port is still being drained.
+  EXPECT_TRUE(frame->IsPortOpen());
+  EXPECT_TRUE(frame->IsPortClosing());
+  EXPECT_TRUE(StatusLine(frame).Contains(" closing the connection...")) << StatusLine(frame);
+  auto* plug = dynamic_cast<awxToggleButton*>(frame->FindWindow(ID_TOGGLE_PORT));
+  ASSERT_NE(plug, nullptr);
+  EXPECT_FALSE(plug->IsButtonEnabled());  // the plug shows that it cannot be switched now
+
+  int timerTicks = 0;
+  int paints = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++timerTicks; });
+  timer.Start(20);
+  cut->GetCanvas()->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+    ++paints;
+    e.Skip();
+  });
+  int paintsWhileClosing = 0;
+  int ticksWhileClosing = 0;
+  EXPECT_TRUE(guitest::WaitFor(
+      [&] {
+        if (frame->IsPortClosing()) {
+          paintsWhileClosing = paints;
+          ticksWhileClosing = timerTicks;
+          cut->GetCanvas()->Refresh();
+        }
+        return !frame->IsPortOpen();
+      },
+      Connection::kMaxDrainMs + 500));
+  timer.Stop();
+  sender.Stop();
+  EXPECT_FALSE(frame->IsPortOpen());
+  EXPECT_GT(ticksWhileClosing, 3);
+  EXPECT_GT(paintsWhileClosing, 1);
+
+  EXPECT_TRUE(plug->IsButtonEnabled());
+  EXPECT_FALSE(plug->IsToggled());
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->GetTitle(), title + " (incomplete)");
+  EXPECT_FALSE(cut->IsReceiving());
+  EXPECT_TRUE(StatusLine(frame).EndsWith(" disconnect; picture \"" + title + "\" is incomplete"))
+      << StatusLine(frame);
+  // Opening again clears the note.
+  Connect();
+  EXPECT_TRUE(StatusLine(frame).EndsWith(" connect")) << StatusLine(frame);
+}
+
+// Quit while the instrument keeps sending: the program still ends, after a
+// bounded drain.
+TEST_F(ReceiveTest, QuitWhileTheInstrumentSendsEndsTheProgram) {
+  Connect();
+  EndlessSender sender(pty);
+  ASSERT_TRUE(guitest::WaitFor(
+      [&] { return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() > 2000; }));
+  wxWeakRef<MainFrame> alive = frame;
+  wxTEST_DIALOG(Command(frame, ID_EXIT), ExpectMessage("Really quit?", wxID_YES));
+  EXPECT_TRUE(guitest::WaitFor(
+      [&] {
+        wxTheApp->ProcessIdle();
+        return !alive;
+      },
+      Connection::kMaxDrainMs + 1000));
+  sender.Stop();
+  frame = nullptr;
+  // The device is free again.
+  EXPECT_EQ(flock(pty.SlaveFd(), LOCK_EX | LOCK_NB), 0);
+}
+
+// The active console is refused with its reason (the console list is the
+// test's own file naming the pseudo-terminal), and the device is untouched.
+TEST_F(ReceiveTest, TheSystemConsoleIsNeverOpened) {
+  testfiles::ScopedTempDir dir("grabix-console");
+  const SerialAccessPaths saved = wxSerialPort::GetAccessPaths();
+  SerialAccessPaths paths = saved;
+  paths.activeConsoles = dir.path() + "/active";
+  std::ofstream(paths.activeConsoles) << "tty0 " << pty.Path().substr(5) << "\n";
+  wxSerialPort::SetAccessPaths(paths);
+  termios before{};
+  ASSERT_EQ(0, tcgetattr(pty.SlaveFd(), &before));
+  wxTEST_DIALOG(Command(frame, ID_OPEN_PORT),
+                ExpectMessage("Device: " + wxString::FromUTF8(pty.Path()) +
+                                  "\nThe device is the system console",
+                              wxID_OK));
+  wxSerialPort::SetAccessPaths(saved);
+  EXPECT_FALSE(frame->IsPortOpen());
+  termios after{};
+  ASSERT_EQ(0, tcgetattr(pty.SlaveFd(), &after));
+  EXPECT_EQ(before.c_lflag, after.c_lflag);
+  EXPECT_EQ(before.c_cflag, after.c_cflag);
+}
+
+// The reasons the user reads for each failure the system reports.
+TEST(OpenFailureReasons, EachFailureHasItsReason) {
+  SerialOpenRefusal none;
+  struct Case {
+    int error;
+    const char* part;
+  } cases[] = {
+      {ENOENT, "There is no such device."},
+      {ENODEV, "There is no such device."},
+      {EACCES, "Permission denied."},
+      {EPERM, "\"dialout\""},
+      {EBUSY, "The device is busy: another program holds it."},
+      {ENOTTY, "not a serial port"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    EXPECT_TRUE(DescribeOpenFailure(c.error, none).Contains(c.part)) << DescribeOpenFailure(c.error, none);
+  }
+  EXPECT_TRUE(DescribeOpenFailure(0, none).empty());
+  SerialOpenRefusal held;
+  held.reason = SerialOpenRefusal::kHeldByProcess;
+  held.pid = 4242;
+  held.program = "cat";
+  EXPECT_EQ(DescribeOpenFailure(EBUSY, held),
+            "The device is busy: another program holds it open: cat (process 4242).");
+  held.reason = SerialOpenRefusal::kLockFile;
+  held.program.clear();
+  EXPECT_EQ(DescribeOpenFailure(EBUSY, held),
+            "The device is busy: it is locked by another program: process 4242.");
+  SerialOpenRefusal console;
+  console.reason = SerialOpenRefusal::kConsole;
+  EXPECT_TRUE(DescribeOpenFailure(EBUSY, console).StartsWith("The device is the system console"));
 }
 
 }  // namespace

@@ -174,6 +174,12 @@ TEST(StartupOptions, SetTheValuesOfTheRun) {
   EXPECT_EQ(g_portOption, "/dev/ttyUSB0");
   Scan({"grabix", "-p"});  // no argument: the name stays
   EXPECT_EQ(TheConnectionSettings().portName, "/dev/ttyUSB0");
+
+  const ConnectionSettings keepRecord = TheConnectionSettings();
+  Scan({"grabix", "-r", "/tmp/line.cap"});
+  EXPECT_TRUE(TheConnectionSettings().rawCapture);
+  EXPECT_EQ(TheConnectionSettings().rawCapturePath, "/tmp/line.cap");
+  TheConnectionSettings() = keepRecord;
 }
 
 TEST(StartupOptions, HelpPrintsTheUsageAndStops) {

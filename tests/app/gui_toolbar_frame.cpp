@@ -179,7 +179,7 @@ TEST_F(ToolbarFrameTest, ThePlugSwitchesTheConnection) {
   ASSERT_TRUE(frame->IsPortOpen());
   EXPECT_TRUE(PlugShowsConnected());
   Command(frame, ID_CLOSE_PORT);
-  ASSERT_FALSE(frame->IsPortOpen());
+  ASSERT_TRUE(guitest::WaitFor([&] { return !frame->IsPortOpen(); }, 3000));
   EXPECT_TRUE(PlugShowsDisconnected());
 
   Command(frame, ID_OPEN_PORT);
@@ -209,9 +209,9 @@ TEST_F(ToolbarFrameTest, APlugClickThatCannotOpenLeavesThePlugOut) {
   EXPECT_TRUE(PlugShowsConnected());
 }
 
-// The instrument goes away: the connection is gone and so is the plug's
-// connected look.
-TEST_F(ToolbarFrameTest, ALostDeviceReleasesThePlug) {
+// The instrument goes away: the connection is gone, but the plug stays in
+// while the frame waits for the device; a click on it stops waiting.
+TEST_F(ToolbarFrameTest, ALostDeviceKeepsThePlugInUntilClicked) {
   Click(ID_TOGGLE_PORT);
   ASSERT_TRUE(guitest::WaitFor([&] { return frame->IsPortOpen(); }));
   ASSERT_TRUE(PlugShowsConnected());
@@ -222,7 +222,13 @@ TEST_F(ToolbarFrameTest, ALostDeviceReleasesThePlug) {
       },
       ExpectMessage("was lost", wxID_OK));
   EXPECT_FALSE(frame->IsPortOpen());
+  EXPECT_TRUE(frame->IsWaitingForDevice());
+  EXPECT_TRUE(PlugShowsConnected());
+  EXPECT_TRUE(StatusLine(frame).Contains(" waiting for the device...")) << StatusLine(frame);
+  Click(ID_TOGGLE_PORT);
+  ASSERT_TRUE(guitest::WaitFor([&] { return !frame->IsWaitingForDevice(); }));
   EXPECT_TRUE(PlugShowsDisconnected());
+  EXPECT_TRUE(StatusLine(frame).EndsWith(" disconnect")) << StatusLine(frame);
 }
 
 // Quit, Copy, Save as, Cut and Settings clicked for real do what their menu
@@ -321,6 +327,65 @@ TEST_F(ToolbarFrameTest, TheButtonsReachTheMenuHandlers) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   close(fd);
+}
+
+// Save as, Cut and Copy (buttons and menu items) are usable only while a
+// picture is open.
+TEST_F(ToolbarFrameTest, PictureButtonsAreDisabledWithoutAPicture) {
+  const int ids[] = {ID_SAVE_AS, ID_CUT, ID_COPY};
+  auto states = [&](bool enabled) {
+    for (int id : ids) {
+      auto* button = dynamic_cast<awxButton*>(bar->FindWindow(id));
+      if (!button || button->IsButtonEnabled() != enabled) return false;
+      frame->GetMenuBar()->UpdateMenus();
+      if (frame->GetMenuBar()->IsEnabled(id) != enabled) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(guitest::WaitFor([&] {
+    wxTheApp->ProcessIdle();
+    return states(false);
+  }));
+  ImageWindow* w = AddPicture(testdump::RandomDump(16, 8, 1, 4));
+  EXPECT_TRUE(guitest::WaitFor([&] {
+    wxTheApp->ProcessIdle();
+    return states(true);
+  }));
+  w->SetSaved(true);
+  w->Close(false);
+  EXPECT_TRUE(guitest::WaitFor([&] {
+    wxTheApp->ProcessIdle();
+    return states(false);
+  }));
+}
+
+// A button that was under the pointer when a dialog opened loses its raised
+// frame when the frame is active again, unless the pointer is still there.
+TEST_F(ToolbarFrameTest, ActivationDropsAHoverLookWhoseLeaveWasLost) {
+  auto* settings = dynamic_cast<awxButton*>(bar->FindWindow(ID_PREFERENCES));
+  ASSERT_NE(settings, nullptr);
+  wxUIActionSimulator sim;
+  sim.MouseMove(settings->ClientToScreen(wxPoint(settings->GetSize().x / 2, 16)));
+  ASSERT_TRUE(guitest::WaitFor([&] { return settings->GetState() == awxButton::STATE_HOT; }));
+  // Activated with the pointer still over it: it stays hot.
+  wxActivateEvent stay(wxEVT_ACTIVATE, true, frame->GetId());
+  frame->GetEventHandler()->ProcessEvent(stay);
+  EXPECT_EQ(settings->GetState(), awxButton::STATE_HOT);
+
+  // The pointer leaves while another window has it, so the button never
+  // hears of it.
+  int leaves = 0;
+  auto deaf = [&leaves](wxMouseEvent&) { ++leaves; };  // not passed on
+  settings->Bind(wxEVT_LEAVE_WINDOW, deaf);
+  sim.MouseMove(frame->ClientToScreen(wxPoint(frame->GetClientSize().x / 2,
+                                              frame->GetClientSize().y / 2)));
+  guitest::Pump(100);
+  settings->Unbind(wxEVT_LEAVE_WINDOW, deaf);
+  EXPECT_GE(leaves, 1);
+  ASSERT_EQ(settings->GetState(), awxButton::STATE_HOT);
+  wxActivateEvent back(wxEVT_ACTIVATE, true, frame->GetId());
+  frame->GetEventHandler()->ProcessEvent(back);
+  EXPECT_EQ(settings->GetState(), awxButton::STATE_NORMAL);
 }
 
 }  // namespace

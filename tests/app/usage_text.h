@@ -9,4 +9,6 @@ inline constexpr char kUsage[] =
     "-d      : show some debug informations\n"
     "-h      : print this\n"
     "-l      : language\n"
-    "          0: system default, 1: english, 2: german\n";
+    "          0: system default, 1: english, 2: german\n"
+    "-p port : serial port (com1 or a device path)\n"
+    "-r file : append every byte received to file (raw capture)\n";

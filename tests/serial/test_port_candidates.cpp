@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "serial/port_candidates.h"
+#include "tests/common/test_files.h"
+#include "tests/serial/fake_sysfs.h"
 #include "serial/serialport.h"
 
 namespace {
@@ -134,6 +136,28 @@ TEST(PortCandidates, ThisMachinesConsoleIsNeverACandidate) {
   for (std::string name; names >> name;) {
     const std::string path = "/dev/" + name;
     for (const std::string& c : candidates) EXPECT_NE(wxSerialPort::DevicePath(c.c_str()), path) << c;
+  }
+}
+
+// What the port list says about each device, from a sysfs and /dev tree of
+// the test's own.
+TEST(PortCandidates, USBAdaptersAreDescribedFromSysfsAndTheirByIdNames) {
+  testfiles::ScopedTempDir dir("grabix-sysfs");
+  fakesysfs::Build(dir.path());
+  const std::string byId = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  const struct {
+    std::string device;
+    std::string description;
+  } cases[] = {
+      {"/dev/ttyUSB0", "FTDI FT232R USB UART (A50285BI), " + byId},
+      {"/dev/serial/by-id/" + byId, "FTDI FT232R USB UART (A50285BI)"},
+      {"/dev/ttyACM0", "USB 2341:0043 (7563)"},
+      {"/dev/ttyS0", ""},
+      {"/dev/ttyUSB7", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    EXPECT_EQ(c.description, DescribePort(dir.path() + c.device, dir.path()));
   }
 }
 

@@ -185,11 +185,10 @@ TEST_F(SerialPortTest, SettingsTheDriverDoesNotTakeAreRefused) {
 
 TEST_F(SerialPortTest, IndependentReaderSeesTheInstrumentLine) {
   OpenInstrumentLine();
-  // stty would be refused by the exclusive lock for anyone but root, so it
-  // reads after Close: the pair's own descriptor keeps the terminal and its
-  // settings alive.
-  ASSERT_EQ(0, port.Close());
-  std::string command = "stty -F " + pty.path() + " -a";
+  // stty reads through the pair's own descriptor, which it inherits: opening
+  // the device would be refused by the exclusive mark (for anyone but root),
+  // and Close gives the device its former settings back.
+  std::string command = "stty -a <&" + std::to_string(pty.slave());
   FILE* p = popen(command.c_str(), "r");
   ASSERT_NE(nullptr, p);
   std::string out;

@@ -165,6 +165,60 @@ TEST_F(ComPortTest, SettingsLandInTheDriver) {
   }
 }
 
+// The port's state as the system holds it, read through a handle of its own
+// (no settings are changed); false when the port cannot be had.
+bool ReadCommState(const std::string& name, DCB* dcb) {
+  const std::string path = wxSerialPort::DevicePath(name.c_str());
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  *dcb = DCB{};
+  dcb->DCBlength = sizeof *dcb;
+  const bool ok = GetCommState(h, dcb) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+// Close gives the port the settings it had before Open, as terminal programs
+// leave a line.
+TEST_F(ComPortTest, CloseGivesThePortItsFormerSettingsBack) {
+  // A state of its own first: 9600 baud, software handshake, no hardware one.
+  {
+    const std::string path = wxSerialPort::DevicePath(name.c_str());
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DCB dcb = {};
+    dcb.DCBlength = sizeof dcb;
+    ASSERT_TRUE(GetCommState(h, &dcb));
+    dcb.BaudRate = 9600;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fOutX = dcb.fInX = TRUE;
+    ASSERT_TRUE(SetCommState(h, &dcb));
+    CloseHandle(h);
+  }
+  DCB before = {};
+  ASSERT_TRUE(ReadCommState(name, &before));
+  ASSERT_EQ(9600u, before.BaudRate);
+
+  OpenInstrumentLine();  // 115200 baud, hardware handshake
+  EXPECT_EQ("STTY 115200 cs8 -parenb -parodd -cstopb crtscts -ixon -ixoff -icanon -echo -isig "
+            "-opost\n",
+            PeerSettings());
+  ASSERT_EQ(0, port.Close());
+
+  DCB after = {};
+  ASSERT_TRUE(ReadCommState(name, &after));
+  EXPECT_EQ(before.BaudRate, after.BaudRate);
+  EXPECT_EQ(before.fOutxCtsFlow, after.fOutxCtsFlow);
+  EXPECT_EQ(before.fOutX, after.fOutX);
+  EXPECT_EQ(before.fInX, after.fInX);
+  EXPECT_EQ(before.ByteSize, after.ByteSize);
+  EXPECT_EQ(before.Parity, after.Parity);
+  EXPECT_EQ(before.StopBits, after.StopBits);
+}
+
 TEST_F(ComPortTest, SettingsTheDriverDoesNotTakeAreRefused) {
   // A pseudo-terminal runs eight data bits without parity only; Wine either
   // refuses such a DCB or takes it and reads back something else, and an

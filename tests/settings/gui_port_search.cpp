@@ -4,17 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include <wx/ffile.h>
 #include <wx/progdlg.h>
 #include <wx/tokenzr.h>
 
+#include "serial/port_access.h"
 #include "serial/serialport.h"
 #include "settings/serial_port_choice.h"
 #include "settings/serial_port_search.h"
 #include "tests/common/gui_test.h"
+#include "tests/common/test_files.h"
 #include "tests/settings/pty_ports.h"
 
 namespace {
@@ -102,6 +110,40 @@ TEST_F(PortSearchTest, ChoiceFillsItselfAndSelectsTheFirstPort) {
     EXPECT_EQ(empty->GetSelection(), wxNOT_FOUND);
     EXPECT_EQ(empty->GetStringSelection(), "");
   }
+  ExpectSearchUiGone();
+}
+
+// Ports that other programs use are left out: one another process holds
+// open, and one a lock file of a living process names (the lock directory is
+// the test's own).
+TEST_F(PortSearchTest, PortsOtherProgramsUseAreLeftOut) {
+  testfiles::ScopedTempDir dir("grabix-locks");
+  const SerialAccessPaths saved = wxSerialPort::GetAccessPaths();
+  SerialAccessPaths paths = saved;
+  paths.lockDir = dir.path();
+  wxSerialPort::SetAccessPaths(paths);
+
+  // Another program with the first terminal as its standard input.
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open(Pty(0).utf8_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    dup2(fd, 0);
+    for (int other = 3; other < 1024; ++other) close(other);
+    execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // A lock file of that same living process on the second terminal.
+  std::ofstream(LockFilePath(dir.path(), Pty(1).ToStdString())) << "  " << holder << "\n";
+  EXPECT_TRUE(guitest::WaitFor(
+      [&] { return !FindPortHolders(Pty(0).ToStdString(), "/proc").empty(); }, 3000));
+
+  EXPECT_EQ(ToVector(FindSerialPorts({Pty(0), Pty(1), Pty(2)})), (std::vector<wxString>{Pty(2)}));
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  // The holder is gone and its lock stale: both are found again.
+  EXPECT_EQ(ToVector(FindSerialPorts({Pty(0), Pty(1), Pty(2)})),
+            (std::vector<wxString>{Pty(0), Pty(1), Pty(2)}));
+  wxSerialPort::SetAccessPaths(saved);
   ExpectSearchUiGone();
 }
 

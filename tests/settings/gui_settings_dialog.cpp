@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/statbmp.h>
@@ -16,12 +17,15 @@
 #include "awx/awx_page_dialog.h"
 #include "awx/outbar.h"
 #include "awx/outbar_item.h"
+#include "serial/port_candidates.h"
 #include "serial/serialport.h"
 #include "settings/about_page.h"
 #include "awx/awx_text_block.h"
 #include "settings/connection_page.h"
 #include "settings/settings_dialog.h"
 #include "tests/common/gui_test.h"
+#include "tests/common/test_files.h"
+#include "tests/serial/fake_sysfs.h"
 #include "tests/settings/pty_ports.h"
 
 // Found by the test macros next to the record type.
@@ -106,6 +110,12 @@ TEST_F(SettingsDialogTest, ShowsTheStoredPortWhenTheSearchFindsIt) {
     EXPECT_EQ(Items(PortChoice(dlg)), (std::vector<wxString>{Pty(0), Pty(1), Pty(2)}));
     EXPECT_EQ(PortChoice(dlg)->GetStringSelection(), Pty(1));
     EXPECT_TRUE(ModelBox(dlg)->GetValue());
+    // The list is wide enough for its entries, and nothing needs a note.
+    EXPECT_GE(PortChoice(dlg)->GetSize().x, PortChoice(dlg)->GetTextExtent(Pty(1)).x + 20);
+    EXPECT_FALSE(dlg->FindWindow(ID_CONN_NOTE)->IsShown());
+    // Return presses OK.
+    auto* ok = wxDynamicCast(dlg->FindWindow(wxID_OK), wxButton);
+    EXPECT_TRUE(ok && dlg->GetDefaultItem() == ok);
     return wxID_OK;
   });
   EXPECT_TRUE(ok);
@@ -129,6 +139,10 @@ TEST_F(SettingsDialogTest, OkStoresAnEmptyNameWhenNoPortIsFree) {
   const bool ok = Run(settings, true, [&](awxPageDialog* dlg) {
     EXPECT_EQ(PortChoice(dlg)->GetCount(), 0u);
     EXPECT_EQ(PortChoice(dlg)->GetSelection(), wxNOT_FOUND);
+    // The page says so instead of showing an empty list without a word.
+    wxWindow* note = dlg->FindWindow(ID_CONN_NOTE);
+    EXPECT_TRUE(note->IsShown());
+    EXPECT_TRUE(note->GetLabel().StartsWith("No free serial port was found.")) << note->GetLabel();
     return wxID_OK;
   });
   EXPECT_TRUE(ok);
@@ -174,6 +188,12 @@ TEST_F(SettingsDialogTest, AnOpenPortDisablesThePageAndShowsJustTheStoredName) {
     EXPECT_EQ(Items(PortChoice(dlg)), (std::vector<wxString>{Pty(1)}));
     EXPECT_EQ(PortChoice(dlg)->GetSelection(), 0);
     EXPECT_TRUE(ModelBox(dlg)->GetValue());
+    // The greyed page says why.
+    wxWindow* note = dlg->FindWindow(ID_CONN_NOTE);
+    EXPECT_TRUE(note->IsShown());
+    wxString said = note->GetLabel();
+    said.Replace("\n", " ");  // wrapped to the page
+    EXPECT_EQ(said, "The connection is open: close it to choose another port or model.");
     return wxID_OK;
   });
   EXPECT_TRUE(ok);
@@ -262,6 +282,33 @@ TEST(ConnectionPicture, MaskColourIsTransparent) {
   EXPECT_FALSE(image.IsTransparent(38, 15));
   EXPECT_FALSE(ConnectionPicture(1).IsOk());
   EXPECT_FALSE(ConnectionPicture(-1).IsOk());
+}
+
+// A USB adapter is listed with what it is (from sysfs and its by-id name);
+// the entry still stands for the device path. The tree is the test's own,
+// its ttyUSB0 a link to a pseudo-terminal.
+TEST_F(SettingsDialogTest, AdaptersAreListedWithWhatTheyAre) {
+  testfiles::ScopedTempDir dir("grabix-sysfs");
+  fakesysfs::Build(dir.path(), Pty(0).ToStdString());
+  const wxString adapter = wxString::FromUTF8(dir.path() + "/dev/ttyUSB0");
+  CandidatesScope candidates({adapter, Pty(1)});
+  SetPortDescriptionRoot(dir.path());
+  ConnectionSettings settings{Pty(1), 115200, false};
+  const bool ok = Run(settings, true, [&](awxPageDialog* dlg) {
+    EXPECT_EQ(Items(PortChoice(dlg)),
+              (std::vector<wxString>{
+                  adapter + wxString::FromUTF8(" \xe2\x80\x94 ") +
+                      "FTDI FT232R USB UART (A50285BI), "
+                      "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                  Pty(1)}));
+    EXPECT_EQ(PortChoice(dlg)->GetSelection(), 1);  // the stored port
+    EXPECT_GE(PortChoice(dlg)->GetSize().x, PortChoice(dlg)->GetTextExtent(Items(PortChoice(dlg))[0]).x);
+    PortChoice(dlg)->SetSelection(0);
+    return wxID_OK;
+  });
+  SetPortDescriptionRoot("");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(settings.portName, adapter);
 }
 
 }  // namespace
