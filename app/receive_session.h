@@ -46,6 +46,12 @@ class ReceiveSession {
 
   // The window of the dump being received, or null.
   ImageWindow* GetCurrentImage() const { return currentImage_.get(); }
+  // What this session has seen: picture windows opened, frames the stream
+  // broke; and whether the stream stands inside a dump now (cut off if it
+  // ends here).
+  int32_t GetWindowsOpened() const { return windowsOpened_; }
+  int32_t GetBrokenFrames() const { return brokenFrames_; }
+  bool IsInsideDump() const { return receiver_.InsideDump(); }
   bool IsCancelled() const { return cancelled_; }
 
   // The number the next picture window's title starts with; it keeps
@@ -70,4 +76,6 @@ class ReceiveSession {
   // now); a dump gets at most one window.
   bool dumpHasWindow_ = false;
   bool inTick_ = false;
+  int32_t windowsOpened_ = 0;
+  int32_t brokenFrames_ = 0;
 };

@@ -14,7 +14,7 @@ out=${1:-doc/screenshot.png}
 case "$out" in /*) ;; *) out="$top/$out" ;; esac
 build=${BUILD_DIR:-build}
 case "$build" in /*) ;; *) build="$top/$build" ;; esac
-size=640x480
+size=${GRABIX_SCREENSHOT_SIZE:-640x480}
 
 if [ -z "${GRABIX_SCREENSHOT_DISPLAY:-}" ]; then
   for tool in xvfb-run xdotool import; do

@@ -31,7 +31,7 @@
 #include "imagefile/image_file_writer.h"
 #include "dump/dump_receiver.h"
 #include "dump/raster_decoder.h"
-#include "tools/crlf_filter.h"
+#include "dump/crlf_filter.h"
 #include "tools/tool_common.h"
 
 namespace {
