@@ -1,4 +1,4 @@
-// The printable colours against a table worked out from the rule alone (HLS
+// The printable colours against tables worked out from the rule alone (HLS
 // lightness turned round, then darkened to at most luma 140), for the colours
 // of the packed layout on its usual dark grey background and for the
 // three-plane colours on black.
@@ -11,6 +11,7 @@
 
 #include "dump/printable_colours.h"
 #include "tests/common/layout8_colours.h"
+#include "tests/common/printable_table.h"
 
 namespace testcolours {
 // Found by the argument's namespace, for the failure messages.
@@ -28,24 +29,9 @@ Rgb ToRgb(const Colour& c) {
   return Rgb{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)};
 }
 
-// Layout bytes of the worked colours and what they print as on the
-// background of byte 0x00 (63,63,63).
-struct PrintCase {
-  uint8_t v;
-  Colour printed;
-};
-const PrintCase kLayout8Printed[] = {
-    {0x00, {255, 255, 255}},  // the background itself
-    {0x3F, {0, 0, 0}},        // white lines print black
-    {0x30, {192, 0, 0}},      {0x0C, {0, 192, 0}},     {0x03, {0, 0, 192}},
-    {0x40, {150, 150, 64}},   {0x55, {151, 151, 51}},  {0x7F, {127, 127, 0}},
-    {0x80, {96, 96, 223}},    {0xAA, {32, 32, 159}},   {0xBF, {0, 0, 127}},
-    {0xC0, {255, 255, 255}},  {0xFF, {0, 0, 0}},
-};
-
 TEST(PrintableColours, Layout8ColoursOnTheirBackground) {
   const Rgb background = ToRgb(testcolours::Layout8ByRule(0x00));
-  for (const PrintCase& c : kLayout8Printed) {
+  for (const testcolours::PrintedColour& c : testcolours::kLayout8Printed) {
     SCOPED_TRACE(::testing::Message() << "byte 0x" << std::hex << int(c.v));
     const Colour shown = testcolours::Layout8ByRule(c.v);
     EXPECT_EQ(Of(PrintableColour(ToRgb(shown), background)), c.printed);
