@@ -260,6 +260,28 @@ void ImageWindow::SetPrintable(bool on) {
   if (canvas_) canvas_->Refresh(false);
 }
 
+wxImage ImageWindow::EnlargeSharp(const wxImage& image, int factor) {
+  if (!image.IsOk() || factor <= 1) return image;
+  const int w = image.GetWidth(), h = image.GetHeight();
+  wxImage out(w * factor, h * factor, false);
+  const unsigned char* src = image.GetData();
+  unsigned char* dst = out.GetData();
+  const size_t outRow = static_cast<size_t>(w) * factor * 3;
+  for (int y = 0; y < h; ++y) {
+    unsigned char* row = dst + static_cast<size_t>(y) * factor * outRow;
+    unsigned char* p = row;
+    for (int x = 0; x < w; ++x, src += 3) {
+      for (int k = 0; k < factor; ++k, p += 3) {
+        p[0] = src[0];
+        p[1] = src[1];
+        p[2] = src[2];
+      }
+    }
+    for (int k = 1; k < factor; ++k) std::memcpy(row + k * outRow, row, outRow);
+  }
+  return out;
+}
+
 void ImageWindow::PaintPicture(wxDC& dc, const wxRect& area) const {
   const wxBitmap& bitmap = GetShownBitmap();
   const wxSize scaled = ScaledSize();
@@ -299,7 +321,7 @@ void ImageWindow::PaintPicture(wxDC& dc, const wxRect& area) const {
   const int y1 = std::min(height_, (part.GetBottom() - picture.y) / f + 1);
   if (x0 >= x1 || y0 >= y1) return;
   const wxImage source = bitmap.GetSubBitmap(wxRect(x0, y0, x1 - x0, y1 - y0)).ConvertToImage();
-  const wxBitmap blocks(source.Scale((x1 - x0) * f, (y1 - y0) * f, wxIMAGE_QUALITY_NEAREST));
+  const wxBitmap blocks(EnlargeSharp(source, f));
   dc.DrawBitmap(blocks, picture.x + x0 * f, picture.y + y0 * f, false);
 }
 

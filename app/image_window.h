@@ -77,6 +77,10 @@ class ImageWindow : public wxMDIChildFrame {
   // Where the picture is drawn, in the canvas's client coordinates.
   wxRect GetPictureRect() const;
 
+  // `image` enlarged `factor` times, every pixel a sharp block of
+  // factor x factor pixels (wxImage's own nearest scaling rounds unevenly).
+  static wxImage EnlargeSharp(const wxImage& image, int factor);
+
   // Paints `area` of the canvas (unscrolled coordinates, the DC prepared):
   // the picture at its zoom and the grey around it.
   void PaintPicture(wxDC& dc, const wxRect& area) const;

@@ -1,5 +1,7 @@
 #include "app/picture_printout.h"
 
+#include "app/image_window.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -65,7 +67,7 @@ bool PicturePrintout::OnPrintPage(int page) {
     // Sharp blocks made here; the printer only has to stretch them further.
     const int k = std::clamp(static_cast<int>(std::ceil(static_cast<double>(kSharpWidth) / picW)), 1,
                              std::max(1, static_cast<int>(scale)));
-    if (k > 1) image = picture_.Scale(picW * k, picH * k, wxIMAGE_QUALITY_NEAREST);
+    if (k > 1) image = ImageWindow::EnlargeSharp(picture_, k);
   } else {
     image = picture_.Scale(std::max(1, drawW), std::max(1, drawH), wxIMAGE_QUALITY_HIGH);
   }
