@@ -18,6 +18,7 @@
 #include <wx/dnd.h>
 #include <wx/gtk/print.h>
 #include <wx/image.h>
+#include <wx/print.h>
 
 #include "app/picture_printout.h"
 #include "tests/app/frame_test_support.h"
@@ -501,6 +502,26 @@ TEST_F(PictureViewTest, PrintToPdfPutsThePictureOnThePage) {
     }
   }
   EXPECT_EQ(bad, 0);
+}
+
+// Print Preview opens the page in a preview window of its own.
+TEST_F(PictureViewTest, PrintPreviewShowsThePage) {
+  frametest::AddPicture(frame, testdump::RandomDump(32, 24, 8, 9));
+  Command(frame, ID_PRINT_PREVIEW);
+  wxPreviewFrame* preview = nullptr;
+  ASSERT_TRUE(guitest::WaitFor([&] {
+    for (wxWindow* top : wxTopLevelWindows) {
+      if (auto* p = dynamic_cast<wxPreviewFrame*>(top)) preview = p;
+    }
+    return preview != nullptr && preview->IsShown();
+  }));
+  EXPECT_EQ(preview->GetTitle(), "Print Preview");
+  // The page and the bar of the preview's buttons (a failed preview would
+  // have shown a message box instead, which fails the test).
+  EXPECT_GE(preview->GetChildren().GetCount(), 2u);
+  guitest::Pump(200);
+  preview->Close(true);
+  guitest::Pump(100);
 }
 
 // A capture file with garbage, a broken frame and two dumps, with CR LF
