@@ -238,7 +238,8 @@ void ImageWindow::ZoomIn() {
 
 void ImageWindow::ZoomOut() {
   const double z = GetZoom();
-  zoom_ = std::max(kMinZoom, static_cast<int>(std::ceil(z)) - 1);
+  if (z < 1.0) return;  // fitted down already: smaller would not help
+  zoom_ = std::max(kMinZoom, static_cast<int>(z) - 1);
   fit_ = false;
   ApplyZoom();
 }

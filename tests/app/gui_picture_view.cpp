@@ -214,6 +214,15 @@ TEST_F(PictureViewTest, FitToWindowScalesALargePictureDown) {
                                                 << picture.width << "x" << picture.height;
   EXPECT_TRUE(picture.width == canvas.x || picture.height == canvas.y);
   EXPECT_EQ(w->GetCanvas()->GetVirtualSize(), canvas);  // nothing to scroll
+
+  // Zoom Out cannot go below fitting; Zoom In goes to the actual size.
+  const double fitted = w->GetZoom();
+  w->ZoomOut();
+  EXPECT_TRUE(w->IsFitToWindow());
+  EXPECT_EQ(w->GetZoom(), fitted);
+  w->ZoomIn();
+  EXPECT_EQ(w->GetZoom(), 1.0);
+  EXPECT_EQ(w->GetCanvas()->GetVirtualSize(), wxSize(1600, 1200));
 }
 
 // The zoom commands step through the whole factors and stop at the ends;
