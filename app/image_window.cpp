@@ -3,18 +3,29 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
+#include <wx/dataobj.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dnd.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/region.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
 
 #include "app/command_ids.h"
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
+#include "imagefile/image_file_writer.h"
 
 namespace {
 
@@ -47,6 +58,9 @@ class PictureCanvas : public wxScrolledCanvas {
     FixThemeAttributes(this);
     SetScrollRate(8, 8);
     Bind(wxEVT_PAINT, &PictureCanvas::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &PictureCanvas::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &PictureCanvas::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &PictureCanvas::OnMotion, this);
   }
 
  private:
@@ -61,8 +75,41 @@ class PictureCanvas : public wxScrolledCanvas {
     owner_->PaintPicture(dc, area);
   }
 
+  void OnLeftDown(wxMouseEvent& event) {
+    pressedAt_ = event.GetPosition();
+    pressed_ = true;
+    event.Skip();
+  }
+  void OnLeftUp(wxMouseEvent& event) {
+    pressed_ = false;
+    event.Skip();
+  }
+  // A press moved far enough carries the picture out as a file.
+  void OnMotion(wxMouseEvent& event) {
+    event.Skip();
+    if (!pressed_ || !event.LeftIsDown()) return;
+    const wxPoint moved = event.GetPosition() - pressedAt_;
+    const int dx = std::max(3, wxSystemSettings::GetMetric(wxSYS_DRAG_X, this));
+    const int dy = std::max(3, wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this));
+    if (std::abs(moved.x) < dx && std::abs(moved.y) < dy) return;
+    pressed_ = false;
+    owner_->DragOut();
+  }
+
   ImageWindow* owner_;
+  wxPoint pressedAt_;
+  bool pressed_ = false;
 };
+
+// Removes the files dragged out, and their folder, when the program ends.
+struct DragOutCleanup {
+  std::string folder;
+  ~DragOutCleanup() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(std::filesystem::u8path(folder), ignored);
+  }
+};
+DragOutCleanup g_dragOutCleanup;
 
 }  // namespace
 
@@ -259,6 +306,43 @@ void ImageWindow::SetPrintable(bool on) {
   if (printable_ == on) return;
   printable_ = on;
   if (canvas_) canvas_->Refresh(false);
+}
+
+wxString ImageWindow::DragOutFolder() {
+  static const wxString folder = wxFileName(wxFileName::GetTempDir(),
+                                            wxString::Format("grabix-drag-%lu", wxGetProcessId()))
+                                     .GetFullPath();
+  return folder;
+}
+
+wxDragResult ImageWindow::DragOut() {
+  const wxImage picture = GetShownImage();
+  if (!picture.IsOk()) return wxDragNone;
+  const wxString folder = DragOutFolder();
+  {
+    wxLogNull quiet;  // a folder that cannot be made shows as a failed write
+    if (!wxDirExists(folder)) wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  }
+  g_dragOutCleanup.folder = folder.utf8_string();
+  // The file is named after the window: its counter, or the name it was
+  // saved under. Characters a file name cannot hold become "_".
+  wxString name = wxFileName(GetTitle()).GetName();
+  const wxString forbidden = "\\/:*?\"<>|";
+  for (wxString::iterator it = name.begin(); it != name.end(); ++it) {
+    const wxUniChar c = *it;
+    if (forbidden.Find(c) != wxNOT_FOUND || c.GetValue() < 32) *it = '_';
+  }
+  if (name.empty()) name = "picture";
+  const wxString path = wxFileName(folder, name, "png").GetFullPath();
+  wxString error;
+  if (!WriteImageFile(picture, path, &error, wxBITMAP_TYPE_PNG, ExistingImageFile::kReplace)) {
+    wxLogWarning(_("The picture could not be written for dragging:\n%s"), error);
+    return wxDragError;
+  }
+  wxFileDataObject data;
+  data.AddFile(path);
+  wxDropSource source(data, canvas_ ? static_cast<wxWindow*>(canvas_) : this);
+  return source.DoDragDrop(wxDrag_CopyOnly);
 }
 
 wxImage ImageWindow::EnlargeSharp(const wxImage& image, int factor) {

@@ -6,6 +6,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/datetime.h>
+#include <wx/dnd.h>
 #include <wx/image.h>
 #include <wx/mdi.h>
 #include <wx/scrolwin.h>
@@ -76,6 +77,15 @@ class ImageWindow : public wxMDIChildFrame {
   wxString GetZoomLabel() const;
   // Where the picture is drawn, in the canvas's client coordinates.
   wxRect GetPictureRect() const;
+
+  // Drags the picture out of the window as a PNG file (as the window shows
+  // it, at its own size) to a file manager or an editor. The file is
+  // written first, into DragOutFolder(), and stays until the program ends,
+  // since the target may read it any time after the drop. Returns what the
+  // target did (wxDragError when the file could not be written).
+  wxDragResult DragOut();
+  // The folder of the files dragged out; removed with them at exit.
+  static wxString DragOutFolder();
 
   // `image` enlarged `factor` times, every pixel a sharp block of
   // factor x factor pixels (wxImage's own nearest scaling rounds unevenly).

@@ -63,9 +63,16 @@ class CaptureDropTarget : public wxFileDropTarget {
  public:
   explicit CaptureDropTarget(MainFrame* frame) : frame_(frame) {}
   bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+    // A picture dragged out of its window and let go over the frame again
+    // is no capture.
+    wxArrayString captures;
+    for (const wxString& file : files) {
+      if (wxFileName(file).GetPath() != ImageWindow::DragOutFolder()) captures.push_back(file);
+    }
+    if (captures.empty()) return false;
     // After the drop has finished: reading may open windows and message
     // boxes, which must not happen inside the toolkit's drop handling.
-    frame_->CallAfter([frame = frame_, files] { frame->OpenCaptureFiles(files); });
+    frame_->CallAfter([frame = frame_, captures] { frame->OpenCaptureFiles(captures); });
     return true;
   }
 

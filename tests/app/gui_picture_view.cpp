@@ -16,6 +16,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dnd.h>
+#include <wx/filename.h>
 #include <wx/gtk/print.h>
 #include <wx/image.h>
 #include <wx/print.h>
@@ -582,6 +583,86 @@ TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
   ASSERT_EQ(windows.size(), 4u);
   EXPECT_TRUE(frametest::ShowsDump(windows[2], a, a.raster.size()));
   EXPECT_TRUE(frametest::ShowsDump(windows[3], b, b.raster.size()));
+}
+
+// A picture dragged out of its window with the mouse arrives at a window
+// that takes files as a PNG file of the picture as shown (printable colours
+// here), at its own size, read back with PIL; let go over the main frame it
+// opens nothing.
+TEST_F(PictureViewTest, DraggingAPictureOutGivesAPngFile) {
+  Dump d;
+  d.width = 24;
+  d.height = 10;
+  d.bitsPerPixel = 8;
+  d.raster.assign(static_cast<size_t>(d.width) * d.height, 0x00);
+  size_t i = static_cast<size_t>(d.width) * 4 + 2;
+  for (const testcolours::PrintedColour& c : testcolours::kLayout8Printed) d.raster[i++] = c.v;
+  ImageWindow* w = frametest::AddPicture(frame, d, "5 unnamed");
+  w->SetPrintable(true);
+  frame->SetPosition(wxPoint(0, 0));
+  frame->SetSize(wxSize(700, 600));
+
+  // Somewhere to drop: a window that records the files it gets.
+  struct Recorder : wxFileDropTarget {
+    wxArrayString* got;
+    explicit Recorder(wxArrayString* g) : got(g) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+      *got = files;
+      return true;
+    }
+  };
+  wxArrayString dropped;
+  auto* editor = new wxFrame(nullptr, wxID_ANY, "editor", wxPoint(800, 100), wxSize(300, 300));
+  auto* page = new wxPanel(editor);
+  page->SetDropTarget(new Recorder(&dropped));
+  editor->Show();
+  Settle();
+  ASSERT_TRUE(guitest::WaitFor([&] { return editor->IsShownOnScreen(); }));
+  guitest::Pump(200);
+
+  // The drag runs a loop of its own inside the program until the button is
+  // let go: the mouse is moved from outside, by xdotool in the background.
+  const wxRect picture = w->GetPictureRect();
+  const wxPoint from = w->GetCanvas()->ClientToScreen(picture.GetPosition() + wxPoint(5, 5));
+  const wxPoint to = page->ClientToScreen(wxPoint(150, 150));
+  auto at = [](wxPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+  std::string drag = "sleep 0.3; xdotool mousemove " + at(from) + "; sleep 0.2; xdotool mousedown 1;";
+  for (int step = 1; step <= 20; ++step)
+    drag += " sleep 0.05; xdotool mousemove " + at(from + (to - from) * step / 20) + ";";
+  drag += " sleep 0.3; xdotool mouseup 1";
+  ASSERT_EQ(std::system(("(" + drag + ") >/dev/null 2>&1 &").c_str()), 0);
+  ASSERT_TRUE(guitest::WaitFor([&] { return !dropped.empty(); }, 10000)) << "nothing was dropped";
+  ASSERT_EQ(dropped.size(), 1u);
+  const std::string path = dropped[0].utf8_string();
+  EXPECT_EQ(wxFileName(dropped[0]).GetFullName(), "5 unnamed.png");
+  const std::string script =
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+      "print(im.format, im.size[0], im.size[1], im.convert('RGB').tobytes().hex())\n";
+  const std::string out = testfiles::CaptureOutput(1, [&] {
+    std::fflush(stdout);
+    std::system((testfiles::Python() + " -c " + Quote(script) + " " + Quote(path)).c_str());
+  });
+  std::istringstream in(out);
+  std::string format, hex;
+  int width = 0, height = 0;
+  in >> format >> width >> height >> hex;
+  EXPECT_EQ(format, "PNG") << out;
+  ASSERT_EQ(width, d.width);
+  ASSERT_EQ(height, d.height);
+  ASSERT_EQ(hex.size(), d.raster.size() * 6);
+  for (size_t p = 0; p < d.raster.size(); ++p) {
+    const Colour got{std::stoi(hex.substr(p * 6, 2), nullptr, 16),
+                     std::stoi(hex.substr(p * 6 + 2, 2), nullptr, 16),
+                     std::stoi(hex.substr(p * 6 + 4, 2), nullptr, 16)};
+    ASSERT_EQ(got, testcolours::Layout8PrintedWorked(d.raster[p])) << "file pixel " << p;
+  }
+
+  // Let go over the main frame, the file is not taken for a capture.
+  auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+  ASSERT_NE(target, nullptr);
+  EXPECT_FALSE(target->OnDropFiles(10, 10, dropped));
+  guitest::Pump(100);
+  EXPECT_EQ(frame->GetImageWindows().size(), 1u);
 }
 
 }  // namespace
