@@ -18,4 +18,13 @@ enum CommandId {
   ID_HELP = 6016,
   ID_RECEIVE_TICK = 6017,
   ID_CLOSE_WINDOW = 6018,
+  // Pictures for documents: zoom, printable colours, capture files, printing.
+  ID_ZOOM_IN = 6160,
+  ID_ZOOM_OUT = 6161,
+  ID_ZOOM_ACTUAL_SIZE = 6162,
+  ID_ZOOM_FIT = 6163,
+  ID_PRINTABLE_COLOURS = 6164,
+  ID_OPEN_CAPTURE = 6165,
+  ID_PRINT = 6166,
+  ID_PRINT_PREVIEW = 6167,
 };

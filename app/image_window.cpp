@@ -1,17 +1,31 @@
 #include "app/image_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
+#include <wx/dataobj.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dnd.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/region.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
 
 #include "app/command_ids.h"
+#include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
+#include "imagefile/image_file_writer.h"
 
 namespace {
 
@@ -35,44 +49,77 @@ void FixThemeAttributes(wxWindow* window) {
   window->SetOwnBackgroundColour(window->GetBackgroundColour());
 }
 
-// Shows the owner's bitmap at its natural size; scroll bars appear when the
-// picture is larger than the window. Paints only: decoding happens when data
-// arrives, never here.
+// The grey around a picture that is smaller than its window: neutral, so
+// that neither a dark screen nor a printable white one blends into it.
+const wxColour kSurround(128, 128, 128);
+
+// Shows the owner's picture at the owner's zoom, centred; scroll bars appear
+// when the zoomed picture is larger than the window. Paints only: decoding
+// happens when data arrives, never here.
 class PictureCanvas : public wxScrolledCanvas {
  public:
   explicit PictureCanvas(ImageWindow* owner)
       : wxScrolledCanvas(owner, wxID_ANY, wxPoint(0, 0), owner->GetClientSize(),
                          wxHSCROLL | wxVSCROLL | wxBORDER_NONE, "picture"),
         owner_(owner) {
-    SetBackgroundColour(*wxWHITE);
+    SetBackgroundColour(kSurround);
     // The paint handler covers every pixel itself: no separate erase pass.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     FixThemeAttributes(this);
     SetScrollRate(8, 8);
-    if (owner->GetBitmap().IsOk()) SetVirtualSize(owner->GetBitmap().GetSize());
     Bind(wxEVT_PAINT, &PictureCanvas::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &PictureCanvas::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &PictureCanvas::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &PictureCanvas::OnMotion, this);
   }
 
  private:
   void OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     DoPrepareDC(dc);
-    const wxBitmap& bitmap = owner_->GetBitmap();
-    const wxSize picture = bitmap.IsOk() ? bitmap.GetSize() : wxSize(0, 0);
-    if (bitmap.IsOk()) dc.DrawBitmap(bitmap, 0, 0, false);
-    // White right of and below the picture, where the window is larger.
-    const wxRect visible(CalcUnscrolledPosition(wxPoint(0, 0)), GetClientSize());
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(*wxWHITE_BRUSH);
-    if (visible.GetRight() >= picture.x)
-      dc.DrawRectangle(picture.x, visible.y, visible.GetRight() - picture.x + 1, visible.height);
-    if (visible.GetBottom() >= picture.y)
-      dc.DrawRectangle(visible.x, picture.y, std::min(picture.x, visible.GetRight() + 1) - visible.x,
-                       visible.GetBottom() - picture.y + 1);
+    // Only what needs painting: a block of new rows must not cost a
+    // repaint of the whole zoomed picture.
+    wxRect area = GetUpdateRegion().GetBox();
+    if (area.IsEmpty()) area = wxRect(GetClientSize());
+    area.SetPosition(CalcUnscrolledPosition(area.GetPosition()));
+    owner_->PaintPicture(dc, area);
+  }
+
+  void OnLeftDown(wxMouseEvent& event) {
+    pressedAt_ = event.GetPosition();
+    pressed_ = true;
+    event.Skip();
+  }
+  void OnLeftUp(wxMouseEvent& event) {
+    pressed_ = false;
+    event.Skip();
+  }
+  // A press moved far enough carries the picture out as a file.
+  void OnMotion(wxMouseEvent& event) {
+    event.Skip();
+    if (!pressed_ || !event.LeftIsDown()) return;
+    const wxPoint moved = event.GetPosition() - pressedAt_;
+    const int dx = std::max(3, wxSystemSettings::GetMetric(wxSYS_DRAG_X, this));
+    const int dy = std::max(3, wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this));
+    if (std::abs(moved.x) < dx && std::abs(moved.y) < dy) return;
+    pressed_ = false;
+    owner_->DragOut();
   }
 
   ImageWindow* owner_;
+  wxPoint pressedAt_;
+  bool pressed_ = false;
 };
+
+// Removes the files dragged out, and their folder, when the program ends.
+struct DragOutCleanup {
+  std::string folder;
+  ~DragOutCleanup() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(std::filesystem::u8path(folder), ignored);
+  }
+};
+DragOutCleanup g_dragOutCleanup;
 
 }  // namespace
 
@@ -111,6 +158,12 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
 
   canvas_ = new PictureCanvas(this);
   if (!RoomForCanvas(GetClientSize())) canvas_->Hide();
+  canvas_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    // A fitted picture follows the window's size.
+    if (fit_) ApplyZoom();
+    event.Skip();
+  });
+  ApplyZoom();
 }
 
 ImageWindow::~ImageWindow() = default;
@@ -157,6 +210,215 @@ void ImageWindow::UpdateBitmap() const {
   dc.DrawBitmap(stripBitmap, 0, staleFirst_, false);
   dc.SelectObject(wxNullBitmap);
   staleFirst_ = staleLast_ = 0;
+  ++version_;
+}
+
+void ImageWindow::UpdateShown() const {
+  UpdateBitmap();
+  if (shownVersion_ == version_ && shownPrintable_ == printable_ && shownImage_.IsOk()) return;
+  if (!bitmap_.IsOk()) return;
+  shownImage_ = bitmap_.ConvertToImage();
+  if (printable_ && shownImage_.IsOk()) {
+    MakePrintable(shownImage_.GetData(),
+                  static_cast<size_t>(shownImage_.GetWidth()) * shownImage_.GetHeight());
+  }
+  shownVersion_ = version_;
+  shownPrintable_ = printable_;
+  shownBitmapVersion_ = ~uint64_t{0};
+}
+
+const wxBitmap& ImageWindow::GetShownBitmap() const {
+  if (!printable_) return GetBitmap();
+  UpdateShown();
+  if (shownBitmapVersion_ != shownVersion_ && shownImage_.IsOk()) {
+    shownBitmap_ = wxBitmap(shownImage_);
+    shownBitmapVersion_ = shownVersion_;
+  }
+  return shownBitmap_;
+}
+
+wxImage ImageWindow::GetShownImage() const {
+  UpdateShown();
+  return shownImage_.Copy();
+}
+
+double ImageWindow::GetZoom() const {
+  if (!fit_) return zoom_;
+  if (width_ <= 0 || height_ <= 0 || !canvas_) return 1.0;
+  // Fitted, there are no scroll bars: the whole canvas is the view.
+  const wxSize view = canvas_->GetSize();
+  const double fx = static_cast<double>(view.x) / width_;
+  const double fy = static_cast<double>(view.y) / height_;
+  const double f = std::min(fx, fy);
+  if (f >= 1.0) return std::min<double>(kMaxZoom, std::floor(f));
+  return f > 0.0 ? f : 1.0;
+}
+
+wxString ImageWindow::GetZoomLabel() const {
+  const double z = GetZoom();
+  const wxString factor = z >= 1.0 ? wxString::Format("%dx", static_cast<int>(z))
+                                   : wxString::Format("%d%%", static_cast<int>(z * 100.0));
+  return fit_ ? wxString::Format(_("Fit %s"), factor) : factor;
+}
+
+wxSize ImageWindow::ScaledSize() const {
+  const double z = GetZoom();
+  if (z >= 1.0) return wxSize(width_ * static_cast<int>(z), height_ * static_cast<int>(z));
+  return wxSize(std::max(1, static_cast<int>(width_ * z)), std::max(1, static_cast<int>(height_ * z)));
+}
+
+wxRect ImageWindow::GetPictureRect() const {
+  const wxSize scaled = ScaledSize();
+  const wxSize view = canvas_ ? canvas_->GetClientSize() : scaled;
+  const wxPoint at(std::max(0, (view.x - scaled.x) / 2), std::max(0, (view.y - scaled.y) / 2));
+  if (!canvas_) return wxRect(at, scaled);
+  return wxRect(canvas_->CalcScrolledPosition(at), scaled);
+}
+
+void ImageWindow::ApplyZoom() {
+  if (!canvas_) return;
+  if (fit_) {
+    // Fitted, the picture never needs scrolling.
+    canvas_->Scroll(0, 0);
+    canvas_->SetVirtualSize(wxSize(1, 1));
+  } else {
+    canvas_->SetVirtualSize(ScaledSize());
+  }
+  canvas_->Refresh(false);
+}
+
+void ImageWindow::ZoomIn() {
+  const double z = GetZoom();
+  zoom_ = std::min(kMaxZoom, z < 1.0 ? 1 : static_cast<int>(z) + 1);
+  fit_ = false;
+  ApplyZoom();
+}
+
+void ImageWindow::ZoomOut() {
+  const double z = GetZoom();
+  if (z < 1.0) return;  // fitted down already: smaller would not help
+  zoom_ = std::max(kMinZoom, static_cast<int>(z) - 1);
+  fit_ = false;
+  ApplyZoom();
+}
+
+void ImageWindow::ZoomActualSize() {
+  zoom_ = 1;
+  fit_ = false;
+  ApplyZoom();
+}
+
+void ImageWindow::ZoomToFit() {
+  fit_ = true;
+  ApplyZoom();
+}
+
+void ImageWindow::SetPrintable(bool on) {
+  if (printable_ == on) return;
+  printable_ = on;
+  if (canvas_) canvas_->Refresh(false);
+}
+
+wxString ImageWindow::DragOutFolder() {
+  static const wxString folder = wxFileName(wxFileName::GetTempDir(),
+                                            wxString::Format("grabix-drag-%lu", wxGetProcessId()))
+                                     .GetFullPath();
+  return folder;
+}
+
+wxDragResult ImageWindow::DragOut() {
+  const wxImage picture = GetShownImage();
+  if (!picture.IsOk()) return wxDragNone;
+  const wxString folder = DragOutFolder();
+  {
+    wxLogNull quiet;  // a folder that cannot be made shows as a failed write
+    if (!wxDirExists(folder)) wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  }
+  g_dragOutCleanup.folder = folder.utf8_string();
+  // The file is named after the window: its counter, or the name it was
+  // saved under. Characters a file name cannot hold become "_".
+  wxString name = wxFileName(GetTitle()).GetName();
+  const wxString forbidden = "\\/:*?\"<>|";
+  for (wxString::iterator it = name.begin(); it != name.end(); ++it) {
+    const wxUniChar c = *it;
+    if (forbidden.Find(c) != wxNOT_FOUND || c.GetValue() < 32) *it = '_';
+  }
+  if (name.empty()) name = "picture";
+  const wxString path = wxFileName(folder, name, "png").GetFullPath();
+  wxString error;
+  if (!WriteImageFile(picture, path, &error, wxBITMAP_TYPE_PNG, ExistingImageFile::kReplace)) {
+    wxLogWarning(_("The picture could not be written for dragging:\n%s"), error);
+    return wxDragError;
+  }
+  wxFileDataObject data;
+  data.AddFile(path);
+  wxDropSource source(data, canvas_ ? static_cast<wxWindow*>(canvas_) : this);
+  return source.DoDragDrop(wxDrag_CopyOnly);
+}
+
+wxImage ImageWindow::EnlargeSharp(const wxImage& image, int factor) {
+  if (!image.IsOk() || factor <= 1) return image;
+  const int w = image.GetWidth(), h = image.GetHeight();
+  wxImage out(w * factor, h * factor, false);
+  const unsigned char* src = image.GetData();
+  unsigned char* dst = out.GetData();
+  const size_t outRow = static_cast<size_t>(w) * factor * 3;
+  for (int y = 0; y < h; ++y) {
+    unsigned char* row = dst + static_cast<size_t>(y) * factor * outRow;
+    unsigned char* p = row;
+    for (int x = 0; x < w; ++x, src += 3) {
+      for (int k = 0; k < factor; ++k, p += 3) {
+        p[0] = src[0];
+        p[1] = src[1];
+        p[2] = src[2];
+      }
+    }
+    for (int k = 1; k < factor; ++k) std::memcpy(row + k * outRow, row, outRow);
+  }
+  return out;
+}
+
+void ImageWindow::PaintPicture(wxDC& dc, const wxRect& area) const {
+  const wxBitmap& bitmap = GetShownBitmap();
+  const wxSize scaled = ScaledSize();
+  const wxSize view = canvas_ ? canvas_->GetClientSize() : scaled;
+  const wxRect picture(wxPoint(std::max(0, (view.x - scaled.x) / 2), std::max(0, (view.y - scaled.y) / 2)),
+                       scaled);
+  // Grey around the picture, where the window is larger.
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(kSurround));
+  wxRegion surround(area);
+  surround.Subtract(picture);
+  for (wxRegionIterator it(surround); it; ++it) dc.DrawRectangle(it.GetRect());
+
+  wxRect part = area.Intersect(picture);
+  if (part.IsEmpty() || !bitmap.IsOk()) return;
+  const double z = GetZoom();
+  if (z == 1.0) {
+    dc.DrawBitmap(bitmap, picture.GetPosition(), false);
+    return;
+  }
+  if (z < 1.0) {
+    // Fitted down: one smooth reduction, made again only when the picture
+    // or the window's size changed.
+    const uint64_t key = version_ * 2 + (printable_ ? 1 : 0);
+    if (scaledDownVersion_ != key || !scaledDown_.IsOk() || scaledDown_.GetSize() != scaled) {
+      scaledDown_ = wxBitmap(bitmap.ConvertToImage().Scale(scaled.x, scaled.y, wxIMAGE_QUALITY_HIGH));
+      scaledDownVersion_ = key;
+    }
+    dc.DrawBitmap(scaledDown_, picture.GetPosition(), false);
+    return;
+  }
+  // A whole factor: the picture pixels under `part`, each drawn as a sharp
+  // block of z x z screen pixels.
+  const int f = static_cast<int>(z);
+  const int x0 = (part.x - picture.x) / f, y0 = (part.y - picture.y) / f;
+  const int x1 = std::min(width_, (part.GetRight() - picture.x) / f + 1);
+  const int y1 = std::min(height_, (part.GetBottom() - picture.y) / f + 1);
+  if (x0 >= x1 || y0 >= y1) return;
+  const wxImage source = bitmap.GetSubBitmap(wxRect(x0, y0, x1 - x0, y1 - y0)).ConvertToImage();
+  const wxBitmap blocks(EnlargeSharp(source, f));
+  dc.DrawBitmap(blocks, picture.x + x0 * f, picture.y + y0 * f, false);
 }
 
 const wxBitmap& ImageWindow::GetBitmap() const {
@@ -167,8 +429,17 @@ const wxBitmap& ImageWindow::GetBitmap() const {
 void ImageWindow::Render() {
   const auto rows = DecodeInto();
   if (rows.first >= rows.second || !canvas_) return;
-  const wxPoint topLeft = canvas_->CalcScrolledPosition(wxPoint(0, rows.first));
-  canvas_->RefreshRect(wxRect(topLeft, wxSize(width_, rows.second - rows.first)), false);
+  if (printable_) {
+    // New rows may change which colour is the background.
+    canvas_->Refresh(false);
+    return;
+  }
+  // Only the changed rows, as they show at the zoom.
+  const wxRect picture = GetPictureRect();
+  const double z = GetZoom();
+  const int top = static_cast<int>(std::floor(rows.first * z));
+  const int bottom = static_cast<int>(std::ceil(rows.second * z));
+  canvas_->RefreshRect(wxRect(picture.x, picture.y + top, picture.width, bottom - top), false);
 }
 
 void ImageWindow::EndOfData() {

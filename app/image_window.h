@@ -5,14 +5,20 @@
 #include <vector>
 
 #include <wx/bitmap.h>
+#include <wx/datetime.h>
+#include <wx/dnd.h>
+#include <wx/image.h>
 #include <wx/mdi.h>
 #include <wx/scrolwin.h>
 
 class RasterDecoder;
+class wxDC;
 
 // One received screen dump in an MDI child window. It keeps its own copy of
 // the dump's bytes, decodes them into its bitmap while they arrive and shows
-// the bitmap in a scrollable canvas. Closing it unsaved asks first; every
+// the bitmap in a scrollable canvas, centred on a neutral grey, at a zoom of
+// its own (whole factors with sharp pixels, or fitted to the window) and in
+// its own colours or printable ones. Closing it unsaved asks first; every
 // close tells the parent frame (ID_CANCEL_RECEIVE) so that the reception in
 // progress stops drawing.
 class ImageWindow : public wxMDIChildFrame {
@@ -46,12 +52,59 @@ class ImageWindow : public wxMDIChildFrame {
   // The dump of this picture is still arriving (EndOfData not called yet).
   bool IsReceiving() const { return receiving_; }
 
-  // The picture with every pixel decoded so far.
+  // The picture with every pixel decoded so far, in its own colours.
   const wxBitmap& GetBitmap() const;
+  // The picture as the window shows it, at its own size: in printable
+  // colours while those are on (what Save As, Copy and Print take).
+  const wxBitmap& GetShownBitmap() const;
+  wxImage GetShownImage() const;
+
+  // Zoom. Whole factors from kMinZoom to kMaxZoom draw every picture pixel
+  // as a sharp block; Fit to Window takes the largest whole factor that
+  // fits, or scales a picture larger than the window down smoothly, and
+  // follows the window's size. A new window fits.
+  static constexpr int kMinZoom = 1;
+  static constexpr int kMaxZoom = 8;
+  void ZoomIn();
+  void ZoomOut();
+  void ZoomActualSize();
+  void ZoomToFit();
+  bool IsFitToWindow() const { return fit_; }
+  // The scale the picture is drawn at: a whole factor, or below 1 when a
+  // large picture is fitted down.
+  double GetZoom() const;
+  // The zoom for the status bar: "3x", "63%", with "Fit" while fitted.
+  wxString GetZoomLabel() const;
+  // Where the picture is drawn, in the canvas's client coordinates.
+  wxRect GetPictureRect() const;
+
+  // Drags the picture out of the window as a PNG file (as the window shows
+  // it, at its own size) to a file manager or an editor. The file is
+  // written first, into DragOutFolder(), and stays until the program ends,
+  // since the target may read it any time after the drop. Returns what the
+  // target did (wxDragError when the file could not be written).
+  wxDragResult DragOut();
+  // The folder of the files dragged out; removed with them at exit.
+  static wxString DragOutFolder();
+
+  // `image` enlarged `factor` times, every pixel a sharp block of
+  // factor x factor pixels (wxImage's own nearest scaling rounds unevenly).
+  static wxImage EnlargeSharp(const wxImage& image, int factor);
+
+  // Paints `area` of the canvas (unscrolled coordinates, the DC prepared):
+  // the picture at its zoom and the grey around it.
+  void PaintPicture(wxDC& dc, const wxRect& area) const;
+
+  // Printable colours (see dump/printable_colours.h) for this window.
+  void SetPrintable(bool on);
+  bool IsPrintable() const { return printable_; }
   // True when a file holds the picture as it is now; new data makes it
   // false again.
   bool IsSaved() const { return saved_; }
   void SetSaved(bool value) { saved_ = value; }
+
+  // When the picture's dump began to arrive.
+  const wxDateTime& GetArrivalTime() const { return arrival_; }
 
   int32_t GetCapacity() const { return capacity_; }
   uint32_t GetFilled() const { return filled_; }
@@ -65,6 +118,12 @@ class ImageWindow : public wxMDIChildFrame {
 
   // Copies the decoded rows that are not in the bitmap yet into it.
   void UpdateBitmap() const;
+  // Brings the shown image (and its bitmap) up to the picture's state.
+  void UpdateShown() const;
+  // Picture size on the screen at the current zoom.
+  wxSize ScaledSize() const;
+  // The canvas takes the new zoom: scroll area and a full repaint.
+  void ApplyZoom();
 
   // Rows are decoded block by block but reach the bitmap only when someone
   // looks at it (a paint, a save, the clipboard): one conversion per repaint
@@ -83,6 +142,23 @@ class ImageWindow : public wxMDIChildFrame {
   bool saved_ = false;
   bool receiving_ = true;
   wxScrolledCanvas* canvas_ = nullptr;
+
+  // Counts the changes of the picture, so that what is made from it is
+  // made again only when it changed.
+  mutable uint64_t version_ = 0;
+  // The picture as shown at its own size (printable or not), and what was
+  // scaled from it, each with the version it was made from.
+  mutable wxImage shownImage_;
+  mutable uint64_t shownVersion_ = ~uint64_t{0};
+  mutable bool shownPrintable_ = false;
+  mutable wxBitmap shownBitmap_;
+  mutable uint64_t shownBitmapVersion_ = ~uint64_t{0};
+  mutable wxBitmap scaledDown_;
+  mutable uint64_t scaledDownVersion_ = ~uint64_t{0};
+  bool fit_ = true;
+  int zoom_ = 1;  // the whole factor while not fitted
+  bool printable_ = false;
+  wxDateTime arrival_ = wxDateTime::Now();
 
   wxDECLARE_EVENT_TABLE();
 };

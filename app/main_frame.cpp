@@ -9,6 +9,7 @@
 #include <wx/config.h>
 #include <wx/datetime.h>
 #include <wx/display.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -20,12 +21,15 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/print.h>
 #include <wx/sizer.h>
 #include <wx/sysopt.h>
 
 #include "app/app_state.h"
+#include "app/capture_file.h"
 #include "app/command_ids.h"
 #include "app/main_toolbar.h"
+#include "app/picture_printout.h"
 #include "app/receive_status_bar.h"
 #include "app/receive_timer.h"
 #include "app/save_file_name.h"
@@ -50,6 +54,38 @@ constexpr int kToolbarAllowance = 48;
 const wxSize kSmallestPicture(320, 240);
 // With no size given the frame opens room for a 640 x 480 picture.
 const wxSize kDefaultPicture(640, 480);
+
+// How long a message stays in the status line before the connection line
+// comes back.
+constexpr int kStatusMessageMs = 15000;
+
+// Files dropped on the frame are read as captured streams.
+class CaptureDropTarget : public wxFileDropTarget {
+ public:
+  explicit CaptureDropTarget(MainFrame* frame) : frame_(frame) {}
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+    // A picture dragged out of its window and let go over the frame again
+    // is no capture.
+    wxArrayString captures;
+    for (const wxString& file : files) {
+      if (wxFileName(file).GetPath() != ImageWindow::DragOutFolder()) captures.push_back(file);
+    }
+    if (captures.empty()) return false;
+    // After the drop has finished: reading may open windows and message
+    // boxes, which must not happen inside the toolkit's drop handling.
+    frame_->CallAfter([frame = frame_, captures] { frame->OpenCaptureFiles(captures); });
+    return true;
+  }
+
+ private:
+  MainFrame* frame_;
+};
+
+// The line above a printed picture: its title and when it arrived.
+wxString PrintCaption(const ImageWindow& image) {
+  return image.GetTitle() + "    " + image.GetArrivalTime().FormatDate() + " " +
+         image.GetArrivalTime().FormatTime();
+}
 
 }  // namespace
 
@@ -77,6 +113,21 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
   EVT_CLOSE(MainFrame::OnCloseWindow)
   EVT_SIZE(MainFrame::OnSize)
   EVT_UPDATE_UI(ID_RECEIVE_TICK, MainFrame::OnReceiveTick)
+  EVT_MENU(ID_ZOOM_IN, MainFrame::OnZoom)
+  EVT_MENU(ID_ZOOM_OUT, MainFrame::OnZoom)
+  EVT_MENU(ID_ZOOM_ACTUAL_SIZE, MainFrame::OnZoom)
+  EVT_MENU(ID_ZOOM_FIT, MainFrame::OnZoom)
+  EVT_UPDATE_UI(ID_ZOOM_IN, MainFrame::OnUpdateNeedsImage)
+  EVT_UPDATE_UI(ID_ZOOM_OUT, MainFrame::OnUpdateNeedsImage)
+  EVT_UPDATE_UI(ID_ZOOM_ACTUAL_SIZE, MainFrame::OnUpdateNeedsImage)
+  EVT_UPDATE_UI(ID_ZOOM_FIT, MainFrame::OnUpdateNeedsImage)
+  EVT_MENU(ID_PRINTABLE_COLOURS, MainFrame::OnPrintableColours)
+  EVT_UPDATE_UI(ID_PRINTABLE_COLOURS, MainFrame::OnUpdatePrintableColours)
+  EVT_MENU(ID_OPEN_CAPTURE, MainFrame::OnOpenCapture)
+  EVT_MENU(ID_PRINT, MainFrame::OnPrint)
+  EVT_MENU(ID_PRINT_PREVIEW, MainFrame::OnPrintPreview)
+  EVT_UPDATE_UI(ID_PRINT, MainFrame::OnUpdateNeedsImage)
+  EVT_UPDATE_UI(ID_PRINT_PREVIEW, MainFrame::OnUpdateNeedsImage)
 wxEND_EVENT_TABLE()
 
 MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size) {
@@ -104,6 +155,9 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   fileMenu->Append(ID_OPEN_PORT, _("&Open COM\tCtrl-O"));
   fileMenu->Append(ID_CLOSE_PORT, _("&Close COM\tCtrl-Q"));
   fileMenu->Append(ID_SAVE_AS, _("Save &As..."));
+  fileMenu->Append(ID_OPEN_CAPTURE, _("Open Ca&pture..."));
+  fileMenu->Append(ID_PRINT_PREVIEW, _("Print Pre&view\tCtrl-Shift-P"));
+  fileMenu->Append(ID_PRINT, _("P&rint..."));
   wxMenuItem* closeItem = fileMenu->Append(ID_CLOSE_WINDOW, _("C&lose\tCtrl-W"));
   // The key other programs with document windows close one with.
   closeItem->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_F4, ID_CLOSE_WINDOW));
@@ -114,6 +168,15 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   wxMenu* viewMenu = new wxMenu;
   viewMenu->Append(ID_NEXT_WINDOW, _("&Next Window\tCtrl-N"));
   viewMenu->Append(ID_PREVIOUS_WINDOW, _("&Previous Windows\tCtrl-P"));
+  wxMenuItem* zoomIn = viewMenu->Append(ID_ZOOM_IN, _("Zoom &In\tCtrl-+"));
+  // The same keys without Shift, and on the number block.
+  zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, '=', ID_ZOOM_IN));
+  zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_ADD, ID_ZOOM_IN));
+  wxMenuItem* zoomOut = viewMenu->Append(ID_ZOOM_OUT, _("Zoom &Out\tCtrl--"));
+  zoomOut->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_ZOOM_OUT));
+  viewMenu->Append(ID_ZOOM_ACTUAL_SIZE, _("&Actual Size\tCtrl-0"));
+  viewMenu->Append(ID_ZOOM_FIT, _("&Fit to Window"));
+  viewMenu->AppendCheckItem(ID_PRINTABLE_COLOURS, _("Printable &Colours"));
   wxMenu* optionsMenu = new wxMenu;
   optionsMenu->Append(ID_PREFERENCES, _("&Preverence"));
   wxMenu* helpMenu = new wxMenu;
@@ -149,6 +212,17 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   SetStatusBarPane(-1);
   statusBar_->Show();
   PositionStatusBar();
+  {
+    // One more field, last, for the zoom of the picture in front.
+    std::vector<int> widths;
+    for (int i = 0; i < statusBar_->GetFieldsCount(); ++i) widths.push_back(statusBar_->GetStatusWidth(i));
+    widths.push_back(90);
+    zoomField_ = static_cast<int>(widths.size()) - 1;
+    statusBar_->SetFieldsCount(static_cast<int>(widths.size()), widths.data());
+  }
+  statusMessageTimer_.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowConnectionStatus(IsPortOpen()); },
+       statusMessageTimer_.GetId());
 
   SetAutoLayout(true);
   SetSizer(sizer_);
@@ -190,6 +264,11 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   SetOwnForegroundColour(GetForegroundColour());
   SetOwnBackgroundColour(GetBackgroundColour());
 
+  // Captured streams dropped on the frame or its picture area open as
+  // pictures.
+  SetDropTarget(new CaptureDropTarget(this));
+  if (wxMDIClientWindowBase* client = GetClientWindow()) client->SetDropTarget(new CaptureDropTarget(this));
+
   // The receive loop's heartbeat, last: everything it touches exists now.
   receiveTimer_ = new ReceiveTimer(this);
   receiveTimer_->Start(kReceiveIntervalMs);
@@ -208,6 +287,7 @@ MainFrame::~MainFrame() {
 }
 
 void MainFrame::ShowConnectionStatus(bool portOpen) {
+  statusMessageTimer_.Stop();  // the connection line replaces any message
   const ConnectionSettings& settings = TheConnectionSettings();
   wxString state = portOpen ? _("connect") : _("disconnect");
   if (portOpen && connection_ && connection_->IsClosing()) state = _("closing the connection...");
@@ -434,6 +514,8 @@ void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
         capture_.GetPath(), capture_.GetError()));
   if (!IsPortOpen() && !waitingForDevice_) capture_.Close();
   UpdateCancelButton();
+  // The picture in front changes without telling the frame.
+  UpdateZoomField();
 }
 
 void MainFrame::UpdateCancelButton() {
@@ -506,7 +588,9 @@ bool MainFrame::WriteImage(ImageWindow* image, const wxFileName& name) {
   const SaveFileType* type = FindSaveFileType(name.GetExt());
   if (!type) {
     error = wxString::Format(_("Pictures can be saved as %s."), SaveFileTypeNames());
-  } else if (WriteImageFile(image->GetBitmap().ConvertToImage(), path, &error, type->type)) {
+  } else if (WriteImageFile(image->GetShownImage(), path, &error, type->type)) {
+    // The file holds what the window shows, printable colours included,
+    // at the picture's own size whatever the zoom.
     return true;
   }
   wxMessageBox(wxString::Format(_("The picture could not be saved as\n%s\n\n%s"), path, error),
@@ -523,7 +607,8 @@ void MainFrame::OnUpdateNeedsImage(wxUpdateUIEvent& event) { event.Enable(GetAct
 void MainFrame::OnCopyOrCut(wxCommandEvent& event) {
   ImageWindow* image = GetActiveImage();
   if (!image) return;
-  const wxBitmap& bitmap = image->GetBitmap();
+  // What the window shows (printable colours or not), at its own size.
+  const wxBitmap& bitmap = image->GetShownBitmap();
   if (bitmap.IsOk() && wxTheClipboard->Open()) {
     // A copy of its own: the window may still be drawing into its bitmap.
     wxTheClipboard->SetData(new wxBitmapDataObject(
@@ -626,4 +711,127 @@ void MainFrame::OnSize(wxSizeEvent& event) {
   GetClientSize(&w, &h);
   if (wxMDIClientWindowBase* client = GetClientWindow()) client->SetSize(0, t, w, std::max(0, h - t));
   event.Skip();
+}
+
+// ---------------------------------------------------------------------------
+// Zoom, printable colours, capture files, printing
+
+void MainFrame::UpdateZoomField() {
+  if (!statusBar_ || zoomField_ < 0) return;
+  ImageWindow* image = GetActiveImage();
+  const wxString text = image ? image->GetZoomLabel() : wxString();
+  if (statusBar_->GetStatusText(zoomField_) != text) SetStatusText(text, zoomField_);
+}
+
+void MainFrame::OnZoom(wxCommandEvent& event) {
+  ImageWindow* image = GetActiveImage();
+  if (!image) return;
+  switch (event.GetId()) {
+    case ID_ZOOM_IN: image->ZoomIn(); break;
+    case ID_ZOOM_OUT: image->ZoomOut(); break;
+    case ID_ZOOM_ACTUAL_SIZE: image->ZoomActualSize(); break;
+    default: image->ZoomToFit(); break;
+  }
+  UpdateZoomField();
+}
+
+void MainFrame::OnPrintableColours(wxCommandEvent&) {
+  if (ImageWindow* image = GetActiveImage()) image->SetPrintable(!image->IsPrintable());
+}
+
+void MainFrame::OnUpdatePrintableColours(wxUpdateUIEvent& event) {
+  ImageWindow* image = GetActiveImage();
+  event.Enable(image != nullptr);
+  event.Check(image != nullptr && image->IsPrintable());
+}
+
+void MainFrame::ShowStatusMessage(const wxString& text) {
+  SetStatusText(text, 0);
+  statusMessageTimer_.StartOnce(kStatusMessageMs);
+}
+
+void MainFrame::OnOpenCapture(wxCommandEvent&) {
+  wxFileDialog dialog(this, _("Open capture files"), captureDir_, wxString(),
+                      _("Capture files (*.txt;*.log;*.cap;*.raw)|*.txt;*.log;*.cap;*.raw|"
+                        "All files|*"),
+                      wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK) return;
+  wxArrayString paths;
+  dialog.GetPaths(paths);
+  if (!paths.empty()) captureDir_ = wxFileName(paths[0]).GetPath();
+  OpenCaptureFiles(paths);
+}
+
+void MainFrame::OpenCaptureFiles(const wxArrayString& paths) {
+  wxArrayString summary;
+  wxArrayString problems;
+  for (const wxString& path : paths) {
+    const wxString name = wxFileName(path).GetFullName();
+    // One stream, one receiver: nothing of one file carries over into the
+    // next, nor into the dump the line may be delivering meanwhile.
+    ReceiveSession capture(this, statusBar_);
+    const CaptureFileResult result = FeedCaptureFile(path, capture);
+    if (!result.readable) {
+      problems.push_back(wxString::Format(_("%s cannot be read: %s"), path, result.error));
+      if (result.pictures == 0) continue;
+    }
+    if (result.pictures == 0 && result.brokenFrames == 0) {
+      problems.push_back(wxString::Format(_("%s holds no screen dump."), path));
+      continue;
+    }
+    wxString line = wxString::Format(wxPLURAL("%s: %d picture", "%s: %d pictures", result.pictures),
+                                     name, result.pictures);
+    if (result.brokenFrames > 0) {
+      line += wxString::Format(wxPLURAL(", %d broken frame", ", %d broken frames", result.brokenFrames),
+                               result.brokenFrames);
+    }
+    if (result.cutOff) line += _(", the last dump is cut off");
+    summary.push_back(line);
+  }
+  statusBar_->SetGaugeValue(0);
+  UpdateCancelButton();
+  UpdateZoomField();
+  if (!summary.empty()) ShowStatusMessage(wxJoin(summary, ';', '\0'));
+  if (!problems.empty()) {
+    wxMessageBox(wxJoin(problems, '\n', '\0'), _("Open Capture"), wxOK | wxICON_WARNING | wxCENTRE,
+                 this);
+  }
+}
+
+bool MainFrame::PrintImage(ImageWindow* image, bool prompt) {
+  if (!image) return false;
+  const wxString caption = PrintCaption(*image);
+  PicturePrintout printout(image->GetShownImage(), caption);
+  wxPrintDialogData data(printData_);
+  wxPrinter printer(&data);
+  const bool printed = printer.Print(this, &printout, prompt);
+  if (printed) printData_ = printer.GetPrintDialogData().GetPrintData();
+  if (!printed && wxPrinter::GetLastError() == wxPRINTER_ERROR) {
+    wxMessageBox(_("The picture could not be printed."), _("Print"), wxOK | wxICON_ERROR | wxCENTRE,
+                 this);
+  }
+  return printed;
+}
+
+void MainFrame::OnPrint(wxCommandEvent&) { PrintImage(GetActiveImage(), true); }
+
+void MainFrame::OnPrintPreview(wxCommandEvent&) {
+  ImageWindow* image = GetActiveImage();
+  if (!image) return;
+  const wxString caption = PrintCaption(*image);
+  const wxImage picture = image->GetShownImage();
+  wxPrintDialogData data(printData_);
+  auto* preview = new wxPrintPreview(new PicturePrintout(picture, caption),
+                                     new PicturePrintout(picture, caption), &data);
+  if (!preview->IsOk()) {
+    delete preview;
+    wxMessageBox(_("The print preview could not be made."), _("Print Preview"),
+                 wxOK | wxICON_ERROR | wxCENTRE, this);
+    return;
+  }
+  auto* frame = new wxPreviewFrame(preview, this, _("Print Preview"), wxDefaultPosition,
+                                   wxSize(800, 700));
+  frame->Centre();
+  frame->Initialize();
+  frame->Show();
 }

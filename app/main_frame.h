@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include <wx/cmndata.h>
 #include <wx/mdi.h>
+#include <wx/timer.h>
 
 #include "app/connection.h"
 #include "app/image_window.h"
@@ -64,6 +66,21 @@ class MainFrame : public wxMDIParentFrame {
   // The number the next picture window's title starts with.
   static int32_t GetImageCounter() { return ReceiveSession::GetImageCounter(); }
 
+  // Decodes captured streams into picture windows as if they arrived on the
+  // line (File > Open Capture..., and files dropped on the frame); sums up
+  // in the status line what each gave and says which held no dump.
+  void OpenCaptureFiles(const wxArrayString& paths);
+
+  // Prints `image` as it shows (printable colours or not) with its title
+  // and date; `prompt` shows the print dialog first. The settings of the
+  // last print are kept for the next. True when it was printed.
+  bool PrintImage(ImageWindow* image, bool prompt);
+  wxPrintData& GetPrintData() { return printData_; }
+  // The status field that shows the zoom of the picture in front.
+  int GetZoomField() const { return zoomField_; }
+  // Shows the zoom of the picture in front in its status field.
+  void UpdateZoomField();
+
  private:
   // Commands.
   void OnExit(wxCommandEvent& event);
@@ -86,6 +103,16 @@ class MainFrame : public wxMDIParentFrame {
   // Back in front (a dialog closed, say): buttons lose a hover look whose
   // leave event went to the dialog.
   void OnActivate(wxActivateEvent& event);
+  void OnZoom(wxCommandEvent& event);
+  void OnPrintableColours(wxCommandEvent& event);
+  void OnUpdatePrintableColours(wxUpdateUIEvent& event);
+  void OnOpenCapture(wxCommandEvent& event);
+  void OnPrint(wxCommandEvent& event);
+  void OnPrintPreview(wxCommandEvent& event);
+
+  // Writes `text` into the status line for a while; then the connection
+  // line comes back.
+  void ShowStatusMessage(const wxString& text);
 
   // Opens the connection, pressing the plug and updating the status line, or
   // says why it could not.
@@ -149,6 +176,11 @@ class MainFrame : public wxMDIParentFrame {
   // Every byte received, appended to the file the settings name.
   RawCapture capture_;
   bool captureFailureReported_ = false;
+  // The folder of the last Open Capture.
+  wxString captureDir_;
+  wxPrintData printData_;
+  int zoomField_ = -1;
+  wxTimer statusMessageTimer_;
 
   wxDECLARE_EVENT_TABLE();
 };

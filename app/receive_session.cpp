@@ -66,6 +66,7 @@ void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count) {
         break;
       case DumpReceiver::kFrameError:
         // The partial picture stays as far as it came, and so does the gauge.
+        ++brokenFrames_;
         EndCurrentDump();
         break;
       case DumpReceiver::kOutsideData:
@@ -87,6 +88,7 @@ void ReceiveSession::CreateImageForDump() {
   image->Activate();
   currentImage_ = image;
   dumpHasWindow_ = true;
+  ++windowsOpened_;
 }
 
 uint32_t ReceiveSession::RefreshCurrentImage() {

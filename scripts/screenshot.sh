@@ -2,7 +2,9 @@
 # Renews doc/screenshot.png: the program with received pictures, taken under
 # Xvfb (no display needed). It builds what is missing, starts the program and
 # trvsim on a pseudo-terminal, opens the connection with Ctrl-O as a user
-# would, waits until the test screens have arrived and photographs the screen.
+# would, waits until the test screens have arrived, switches the picture in
+# front to printable colours (View > Printable Colours, from the keyboard; the
+# picture shows fitted to its window, enlarged) and photographs the screen.
 #
 #   scripts/screenshot.sh [OUTPUT.png]      (default: doc/screenshot.png)
 #
@@ -14,7 +16,7 @@ out=${1:-doc/screenshot.png}
 case "$out" in /*) ;; *) out="$top/$out" ;; esac
 build=${BUILD_DIR:-build}
 case "$build" in /*) ;; *) build="$top/$build" ;; esac
-size=640x480
+size=${GRABIX_SCREENSHOT_SIZE:-1024x768}
 
 if [ -z "${GRABIX_SCREENSHOT_DISPLAY:-}" ]; then
   for tool in xvfb-run xdotool import; do
@@ -83,6 +85,13 @@ for _ in $(seq 1 600); do
 done
 grep -q 'all dumps sent' "$work/trvsim.log" || fail "the pictures did not arrive (did Ctrl-O open $link?)"
 sleep 1.5  # the last receive ticks and repaint
+
+# View > Printable Colours for the picture in front, through the menu's
+# keys as a user would.
+xdotool key --clearmodifiers alt+v
+sleep 0.5
+xdotool key --clearmodifiers c
+sleep 1
 
 mkdir -p "$(dirname "$out")"
 import -window root "$work/shot.png"

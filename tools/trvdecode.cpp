@@ -1,7 +1,7 @@
 // trvdecode: turns captured serial streams of TRV screen dumps into picture
 // files, without a display.
 //
-//   trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] FILE...
+//   trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] [--printable] FILE...
 //
 // Each FILE ("-" for standard input) is one byte stream, scanned with the same
 // receiver and decoder the program uses on the serial line.
@@ -30,8 +30,9 @@
 
 #include "imagefile/image_file_writer.h"
 #include "dump/dump_receiver.h"
+#include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
-#include "tools/crlf_filter.h"
+#include "dump/crlf_filter.h"
 #include "tools/tool_common.h"
 
 namespace {
@@ -95,7 +96,7 @@ constexpr int kExitFailure = kExitUsage;  // usage error, unreadable input, unwr
                                           // memory exhausted
 
 wxString Usage() {
-  return _("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] FILE...\n"
+  return _("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] [--printable] FILE...\n"
            "Decodes the screen dumps of a TRV instrument captured from its serial line\n"
            "(for example with a terminal program's log) into picture files.\n"
            "\n"
@@ -104,6 +105,9 @@ wxString Usage() {
            "  -f FMT    picture format: png (default), bmp or jpg\n"
            "  --strict  take the bytes exactly as the instrument sends them: a CR before\n"
            "            an LF breaks a frame\n"
+           "  --printable  write the pictures in printable colours: the background\n"
+           "            becomes white and the other colours keep their hue with their\n"
+           "            lightness turned round (light lines print dark)\n"
            "  --help    show this text and exit\n"
            "\n"
            "Each FILE, or - for standard input, is scanned for dumps. A CR directly before\n"
@@ -129,8 +133,8 @@ const Format kFormats[] = {
 
 class Converter {
  public:
-  Converter(const std::string& dir, const Format& format, bool strict)
-      : dir_(dir), format_(format), strict_(strict) {}
+  Converter(const std::string& dir, const Format& format, bool strict, bool printable)
+      : dir_(dir), format_(format), strict_(strict), printable_(printable) {}
 
   // Scans one stream. Returns false when it could not be read or a picture
   // could not be made or written; the latter stops the whole run.
@@ -146,6 +150,7 @@ class Converter {
   std::string dir_;
   const Format& format_;
   bool strict_ = false;  // CR LF is not a line end
+  bool printable_ = false;
   int pictures_ = 0;
   bool writeFailed_ = false;
 };
@@ -254,6 +259,7 @@ bool Converter::MakePicture(const DumpReceiver& receiver, const wxString& source
   if (!image.IsOk() || image.GetData() == nullptr) return false;
   std::memcpy(image.GetData(), decoder.Pixels(),
               static_cast<size_t>(decoder.Width()) * decoder.Height() * 3);
+  if (printable_) MakePrintable(image.GetData(), static_cast<size_t>(decoder.Width()) * decoder.Height());
 
   ++pictures_;
   char file[64];
@@ -335,6 +341,7 @@ int main(int argc, char** argv) {
   const Format* format = &kFormats[0];
   std::vector<std::string> files;
   bool strict = false;
+  bool printable = false;
   bool optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -344,6 +351,8 @@ int main(int argc, char** argv) {
       optionsEnded = true;
     } else if (arg == "--strict") {
       strict = true;
+    } else if (arg == "--printable") {
+      printable = true;
     } else if (arg == "--help" || arg == "-h") {
       Print(stdout, Usage());
       return 0;
@@ -386,7 +395,7 @@ int main(int argc, char** argv) {
   }
 
   RemoveUnfinishedPictureOnSignals();
-  Converter converter(dir == "." ? std::string() : dir, *format, strict);
+  Converter converter(dir == "." ? std::string() : dir, *format, strict, printable);
   bool failed = false;
   for (const std::string& file : files) {
     if (!converter.ScanFile(file)) failed = true;

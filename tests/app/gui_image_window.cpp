@@ -182,6 +182,7 @@ TEST_F(ImageWindowTest, APictureLargerThanItsPageScrolls) {
   ImageWindow* w = Open(d);
   w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
   w->Render();
+  w->ZoomActualSize();  // a new window fits the picture in
   guitest::Pump(50);
   wxScrolledCanvas* canvas = w->GetCanvas();
   const wxSize view = canvas->GetClientSize();

@@ -35,6 +35,17 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
 // Pumps events for about `ms` milliseconds.
 void Pump(int ms = 100);
 
+// While one exists, a modal dialog outside wxTEST_DIALOG runs for real
+// instead of failing the test: for dialogs that do their work without
+// showing anything (printing without a prompt goes through one).
+class ScopedRealDialogs {
+ public:
+  ScopedRealDialogs();
+  ~ScopedRealDialogs();
+  ScopedRealDialogs(const ScopedRealDialogs&) = delete;
+  ScopedRealDialogs& operator=(const ScopedRealDialogs&) = delete;
+};
+
 // Destroys every top-level window that is still open and lets the
 // destruction happen.
 void DestroyAllTopLevels();

@@ -17,6 +17,7 @@
 namespace {
 
 int g_strictHooks = 0;
+int g_realDialogs = 0;
 
 // Registered for the whole run: a modal dialog shown outside wxTEST_DIALOG
 // fails the current test and is cancelled at once.
@@ -24,6 +25,7 @@ class CatchAllModalHook : public wxModalDialogHook {
  protected:
   int Enter(wxDialog* dlg) override {
     if (g_strictHooks > 0) return wxID_NONE;  // a wxTEST_DIALOG decides
+    if (g_realDialogs > 0) return wxID_NONE;  // a ScopedRealDialogs lets it run
     ADD_FAILURE() << "Unexpected modal dialog: \"" << dlg->GetTitle().utf8_str() << "\"";
     return wxID_CANCEL;
   }
@@ -53,6 +55,9 @@ int StrictModalHook::Enter(wxDialog* dlg) {
 void StrictModalHook::ReportFailure(const wxString& msg) { ADD_FAILURE() << msg.utf8_str(); }
 
 namespace guitest {
+
+ScopedRealDialogs::ScopedRealDialogs() { ++g_realDialogs; }
+ScopedRealDialogs::~ScopedRealDialogs() { --g_realDialogs; }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

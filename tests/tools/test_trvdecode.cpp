@@ -22,6 +22,7 @@
 
 #include "tests/common/dump_frames.h"
 #include "tests/common/layout8_colours.h"
+#include "tests/common/printable_table.h"
 #include "tests/tools/tool_test_support.h"
 
 namespace {
@@ -227,6 +228,31 @@ TEST_F(Trvdecode, CapturesBecomeNumberedPicturesWithExactPixels) {
   ExpectPicture(pics[3].second, packed2Pic);
 }
 
+// --printable writes the pictures on white: a packed picture on its dark
+// grey background with a row of every worked colour, read back with PIL,
+// against the table of printed colours.
+TEST_F(Trvdecode, PrintableWritesThePrintedColours) {
+  const int width = 20, height = 6;
+  std::vector<uint8_t> raster(static_cast<size_t>(width) * height, 0x00);
+  size_t i = static_cast<size_t>(width) * 2;
+  for (const testcolours::PrintedColour& c : testcolours::kLayout8Printed) raster[i++] = c.v;
+  WriteFile(Path("cap.txt"), "noise\n" + Frame(width, height, 8, raster));
+
+  Result r = Run("--printable -o printed cap.txt");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Run("-o plain cap.txt");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto pics = ReadPictures({Path("printed/dump-0001.png"), Path("plain/dump-0001.png")});
+  ASSERT_EQ(pics.size(), 2u);
+  Picture printed{width, height, {}}, plain{width, height, {}};
+  for (uint8_t v : raster) {
+    printed.pixels.push_back(testcolours::Layout8PrintedWorked(v));
+    plain.pixels.push_back(testcolours::Layout8ByRule(v));
+  }
+  ExpectPicture(pics[0].second, printed);
+  ExpectPicture(pics[1].second, plain);  // without the option, the colours as sent
+}
+
 // Standard input trickled in pieces of a few bytes gives the same pictures as
 // the file read in large blocks; errors name standard input.
 TEST_F(Trvdecode, StandardInputInSmallPiecesGivesTheSamePictures) {
@@ -338,7 +364,7 @@ TEST_F(Trvdecode, ExitStatusesAndMessages) {
 
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] FILE...\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] [--printable] FILE...\n", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
   EXPECT_NE(help.out.find("A CR directly before\nan LF counts as part of the line end"), std::string::npos)
       << help.out;

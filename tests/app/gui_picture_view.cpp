@@ -1,0 +1,668 @@
+// Pictures ready for documents, on real windows under Xvfb: zoom with sharp
+// pixels checked on screenshots, printable colours on the screen and in a
+// saved file (read with PIL), printing to a PDF file (rendered with
+// pdftoppm), and capture files opened as picture windows.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+
+#include <wx/clipbrd.h>
+#include <wx/dnd.h>
+#include <wx/filename.h>
+#include <wx/gtk/print.h>
+#include <wx/image.h>
+#include <wx/print.h>
+
+#include "app/picture_printout.h"
+#include "tests/app/frame_test_support.h"
+#include "tests/common/printable_table.h"
+#include "tests/common/test_files.h"
+
+using frametest::Command;
+using frametest::ExpectMessage;
+using testdump::Colour;
+using testdump::Dump;
+using testfiles::Quote;
+
+namespace {
+
+const Colour kSurround{128, 128, 128};
+
+Colour At(const wxImage& img, int x, int y) {
+  return Colour{img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)};
+}
+
+std::string Str(const Colour& c) {
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+// The screen's pixels in `rect` (screen coordinates), as the X server has
+// them, taken with ImageMagick.
+wxImage ScreenShot(const wxRect& rect) {
+  const std::string path = "/tmp/grabix-shot-" + std::to_string(getpid()) + ".png";
+  const std::string cmd = "import -window root -crop " + std::to_string(rect.width) + "x" +
+                          std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
+                          std::to_string(rect.y) + " +repage " + Quote(path) + " 2>/dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  wxImage img;
+  {
+    wxLogNull quiet;
+    img.LoadFile(path, wxBITMAP_TYPE_PNG);
+  }
+  std::remove(path.c_str());
+  EXPECT_TRUE(img.IsOk()) << "no screenshot";
+  return img;
+}
+
+// Every picture pixel of `d` must show on `shot` as a block of `f` x `f`
+// screen pixels of its colour, the picture's top left at `origin` of the
+// shot; `colour` gives the expected colour of a raster byte index.
+::testing::AssertionResult ShowsBlocks(const wxImage& shot, wxPoint origin, const Dump& d, int f,
+                                       int firstRow = 0, int lastRow = -1) {
+  if (lastRow < 0) lastRow = d.height;
+  for (int y = firstRow; y < lastRow; ++y) {
+    for (int x = 0; x < d.width; ++x) {
+      const Colour want = testdump::ExpectedPixel(d, x, y, d.raster.size());
+      for (int dy = 0; dy < f; ++dy) {
+        for (int dx = 0; dx < f; ++dx) {
+          const int sx = origin.x + x * f + dx, sy = origin.y + y * f + dy;
+          if (sx < 0 || sy < 0 || sx >= shot.GetWidth() || sy >= shot.GetHeight()) continue;
+          const Colour got = At(shot, sx, sy);
+          if (!(got == want)) {
+            return ::testing::AssertionFailure()
+                   << "picture pixel (" << x << "," << y << ") screen pixel (" << sx << "," << sy
+                   << ") is " << Str(got) << ", want " << Str(want);
+          }
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// GTK's print dialog is its own window, beyond the toolkit's modal hooks:
+// this finds it among GTK's windows while it runs and presses Print once the
+// dialog has chosen the print-to-file printer.
+struct GList_ {
+  void* data;
+  GList_* next;
+  GList_* prev;
+};
+class GtkPrintDialogAnswer : public wxTimer {
+ public:
+  void Notify() override {
+    using ListToplevels = GList_* (*)();
+    using FreeList = void (*)(GList_*);
+    using TypeName = const char* (*)(void*);
+    using SelectedPrinter = void* (*)(void*);
+    using PrinterName = const char* (*)(void*);
+    using Respond = void (*)(void*, int);
+    static auto toplevels = reinterpret_cast<ListToplevels>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
+    static auto freeList = reinterpret_cast<FreeList>(dlsym(RTLD_DEFAULT, "g_list_free"));
+    static auto typeName = reinterpret_cast<TypeName>(dlsym(RTLD_DEFAULT, "g_type_name_from_instance"));
+    static auto selected = reinterpret_cast<SelectedPrinter>(
+        dlsym(RTLD_DEFAULT, "gtk_print_unix_dialog_get_selected_printer"));
+    static auto printerName = reinterpret_cast<PrinterName>(dlsym(RTLD_DEFAULT, "gtk_printer_get_name"));
+    static auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    if (!toplevels || !freeList || !typeName || !selected || !printerName || !respond) {
+      ADD_FAILURE() << "GTK's functions are missing";
+      Stop();
+      return;
+    }
+    GList_* list = toplevels();
+    for (GList_* node = list; node; node = node->next) {
+      if (std::string(typeName(node->data)) != "GtkPrintUnixDialog") continue;
+      void* printer = selected(node->data);
+      if (printer && std::string(printerName(printer)) == "Print to File") {
+        Stop();
+        answered = true;
+        respond(node->data, -5);  // GTK_RESPONSE_OK
+        break;
+      }
+    }
+    freeList(list);
+  }
+  bool answered = false;
+};
+
+class PictureViewTest : public frametest::FrameFixture {
+ protected:
+  void SetUp() override { frame = OpenMainFrame(); }
+
+  // Resizes the frame so that the active picture's page gets at least
+  // `want` pixels of canvas.
+  void GrowCanvasTo(ImageWindow* w, wxSize want) {
+    for (int i = 0; i < 3; ++i) {
+      const wxSize have = w->GetCanvas()->GetSize();
+      if (have.x >= want.x && have.y >= want.y) break;
+      frame->SetSize(frame->GetSize() + wxSize(std::max(0, want.x - have.x), std::max(0, want.y - have.y)));
+      guitest::Pump(200);
+    }
+  }
+
+  void Settle() {
+    frame->Update();
+    guitest::Pump(250);
+  }
+
+  wxImage ShotOfCanvas(ImageWindow* w) {
+    Settle();
+    wxScrolledCanvas* canvas = w->GetCanvas();
+    return ScreenShot(wxRect(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize()));
+  }
+
+  MainFrame* frame = nullptr;
+};
+
+// A 320 x 240 picture fitted: in a 1024 x 768 frame the page is too low for
+// three times (the menu, the button bar, the page tabs and the status bar
+// take their share), so it shows twice as large; with a page of at least
+// 1024 x 768 it shows three times as large, every pixel a sharp 3 x 3 block,
+// centred on grey.
+TEST_F(PictureViewTest, FitToWindowShowsTheLargestWholeFactorWithSharpBlocks) {
+  frame->SetSize(wxSize(1024, 768));
+  guitest::Pump(150);
+  const Dump d = testdump::RandomDump(320, 240, 8, 31);
+  ImageWindow* w = frametest::AddPicture(frame, d);
+  Settle();
+  EXPECT_TRUE(w->IsFitToWindow());
+  wxSize canvas = w->GetCanvas()->GetSize();
+  ASSERT_GE(canvas.y, 480) << "page " << canvas.x << "x" << canvas.y;
+  ASSERT_LT(canvas.y, 720) << "page " << canvas.x << "x" << canvas.y;
+  EXPECT_EQ(w->GetZoom(), 2.0);
+  frame->UpdateZoomField();
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), "Fit 2x");
+
+  GrowCanvasTo(w, wxSize(1024, 768));
+  canvas = w->GetCanvas()->GetSize();
+  ASSERT_GE(canvas.x, 1024);
+  ASSERT_GE(canvas.y, 768);
+  ASSERT_LT(canvas.y, 960) << "too high a page for the test: 4x would fit";
+  EXPECT_EQ(w->GetZoom(), 3.0);
+  const wxImage shot = ShotOfCanvas(w);
+  const wxPoint origin((canvas.x - 960) / 2, (canvas.y - 720) / 2);
+  EXPECT_EQ(w->GetPictureRect(), wxRect(origin, wxSize(960, 720)));
+  EXPECT_TRUE(ShowsBlocks(shot, origin, d, 3));
+  // Grey all round the picture.
+  EXPECT_EQ(At(shot, origin.x - 1, origin.y + 100), kSurround);
+  EXPECT_EQ(At(shot, origin.x + 960, origin.y + 100), kSurround);
+  EXPECT_EQ(At(shot, origin.x + 100, origin.y + 720), kSurround);
+  if (origin.y > 0) {
+    EXPECT_EQ(At(shot, origin.x + 100, origin.y - 1), kSurround);
+  }
+  frame->UpdateZoomField();
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), "Fit 3x");
+}
+
+// A picture larger than its page is fitted down smoothly, whole in view.
+TEST_F(PictureViewTest, FitToWindowScalesALargePictureDown) {
+  const Dump d = testdump::RandomDump(1600, 1200, 1, 8);
+  ImageWindow* w = frametest::AddPicture(frame, d);
+  Settle();
+  const wxSize canvas = w->GetCanvas()->GetSize();
+  ASSERT_LT(canvas.x, 1600);
+  EXPECT_LT(w->GetZoom(), 1.0);
+  const wxRect picture = w->GetPictureRect();
+  EXPECT_TRUE(wxRect(canvas).Contains(picture)) << picture.x << "," << picture.y << " "
+                                                << picture.width << "x" << picture.height;
+  EXPECT_TRUE(picture.width == canvas.x || picture.height == canvas.y);
+  EXPECT_EQ(w->GetCanvas()->GetVirtualSize(), canvas);  // nothing to scroll
+
+  // Zoom Out cannot go below fitting; Zoom In goes to the actual size.
+  const double fitted = w->GetZoom();
+  w->ZoomOut();
+  EXPECT_TRUE(w->IsFitToWindow());
+  EXPECT_EQ(w->GetZoom(), fitted);
+  w->ZoomIn();
+  EXPECT_EQ(w->GetZoom(), 1.0);
+  EXPECT_EQ(w->GetCanvas()->GetVirtualSize(), wxSize(1600, 1200));
+}
+
+// The zoom commands step through the whole factors and stop at the ends;
+// each window keeps its own zoom; the status bar shows the one in front.
+TEST_F(PictureViewTest, ZoomCommandsStepThroughWholeFactorsPerWindow) {
+  ImageWindow* first = frametest::AddPicture(frame, testdump::RandomDump(64, 48, 8, 2));
+  ImageWindow* second = frametest::AddPicture(frame, testdump::RandomDump(64, 48, 8, 3));
+  Settle();
+  ASSERT_EQ(frame->GetActiveChild(), second);
+  const double fitted = second->GetZoom();
+  ASSERT_GE(fitted, 2.0);
+
+  Command(frame, ID_ZOOM_ACTUAL_SIZE);
+  EXPECT_EQ(second->GetZoom(), 1.0);
+  EXPECT_FALSE(second->IsFitToWindow());
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), "1x");
+  Command(frame, ID_ZOOM_OUT);
+  EXPECT_EQ(second->GetZoom(), 1.0);
+  for (int z = 2; z <= 8; ++z) {
+    Command(frame, ID_ZOOM_IN);
+    EXPECT_EQ(second->GetZoom(), z);
+  }
+  Command(frame, ID_ZOOM_IN);
+  EXPECT_EQ(second->GetZoom(), 8.0);
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), "8x");
+  Command(frame, ID_ZOOM_OUT);
+  EXPECT_EQ(second->GetZoom(), 7.0);
+  EXPECT_EQ(second->GetPictureRect().GetSize(), wxSize(64 * 7, 48 * 7));
+
+  // The other window still fits.
+  EXPECT_TRUE(first->IsFitToWindow());
+  first->Activate();
+  guitest::Pump(100);
+  frame->UpdateZoomField();
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()),
+            wxString::Format("Fit %dx", static_cast<int>(first->GetZoom())));
+
+  second->Activate();
+  guitest::Pump(100);
+  Command(frame, ID_ZOOM_FIT);
+  EXPECT_TRUE(second->IsFitToWindow());
+  EXPECT_EQ(second->GetZoom(), fitted);
+}
+
+// The keys of the zoom and the print preview, as the menu gives them.
+TEST_F(PictureViewTest, ZoomAndPreviewKeys) {
+  const struct {
+    int id, flags, key;
+  } keys[] = {
+      {ID_ZOOM_IN, wxACCEL_CTRL, '+'},
+      {ID_ZOOM_OUT, wxACCEL_CTRL, '-'},
+      {ID_ZOOM_ACTUAL_SIZE, wxACCEL_CTRL, '0'},
+      {ID_PRINT_PREVIEW, wxACCEL_CTRL | wxACCEL_SHIFT, 'P'},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.id);
+    wxMenuItem* item = frame->GetMenuBar()->FindItem(k.id);
+    ASSERT_NE(item, nullptr);
+    std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+    ASSERT_TRUE(accel);
+    EXPECT_EQ(accel->GetFlags(), k.flags);
+    EXPECT_EQ(accel->GetKeyCode(), k.key);
+  }
+}
+
+// While a dump arrives at a zoom, only the rows that came are drawn (as
+// blocks), the rest stays white; scrolled at 8x the blocks under the view
+// are the right ones.
+TEST_F(PictureViewTest, AGrowingPictureAndScrollingKeepWorkingWhileZoomed) {
+  const Dump d = testdump::RandomDump(100, 80, 8, 12);
+  auto* w = new ImageWindow(frame, frame->GetId(), "0 unnamed", wxDefaultPosition,
+                            wxSize(d.width, d.height), d.bitsPerPixel,
+                            static_cast<int32_t>(d.ByteSize()));
+  w->Show();
+  w->Activate();
+  Settle();
+  w->ZoomActualSize();
+  w->ZoomIn();
+  w->ZoomIn();
+  w->ZoomIn();  // 4x
+  ASSERT_EQ(w->GetZoom(), 4.0);
+  const size_t half = static_cast<size_t>(d.width) * 17 + 5;  // 17 rows and a bit
+  w->SetData(d.raster.data(), static_cast<uint32_t>(half));
+  w->Render();
+  wxImage shot = ShotOfCanvas(w);
+  wxPoint origin = w->GetPictureRect().GetPosition();
+  EXPECT_TRUE(ShowsBlocks(shot, origin, d, 4, 0, 17));
+  // Row 17 has its first five pixels, the rest is white.
+  EXPECT_EQ(At(shot, origin.x + 4 * 4 + 1, origin.y + 17 * 4 + 1), testdump::ExpectedPixel(d, 4, 17, half));
+  EXPECT_EQ(At(shot, origin.x + 6 * 4 + 1, origin.y + 17 * 4 + 1), testdump::kWhite);
+  EXPECT_EQ(At(shot, origin.x + 30 * 4 + 2, origin.y + 30 * 4 + 2), testdump::kWhite);
+
+  w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
+  w->Render();
+  w->EndOfData();
+  shot = ShotOfCanvas(w);
+  EXPECT_TRUE(ShowsBlocks(shot, origin, d, 4));
+
+  // 8x: larger than the page, scrolled to the far corner.
+  w->ZoomIn();
+  w->ZoomIn();
+  w->ZoomIn();
+  w->ZoomIn();
+  ASSERT_EQ(w->GetZoom(), 8.0);
+  wxScrolledCanvas* canvas = w->GetCanvas();
+  ASSERT_LT(canvas->GetClientSize().x, 800);
+  ASSERT_LT(canvas->GetClientSize().y, 640);
+  canvas->Scroll(10000, 10000);
+  shot = ShotOfCanvas(w);
+  origin = w->GetPictureRect().GetPosition();
+  ASSERT_LT(origin.x, 0);
+  ASSERT_LT(origin.y, 0);
+  EXPECT_TRUE(ShowsBlocks(shot, origin, d, 8));
+}
+
+// Printable colours: the screen shows the background white, Save As writes
+// the picture in printable colours at its own size whatever the zoom (read
+// back with PIL), and Copy puts the same on the clipboard; the window's own
+// picture keeps its colours and switching back shows them again.
+TEST_F(PictureViewTest, PrintableColoursShowAndSaveThePrintedColours) {
+  Dump d;
+  d.width = 24;
+  d.height = 10;
+  d.bitsPerPixel = 8;
+  d.raster.assign(static_cast<size_t>(d.width) * d.height, 0x00);
+  size_t i = static_cast<size_t>(d.width) * 4 + 2;
+  for (const testcolours::PrintedColour& c : testcolours::kLayout8Printed) d.raster[i++] = c.v;
+  ImageWindow* w = frametest::AddPicture(frame, d);
+  Settle();
+  const int f = static_cast<int>(w->GetZoom());
+  ASSERT_GE(f, 2);
+
+  Command(frame, ID_PRINTABLE_COLOURS);
+  EXPECT_TRUE(w->IsPrintable());
+  wxImage shot = ShotOfCanvas(w);
+  wxPoint origin = w->GetPictureRect().GetPosition();
+  EXPECT_EQ(At(shot, origin.x + 1, origin.y + 1), testdump::kWhite);
+  for (int x = 0; x < d.width; ++x) {
+    const uint8_t v = d.raster[static_cast<size_t>(d.width) * 4 + x];
+    SCOPED_TRACE(x);
+    EXPECT_EQ(At(shot, origin.x + x * f + f / 2, origin.y + 4 * f + f / 2),
+              testcolours::Layout8PrintedWorked(v));
+  }
+
+  testfiles::ScopedTempDir dir("grabix-printable");
+  const std::string path = dir.path() + "/printed.png";
+  wxTEST_DIALOG(Command(frame, ID_SAVE_AS), guitest::ExpectFileDialog(wxString::FromUTF8(path)));
+  const std::string script =
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
+      "print(im.size[0], im.size[1], im.tobytes().hex())\n";
+  const std::string out = testfiles::CaptureOutput(1, [&] {
+    std::fflush(stdout);
+    std::system((testfiles::Python() + " -c " + Quote(script) + " " + Quote(path)).c_str());
+  });
+  std::istringstream in(out);
+  int width = 0, height = 0;
+  std::string hex;
+  in >> width >> height >> hex;
+  ASSERT_EQ(width, d.width) << out;
+  ASSERT_EQ(height, d.height);
+  ASSERT_EQ(hex.size(), static_cast<size_t>(d.width) * d.height * 6);
+  for (size_t p = 0; p < d.raster.size(); ++p) {
+    const Colour got{std::stoi(hex.substr(p * 6, 2), nullptr, 16),
+                     std::stoi(hex.substr(p * 6 + 2, 2), nullptr, 16),
+                     std::stoi(hex.substr(p * 6 + 4, 2), nullptr, 16)};
+    ASSERT_EQ(got, testcolours::Layout8PrintedWorked(d.raster[p])) << "file pixel " << p;
+  }
+
+  // Copy takes what the window shows too.
+  Command(frame, ID_COPY);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxBitmapDataObject data;
+  ASSERT_TRUE(wxTheClipboard->GetData(data));
+  wxTheClipboard->Close();
+  const wxImage copied = data.GetBitmap().ConvertToImage();
+  ASSERT_EQ(copied.GetSize(), wxSize(d.width, d.height));
+  EXPECT_EQ(At(copied, 0, 0), testdump::kWhite);
+  EXPECT_EQ(At(copied, 2, 4), testcolours::Layout8PrintedWorked(d.raster[static_cast<size_t>(d.width) * 4 + 2]));
+
+  // The picture itself keeps its colours; switched back, the screen shows them.
+  EXPECT_TRUE(frametest::ShowsDump(w, d, d.raster.size()));
+  Command(frame, ID_PRINTABLE_COLOURS);
+  EXPECT_FALSE(w->IsPrintable());
+  shot = ShotOfCanvas(w);
+  EXPECT_TRUE(ShowsBlocks(shot, w->GetPictureRect().GetPosition(), d, f));
+}
+
+// Printing to a PDF file through File > Print... (GTK's print to file,
+// its dialog answered with Print): the page rendered with pdftoppm holds the picture,
+// centred, nearly as wide as the page, every picture pixel's colour at the
+// middle of its block.
+TEST_F(PictureViewTest, PrintToPdfPutsThePictureOnThePage) {
+  const Dump d = testdump::RandomDump(32, 24, 8, 77);
+  frametest::AddPicture(frame, d, "3 unnamed");
+  testfiles::ScopedTempDir dir("grabix-print");
+  const std::string pdf = dir.path() + "/page.pdf";
+
+  wxPrintData& data = frame->GetPrintData();
+  data.SetPrinterName("Print to File");
+  data.SetPaperId(wxPAPER_A4);
+  data.SetOrientation(wxPORTRAIT);
+  auto* native = dynamic_cast<wxGtkPrintNativeData*>(data.GetNativeData());
+  ASSERT_NE(native, nullptr);
+  // GTK's print-to-file destination lives in its own settings, which the
+  // toolkit's print data do not reach; GTK is loaded with the toolkit.
+  using SetSetting = void (*)(GtkPrintSettings*, const char*, const char*);
+  auto set = reinterpret_cast<SetSetting>(dlsym(RTLD_DEFAULT, "gtk_print_settings_set"));
+  ASSERT_NE(set, nullptr);
+  set(native->GetPrintConfig(), "output-uri", ("file://" + pdf).c_str());
+  set(native->GetPrintConfig(), "output-file-format", "pdf");
+  // Only the print-to-file backend: there is no print server to ask here.
+  using GetSettings = void* (*)();
+  using SetProperty = void (*)(void*, const char*, ...);
+  auto settings = reinterpret_cast<GetSettings>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  auto setProperty = reinterpret_cast<SetProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  ASSERT_NE(settings, nullptr);
+  ASSERT_NE(setProperty, nullptr);
+  setProperty(settings(), "gtk-print-backends", "file", nullptr);
+  {
+    // GTK prints to a file only through its own dialog (without one it
+    // looks for real printers only): answer it with Print once it has
+    // chosen the print-to-file printer from the settings.
+    guitest::ScopedRealDialogs printing;
+    GtkPrintDialogAnswer answer;
+    answer.Start(50);
+    frame->SetFocus();
+    Command(frame, ID_PRINT);
+    EXPECT_TRUE(answer.answered);
+  }
+  const std::string done = "pdfinfo " + Quote(pdf) + " >/dev/null 2>&1";
+  ASSERT_TRUE(guitest::WaitFor([&] { return std::system(done.c_str()) == 0; }, 10000));
+
+  // One page, rendered at 100 dpi.
+  const std::string info = testfiles::CaptureOutput(1, [&] {
+    std::fflush(stdout);
+    std::system(("pdfinfo " + Quote(pdf)).c_str());
+  });
+  const size_t pages = info.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info;
+  EXPECT_EQ(std::atoi(info.c_str() + pages + 6), 1) << info;
+  const std::string png = dir.path() + "/page";
+  ASSERT_EQ(std::system(("pdftoppm -r 100 -png -singlefile " + Quote(pdf) + " " + Quote(png)).c_str()), 0);
+  wxImage page;
+  ASSERT_TRUE(page.LoadFile(wxString::FromUTF8(png + ".png"), wxBITMAP_TYPE_PNG));
+  // The picture: the rows where most pixels are not white (the caption's
+  // letters leave most of theirs white), and in its middle row the first
+  // and last pixels that are not.
+  auto white = [&](int x, int y) { return At(page, x, y) == testdump::kWhite; };
+  int left = page.GetWidth(), right = -1, top = page.GetHeight(), bottom = -1;
+  for (int y = 0; y < page.GetHeight(); ++y) {
+    int dark = 0;
+    for (int x = 0; x < page.GetWidth(); ++x) dark += !white(x, y);
+    if (dark > page.GetWidth() / 2) {
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GE(bottom, top) << "no picture on the page";
+  const int middleRow = (top + bottom) / 2;
+  for (int x = 0; x < page.GetWidth(); ++x) {
+    if (!white(x, middleRow)) {
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  const int width = right - left + 1, height = bottom - top + 1;
+  // Centred, at least three quarters of the page wide, in the picture's
+  // proportions.
+  EXPECT_NEAR(left, page.GetWidth() - 1 - right, 3);
+  EXPECT_GT(width, page.GetWidth() * 3 / 4);
+  EXPECT_NEAR(static_cast<double>(width) / height, 32.0 / 24.0, 0.02);
+  // Something (the caption) is printed above the picture.
+  bool caption = false;
+  for (int y = 0; y < top - 5 && !caption; ++y)
+    for (int x = 0; x < page.GetWidth() && !caption; ++x) caption = !white(x, y);
+  EXPECT_TRUE(caption);
+  int bad = 0;
+  for (int y = 0; y < d.height; ++y) {
+    for (int x = 0; x < d.width; ++x) {
+      const int px = left + static_cast<int>((x + 0.5) * width / d.width);
+      const int py = top + static_cast<int>((y + 0.5) * height / d.height);
+      const Colour got = At(page, px, py), want = testdump::ExpectedPixel(d, x, y, d.raster.size());
+      if (std::abs(got.r - want.r) > 2 || std::abs(got.g - want.g) > 2 || std::abs(got.b - want.b) > 2) {
+        if (++bad <= 5) ADD_FAILURE() << "pixel " << x << "," << y << " prints " << Str(got) << ", want " << Str(want);
+      }
+    }
+  }
+  EXPECT_EQ(bad, 0);
+}
+
+// Print Preview opens the page in a preview window of its own.
+TEST_F(PictureViewTest, PrintPreviewShowsThePage) {
+  frametest::AddPicture(frame, testdump::RandomDump(32, 24, 8, 9));
+  Command(frame, ID_PRINT_PREVIEW);
+  wxPreviewFrame* preview = nullptr;
+  ASSERT_TRUE(guitest::WaitFor([&] {
+    for (wxWindow* top : wxTopLevelWindows) {
+      if (auto* p = dynamic_cast<wxPreviewFrame*>(top)) preview = p;
+    }
+    return preview != nullptr && preview->IsShown();
+  }));
+  EXPECT_EQ(preview->GetTitle(), "Print Preview");
+  // The page and the bar of the preview's buttons (a failed preview would
+  // have shown a message box instead, which fails the test).
+  EXPECT_GE(preview->GetChildren().GetCount(), 2u);
+  guitest::Pump(200);
+  preview->Close(true);
+  guitest::Pump(100);
+}
+
+// A capture file with garbage, a broken frame and two dumps, with CR LF
+// line ends as a terminal log writes them: two pixel-exact windows, the
+// broken frame in the status line. Dropped on the frame it does the same; a
+// file without any dump says so.
+TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
+  const Dump a = testdump::RandomDump(40, 30, 8, 5);
+  const Dump b = testdump::RandomDump(32, 16, 1, 6);
+  std::string stream = "ATZ\nOK\ngarbage ### " + a.Encode() + "noise\n" + a.Header() + "00ZZ\n" +
+                       b.Encode() + "trailing junk";
+  std::string crlf;
+  for (char c : stream) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  testfiles::ScopedTempDir dir("grabix-capture");
+  const std::string path = dir.path() + "/capture.log";
+  testfiles::WriteFile(path, crlf);
+  const std::string empty = dir.path() + "/nothing.txt";
+  testfiles::WriteFile(empty, "just text\r\nno dump here\r\n");
+
+  const int32_t counter = MainFrame::GetImageCounter();
+  frame->OpenCaptureFiles(wxArrayString(1, wxString::FromUTF8(path)));
+  std::vector<ImageWindow*> windows = frame->GetImageWindows();
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_TRUE(frametest::ShowsDump(windows[0], a, a.raster.size()));
+  EXPECT_TRUE(frametest::ShowsDump(windows[1], b, b.raster.size()));
+  EXPECT_EQ(windows[0]->GetTitle(), wxString::Format("%d unnamed", counter));
+  EXPECT_FALSE(windows[0]->IsReceiving());
+  EXPECT_FALSE(windows[1]->IsReceiving());
+  EXPECT_EQ(frametest::StatusLine(frame), "capture.log: 2 pictures, 1 broken frame");
+  EXPECT_EQ(frametest::Gauge(frame), 0);
+  EXPECT_EQ(frame->GetCurrentImage(), nullptr);
+
+  // Dropped together with a file that holds no dump.
+  auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+  ASSERT_NE(target, nullptr);
+  wxArrayString dropped;
+  dropped.push_back(wxString::FromUTF8(path));
+  dropped.push_back(wxString::FromUTF8(empty));
+  wxTEST_DIALOG(
+      {
+        EXPECT_TRUE(target->OnDropFiles(10, 10, dropped));
+        EXPECT_TRUE(guitest::WaitFor([&] { return frame->GetImageWindows().size() == 4; }));
+      },
+      ExpectMessage("nothing.txt holds no screen dump.", wxID_OK));
+  windows = frame->GetImageWindows();
+  ASSERT_EQ(windows.size(), 4u);
+  EXPECT_TRUE(frametest::ShowsDump(windows[2], a, a.raster.size()));
+  EXPECT_TRUE(frametest::ShowsDump(windows[3], b, b.raster.size()));
+}
+
+// A picture dragged out of its window with the mouse arrives at a window
+// that takes files as a PNG file of the picture as shown (printable colours
+// here), at its own size, read back with PIL; let go over the main frame it
+// opens nothing.
+TEST_F(PictureViewTest, DraggingAPictureOutGivesAPngFile) {
+  Dump d;
+  d.width = 24;
+  d.height = 10;
+  d.bitsPerPixel = 8;
+  d.raster.assign(static_cast<size_t>(d.width) * d.height, 0x00);
+  size_t i = static_cast<size_t>(d.width) * 4 + 2;
+  for (const testcolours::PrintedColour& c : testcolours::kLayout8Printed) d.raster[i++] = c.v;
+  ImageWindow* w = frametest::AddPicture(frame, d, "5 unnamed");
+  w->SetPrintable(true);
+  frame->SetPosition(wxPoint(0, 0));
+  frame->SetSize(wxSize(700, 600));
+
+  // Somewhere to drop: a window that records the files it gets.
+  struct Recorder : wxFileDropTarget {
+    wxArrayString* got;
+    explicit Recorder(wxArrayString* g) : got(g) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+      *got = files;
+      return true;
+    }
+  };
+  wxArrayString dropped;
+  auto* editor = new wxFrame(nullptr, wxID_ANY, "editor", wxPoint(800, 100), wxSize(300, 300));
+  auto* page = new wxPanel(editor);
+  page->SetDropTarget(new Recorder(&dropped));
+  editor->Show();
+  Settle();
+  ASSERT_TRUE(guitest::WaitFor([&] { return editor->IsShownOnScreen(); }));
+  guitest::Pump(200);
+
+  // The drag runs a loop of its own inside the program until the button is
+  // let go: the mouse is moved from outside, by xdotool in the background.
+  const wxRect picture = w->GetPictureRect();
+  const wxPoint from = w->GetCanvas()->ClientToScreen(picture.GetPosition() + wxPoint(5, 5));
+  const wxPoint to = page->ClientToScreen(wxPoint(150, 150));
+  auto at = [](wxPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+  std::string drag = "sleep 0.3; xdotool mousemove " + at(from) + "; sleep 0.2; xdotool mousedown 1;";
+  for (int step = 1; step <= 20; ++step)
+    drag += " sleep 0.05; xdotool mousemove " + at(from + (to - from) * step / 20) + ";";
+  drag += " sleep 0.3; xdotool mouseup 1";
+  ASSERT_EQ(std::system(("(" + drag + ") >/dev/null 2>&1 &").c_str()), 0);
+  ASSERT_TRUE(guitest::WaitFor([&] { return !dropped.empty(); }, 10000)) << "nothing was dropped";
+  ASSERT_EQ(dropped.size(), 1u);
+  const std::string path = dropped[0].utf8_string();
+  EXPECT_EQ(wxFileName(dropped[0]).GetFullName(), "5 unnamed.png");
+  const std::string script =
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+      "print(im.format, im.size[0], im.size[1], im.convert('RGB').tobytes().hex())\n";
+  const std::string out = testfiles::CaptureOutput(1, [&] {
+    std::fflush(stdout);
+    std::system((testfiles::Python() + " -c " + Quote(script) + " " + Quote(path)).c_str());
+  });
+  std::istringstream in(out);
+  std::string format, hex;
+  int width = 0, height = 0;
+  in >> format >> width >> height >> hex;
+  EXPECT_EQ(format, "PNG") << out;
+  ASSERT_EQ(width, d.width);
+  ASSERT_EQ(height, d.height);
+  ASSERT_EQ(hex.size(), d.raster.size() * 6);
+  for (size_t p = 0; p < d.raster.size(); ++p) {
+    const Colour got{std::stoi(hex.substr(p * 6, 2), nullptr, 16),
+                     std::stoi(hex.substr(p * 6 + 2, 2), nullptr, 16),
+                     std::stoi(hex.substr(p * 6 + 4, 2), nullptr, 16)};
+    ASSERT_EQ(got, testcolours::Layout8PrintedWorked(d.raster[p])) << "file pixel " << p;
+  }
+
+  // Let go over the main frame, the file is not taken for a capture.
+  auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+  ASSERT_NE(target, nullptr);
+  EXPECT_FALSE(target->OnDropFiles(10, 10, dropped));
+  guitest::Pump(100);
+  EXPECT_EQ(frame->GetImageWindows().size(), 1u);
+}
+
+}  // namespace
