@@ -18,4 +18,5 @@ enum CommandId {
   ID_HELP = 6016,
   ID_RECEIVE_TICK = 6017,
   ID_CLOSE_WINDOW = 6018,
+  ID_SAVE_ALL = 6040,
 };

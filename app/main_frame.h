@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <wx/dialog.h>
 #include <wx/mdi.h>
 
 #include "app/connection.h"
@@ -46,6 +47,11 @@ class MainFrame : public wxMDIParentFrame {
   // The picture windows in the order the user steps through them.
   std::vector<ImageWindow*> GetImageWindows() const;
 
+  // The memory budget the pictures are counted against.
+  PictureBudget& GetPictureBudget() const { return session_->Budget(); }
+  // The notice about a failed auto-save while it is open, or null.
+  wxDialog* GetAutoSaveNotice() const { return autoSaveNotice_.get(); }
+
   // The number the next picture window's title starts with.
   static int32_t GetImageCounter() { return ReceiveSession::GetImageCounter(); }
 
@@ -56,6 +62,7 @@ class MainFrame : public wxMDIParentFrame {
   void OnTogglePort(wxCommandEvent& event);
   void OnClosePort(wxCommandEvent& event);
   void OnSaveAs(wxCommandEvent& event);
+  void OnSaveAll(wxCommandEvent& event);
   void OnCloseImage(wxCommandEvent& event);
   void OnUpdateNeedsImage(wxUpdateUIEvent& event);
   void OnCopyOrCut(wxCommandEvent& event);
@@ -84,6 +91,15 @@ class MainFrame : public wxMDIParentFrame {
 
   // Writes `image` to `name`; says why when it cannot. True when written.
   bool WriteImage(ImageWindow* image, const wxFileName& name);
+  // Writes `image` into `folder` under a free name from the picture
+  // settings' template and format; then it is saved and titled with the
+  // path. False with the reason in *error.
+  bool SaveByTemplate(ImageWindow* image, const wxString& folder, wxString* error);
+  // A picture arrived complete: with auto-save on it goes to its file now.
+  void AutoSave(ImageWindow* image);
+  // Writes `text` into the status line (field 0) until the connection line
+  // is shown again.
+  void ShowNotice(const wxString& text);
 
   // Shows the connection state on the button bar's plug without sending a
   // command.
@@ -100,6 +116,10 @@ class MainFrame : public wxMDIParentFrame {
   bool firstSizeEvent_ = true;
   // The folder of the last Save As; empty: the working directory.
   wxString saveDir_;
+  // Auto-save failed and the user was told; told again only after it
+  // worked once more or the settings changed.
+  bool autoSaveFailing_ = false;
+  wxWeakRef<wxDialog> autoSaveNotice_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -6,6 +6,10 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include "app/name_template.h"
+
+class ImageWindow;
+
 // The file types Save As offers, in the order of the dialog's type list:
 // PNG first (lossless and small), then BMP and JPEG.
 struct SaveFileType {
@@ -31,3 +35,14 @@ wxString SaveFileTypeNames();
 // the extension when the plainer names are taken.
 wxString ProposeSaveFileName(const wxDateTime& when,
                              const std::function<bool(const wxString& name)>& taken);
+
+// The same by a name template (see app/name_template.h): the stem for
+// `fields`, ".extension", and a number added until `taken` reports the name
+// free.
+wxString ProposeSaveFileName(const NameFields& fields, const wxString& nameTemplate,
+                             const wxString& extension,
+                             const std::function<bool(const wxString& name)>& taken);
+
+// The template's fields for `image`: its number, size and port, and the time
+// its dump ended (`fallback` for a picture that has none).
+NameFields NameFieldsFor(const ImageWindow& image, const wxDateTime& fallback);

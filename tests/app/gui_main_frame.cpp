@@ -360,7 +360,9 @@ TEST_F(MainFrameTest, SaveAsProposesAFreeNameAndAsksBeforeReplacing) {
   const testfiles::ScopedTempDir temp("grabix-frame");
   const std::string& dir = temp.path();
   const Dump d = testdump::RandomDump(16, 8, 1, 20);
-  const wxRegEx proposal("^trv-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}(-[0-9]+)?\\.png$");
+  // The default template: date, time and the picture's number, and a
+  // number more when that name is taken.
+  const wxRegEx proposal("^trv-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}-[0-9]+(-[0-9]+)?\\.png$");
   ASSERT_TRUE(proposal.IsValid());
 
   // The first save takes the dialog to the folder.

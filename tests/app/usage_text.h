@@ -9,4 +9,7 @@ inline constexpr char kUsage[] =
     "-d      : show some debug informations\n"
     "-h      : print this\n"
     "-l      : language\n"
-    "          0: system default, 1: english, 2: german\n";
+    "          0: system default, 1: english, 2: german\n"
+    "-s DIR  : save every picture into DIR as it arrives\n"
+    "-t TPL  : file name template, default trv-{date}-{time}-{n}\n"
+    "          fields: {n} {n:4} {date} {time} {w} {h} {b} {port}\n";
