@@ -176,6 +176,7 @@ TEST_F(MainFrameTest, MenusCarryTheirLabelsAndAccelerators) {
       {"&File", ID_OPEN_PORT, "&Open COM\tCtrl-O"},
       {"&File", ID_CLOSE_PORT, "&Close COM\tCtrl-Q"},
       {"&File", ID_SAVE_AS, "Save &As..."},
+      {"&File", ID_SAVE_ALL, "Save A&ll..."},
       {"&File", ID_CLOSE_WINDOW, "C&lose\tCtrl-W"},
       {"&File", ID_EXIT, "E&xit\tAlt-F4"},
       {"&Edit", ID_CUT, "Cut\tCtrl-X"},
