@@ -22,9 +22,9 @@ PicturePage::PicturePage(wxWindow* parent, wxWindowID id, NameTemplateCheck chec
   const int width = size.x > 0 ? size.x : kDefaultPageWidth;
   auto* hint = new awxTextBlock(
       this, ID_PICT_HINT,
-      _("With auto-save, every picture is saved as soon as it has arrived complete, named by the "
-        "template. Save All uses the same names."),
-      wxDefaultPosition, wxSize(width, 40), 0, "textBlock");
+      _("Auto-save writes every picture to a file as soon as it\nhas arrived complete, named by "
+        "the template below."),
+      wxDefaultPosition, wxSize(width, 50), 0, "textBlock");
   auto* autoSave = new wxCheckBox(this, ID_PICT_AUTOSAVE, _("Save every picture as it arrives"));
   auto* folderLabel = new wxStaticText(this, wxID_ANY, _("Folder"));
   auto* folder = new wxTextCtrl(this, ID_PICT_FOLDER, wxEmptyString);
