@@ -43,10 +43,10 @@ void ReceiveSession::ReportRefusal() {
   const DumpHeader& header = receiver_.header;
   auto size = [](uint64_t bytes) { return wxFileName::GetHumanReadableSize(wxULongLong(bytes)); };
   statusBar_->SetStatusText(
-      wxString::Format(_("A picture of %d x %d pixels was refused: it needs %s of memory, and "
-                         "only %s of %s are left for pictures. Close pictures to make room."),
+      // Short enough for the status line of a small window.
+      wxString::Format(_("Picture %d x %d refused: needs %s of picture memory, %s left"),
                        static_cast<int>(header.width), static_cast<int>(header.height),
-                       size(refusedCost_), size(budget_.Left()), size(budget_.Limit())),
+                       size(refusedCost_), size(budget_.Left())),
       0);
 }
 
