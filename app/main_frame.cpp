@@ -419,8 +419,7 @@ void MainFrame::OnSaveAs(wxCommandEvent&) {
   // unless the user says so.
   const wxString folder = saveDir_.empty() ? wxGetCwd() : saveDir_;
   const PictureSettings& pictures = ThePictureSettings();
-  const int format = static_cast<int>(pictures.format);
-  const SaveFileType& type = SaveFileTypes()[format >= 0 && format < kSaveFileTypeCount ? format : 0];
+  const SaveFileType& type = SaveFileTypeOf(pictures.format);
   const wxString proposed = ProposeSaveFileName(
       NameFieldsFor(*image, wxDateTime::Now()), pictures.nameTemplate, type.extension,
       [&folder](const wxString& n) { return wxFileName(folder, n).Exists(); });
@@ -471,8 +470,7 @@ bool MainFrame::WriteImage(ImageWindow* image, const wxFileName& name) {
 
 bool MainFrame::SaveByTemplate(ImageWindow* image, const wxString& folder, wxString* error) {
   const PictureSettings& pictures = ThePictureSettings();
-  const int format = static_cast<int>(pictures.format);
-  const SaveFileType& type = SaveFileTypes()[format >= 0 && format < kSaveFileTypeCount ? format : 0];
+  const SaveFileType& type = SaveFileTypeOf(pictures.format);
   const wxString name = ProposeSaveFileName(
       NameFieldsFor(*image, wxDateTime::Now()), pictures.nameTemplate, type.extension,
       [&folder](const wxString& n) { return wxFileName(folder, n).Exists(); });

@@ -16,6 +16,11 @@ const SaveFileType kTypes[kSaveFileTypeCount] = {
 
 const SaveFileType* SaveFileTypes() { return kTypes; }
 
+const SaveFileType& SaveFileTypeOf(PictureFileFormat format) {
+  const int index = static_cast<int>(format);
+  return kTypes[index >= 0 && index < kSaveFileTypeCount ? index : 0];
+}
+
 wxString SaveFileWildcard() {
   return _("PNG files (*.png)|*.png|BMP files (*.bmp)|*.bmp|JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg");
 }

@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include "app/name_template.h"
+#include "settings/picture_settings.h"
 
 class ImageWindow;
 
@@ -19,6 +20,9 @@ struct SaveFileType {
 };
 const SaveFileType* SaveFileTypes();
 constexpr int kSaveFileTypeCount = 3;
+
+// The type of a format of the picture settings (same order).
+const SaveFileType& SaveFileTypeOf(PictureFileFormat format);
 
 // The type list for the save dialog, one entry per SaveFileTypes() entry.
 wxString SaveFileWildcard();
