@@ -200,11 +200,14 @@ TEST_F(AutoSaveTest, ThreeDumpsBackToBackGiveThreeFiles) {
 }
 
 // A dump cut off in the middle, then a complete one, all in one read: the
-// complete one gets its window and its file; the cut-off one keeps its
-// window as far as it came, unsaved and without a file.
+// complete one gets its window and its file (here as BMP); the cut-off one
+// keeps its window as far as it came, unsaved and without a file.
 TEST_F(AutoSaveTest, ACutOffDumpThenACompleteOneInOneRead) {
   const testfiles::ScopedTempDir temp("grabix-autosave");
-  AutoSaveInto(temp.path(), "{n}");
+  const std::string folder = temp.path() + "/pictures";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  AutoSaveInto(folder, "{n}");
+  ThePictureSettings().format = PictureFileFormat::kBmp;
   const Dump cut = testdump::RandomDump(32, 16, 8, 61);  // 512 bytes
   const Dump whole = testdump::RandomDump(16, 8, 1, 62);
   const std::string wire = cut.Header() + cut.Hex().substr(0, 2 * 100) + whole.Encode();
@@ -219,8 +222,11 @@ TEST_F(AutoSaveTest, ACutOffDumpThenACompleteOneInOneRead) {
   EXPECT_EQ(windows[0]->GetTitle(), wxString::Format("%d unnamed", first));
   EXPECT_TRUE(ShowsDump(windows[1], whole, whole.raster.size()));
   EXPECT_TRUE(windows[1]->IsSaved());
-  EXPECT_EQ(testfiles::ListDir(temp.path()),
-            std::vector<std::string>{std::to_string(first + 1) + ".png"});
+  const std::string name = std::to_string(first + 1) + ".bmp";
+  EXPECT_EQ(testfiles::ListDir(folder), std::vector<std::string>{name});
+  const std::string raw = temp.path() + "/expected.rgb";
+  testfiles::WriteFile(raw, ExpectedRgb(whole));
+  EXPECT_EQ(ReadBack(temp.path(), folder + "/" + name, raw), "BMP 16x8 same\n");
 }
 
 // A folder that cannot be written, not even by root (it is a file): the

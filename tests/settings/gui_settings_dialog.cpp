@@ -270,6 +270,22 @@ TEST(ConnectionPicture, MaskColourIsTransparent) {
 
 namespace {
 
+// The message OK shows for values that cannot be used.
+class RefusalMessage : public wxExpectModalBase<wxMessageDialog, RefusalMessage> {
+ public:
+  explicit RefusalMessage(bool* seen) : seen_(seen) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    EXPECT_EQ(dialog->GetMessage(), "unknown field {x}");
+    *seen_ = true;
+    return wxID_OK;
+  }
+
+ private:
+  bool* seen_;
+};
+
 // With the picture settings the dialog has a Pictures page after the
 // Connection page (before the About page), editable also while the port is
 // open; OK writes it back, Cancel leaves it alone, and the page names what
@@ -289,6 +305,7 @@ TEST_F(SettingsDialogTest, PicturesPage) {
     ConnectionSettings settings{Pty(0), 115200, false};
     PictureSettings edited = pictures;
     bool result = false;
+    bool refusedOk = false;
     wxTEST_DIALOG(
         result = ShowSettingsDialog(frame_, settings, false, aboutPage_,
                                     PortCandidates(wxEmptyString), &edited, check),
@@ -321,11 +338,17 @@ TEST_F(SettingsDialogTest, PicturesPage) {
           folder->ChangeValue("  /tmp/other ");
           nameTemplate->ChangeValue("a-{x}");
           EXPECT_EQ(page->Problem(), "unknown field {x}");
+          // OK now says why and ends nothing (a message box, no EndModal).
+          wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+          ok.SetEventObject(dlg->FindWindow(wxID_OK));
+          dlg->GetEventHandler()->ProcessEvent(ok);
+          EXPECT_TRUE(refusedOk);
           nameTemplate->ChangeValue("scope-{n:4}");
           EXPECT_EQ(page->Problem(), "");
           format->SetSelection(2);
           return answer;
-        }));
+        }),
+        RefusalMessage(&refusedOk));
     EXPECT_EQ(result, answer == wxID_OK);
     if (answer == wxID_OK) {
       EXPECT_TRUE(edited.autoSave);
