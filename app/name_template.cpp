@@ -26,7 +26,9 @@ std::string Trimmed(const std::string& text, const char* drop) {
   return text.substr(first, last - first + 1);
 }
 
+// `value` in decimal, zero-padded to `width` digits (1 to 9).
 std::string Digits(long value, int width) {
+  width = width < 1 ? 1 : width > 9 ? 9 : width;
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%0*ld", width, value);
   return buffer;
