@@ -1,7 +1,18 @@
 #include "app/app_state.h"
 
+#include "app/name_template.h"
+
 ConnectionSettings& TheConnectionSettings() {
   static ConnectionSettings settings;
+  return settings;
+}
+
+PictureSettings& ThePictureSettings() {
+  static PictureSettings settings = [] {
+    PictureSettings s;
+    s.nameTemplate = kDefaultNameTemplate;
+    return s;
+  }();
   return settings;
 }
 

@@ -4,12 +4,17 @@
 #include <wx/string.h>
 
 #include "settings/connection_settings.h"
+#include "settings/picture_settings.h"
 
 // Process-wide values of one run. Start-up sets them; the main frame and the
 // settings dialog read them.
 
 // The connection record edited by the settings dialog and used to open the port.
 ConnectionSettings& TheConnectionSettings();
+
+// How pictures are saved: auto-save, its folder ("-s DIR"), the file-name
+// template ("-t TEMPLATE", default kDefaultNameTemplate) and the format.
+PictureSettings& ThePictureSettings();
 
 // "-c" clears it (classic theme); nothing else consults it.
 extern int g_themeFlag;

@@ -27,4 +27,5 @@ enum CommandId {
   ID_OPEN_CAPTURE = 6165,
   ID_PRINT = 6166,
   ID_PRINT_PREVIEW = 6167,
+  ID_SAVE_ALL = 6040,
 };

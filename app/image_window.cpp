@@ -448,6 +448,7 @@ void ImageWindow::EndOfData() {
   filled_ = 0;
   decoder_.reset();
   receiving_ = false;
+  budgetShare_.ShrinkTo(FinishedPictureCost(width_, height_));
 }
 
 void ImageWindow::OnSize(wxSizeEvent&) {

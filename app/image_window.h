@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -11,8 +12,18 @@
 #include <wx/mdi.h>
 #include <wx/scrolwin.h>
 
+#include "app/picture_budget.h"
+
 class RasterDecoder;
 class wxDC;
+
+// Where a picture came from: what file names and saved files say about it.
+struct PictureOrigin {
+  int32_t number = 0;     // as in the window's first title
+  wxString headerText;    // the dump's header, between "@BMP" and "DATA"
+  wxString port;          // the serial port it arrived on
+  wxDateTime received;    // when its last byte arrived; invalid until then
+};
 
 // One received screen dump in an MDI child window. It keeps its own copy of
 // the dump's bytes, decodes them into its bitmap while they arrive and shows
@@ -105,6 +116,15 @@ class ImageWindow : public wxMDIChildFrame {
 
   // When the picture's dump began to arrive.
   const wxDateTime& GetArrivalTime() const { return arrival_; }
+  // Where the picture came from; the receive loop fills it in.
+  const PictureOrigin& GetOrigin() const { return origin_; }
+  PictureOrigin& Origin() { return origin_; }
+
+  // The window holds `share` of the pictures' memory budget from now on:
+  // all of it while the dump arrives, the bitmap's part after EndOfData, and
+  // nothing once the window is gone.
+  void HoldBudgetShare(PictureBudget::Share share) { budgetShare_ = std::move(share); }
+  uint64_t GetBudgetShare() const { return budgetShare_.Bytes(); }
 
   int32_t GetCapacity() const { return capacity_; }
   uint32_t GetFilled() const { return filled_; }
@@ -142,6 +162,8 @@ class ImageWindow : public wxMDIChildFrame {
   bool saved_ = false;
   bool receiving_ = true;
   wxScrolledCanvas* canvas_ = nullptr;
+  PictureOrigin origin_;
+  PictureBudget::Share budgetShare_;
 
   // Counts the changes of the picture, so that what is made from it is
   // made again only when it changed.

@@ -1,13 +1,17 @@
 #include "app/main_frame.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
+#include <wx/artprov.h>
 #include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/datetime.h>
+#include <wx/dirdlg.h>
 #include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
@@ -23,6 +27,8 @@
 #include <wx/msgdlg.h>
 #include <wx/print.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/sysopt.h>
 
 #include "app/app_state.h"
@@ -30,6 +36,7 @@
 #include "app/command_ids.h"
 #include "app/main_toolbar.h"
 #include "app/picture_printout.h"
+#include "app/name_template.h"
 #include "app/receive_status_bar.h"
 #include "app/receive_timer.h"
 #include "app/save_file_name.h"
@@ -87,6 +94,65 @@ wxString PrintCaption(const ImageWindow& image) {
          image.GetArrivalTime().FormatTime();
 }
 
+// A message that leaves the program running: pictures keep arriving while
+// it is open. OK or the close box remove it.
+class NoticeDialog : public wxDialog {
+ public:
+  NoticeDialog(wxWindow* parent, const wxString& title, const wxString& message)
+      : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                 wxDEFAULT_DIALOG_STYLE, "notice") {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticBitmap(this, wxID_ANY,
+                                wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)),
+             0, wxALL, 10);
+    row->Add(new wxStaticText(this, wxID_ANY, message, wxDefaultPosition, wxDefaultSize, 0,
+                              "message"),
+             1, wxALL, 10);
+    column->Add(row, 1, wxEXPAND);
+    column->Add(CreateSeparatedButtonSizer(wxOK), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(column);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Destroy(); }, wxID_OK);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Destroy(); });
+  }
+};
+
+// The moment as PNG text gives it: RFC 3339, in UTC, never through the
+// locale.
+std::string CreationTime(const wxDateTime& when) {
+  const wxDateTime utc = when.ToUTC();
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.GetYear(),
+                static_cast<int>(utc.GetMonth()) + 1, static_cast<int>(utc.GetDay()),
+                static_cast<int>(utc.GetHour()), static_cast<int>(utc.GetMinute()),
+                static_cast<int>(utc.GetSecond()));
+  return text;
+}
+
+// What a saved file tells about the picture: the dump's header, the port
+// it came through and when it arrived.
+ImageFileText FileTextFor(const ImageWindow& image) {
+  const PictureOrigin& origin = image.GetOrigin();
+  ImageFileText text;
+  wxString header = origin.headerText;
+  header.Trim(true).Trim(false);
+  if (!header.empty()) text.emplace_back("Comment", std::string(header.utf8_str()));
+  if (!origin.port.empty())
+    text.emplace_back("Source", "TRV instrument on " + std::string(origin.port.utf8_str()));
+  if (origin.received.IsValid()) text.emplace_back("Creation Time", CreationTime(origin.received));
+  text.emplace_back("Software", "grabix " GRABIX_VERSION);
+  return text;
+}
+
+// What is wrong with a file-name template, for the settings page.
+wxString TemplateProblem(const wxString& nameTemplate) {
+  const std::string unknown = UnknownNameField(std::string(nameTemplate.utf8_str()));
+  if (unknown.empty()) return wxString();
+  return wxString::Format(_("The file name template has an unknown field %s.\nKnown fields: "
+                            "{n} {n:4} {date} {time} {w} {h} {b} {port}"),
+                          wxString::FromUTF8(unknown.c_str()));
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
@@ -95,6 +161,8 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
   EVT_MENU(ID_TOGGLE_PORT, MainFrame::OnTogglePort)
   EVT_MENU(ID_CLOSE_PORT, MainFrame::OnClosePort)
   EVT_MENU(ID_SAVE_AS, MainFrame::OnSaveAs)
+  EVT_MENU(ID_SAVE_ALL, MainFrame::OnSaveAll)
+  EVT_UPDATE_UI(ID_SAVE_ALL, MainFrame::OnUpdateNeedsImage)
   EVT_MENU(ID_CLOSE_WINDOW, MainFrame::OnCloseImage)
   EVT_UPDATE_UI(ID_CLOSE_WINDOW, MainFrame::OnUpdateNeedsImage)
   EVT_UPDATE_UI(ID_SAVE_AS, MainFrame::OnUpdateNeedsImage)
@@ -158,6 +226,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   fileMenu->Append(ID_OPEN_CAPTURE, _("Open Ca&pture..."));
   fileMenu->Append(ID_PRINT_PREVIEW, _("Print Pre&view\tCtrl-Shift-P"));
   fileMenu->Append(ID_PRINT, _("P&rint..."));
+  fileMenu->Append(ID_SAVE_ALL, _("Save A&ll..."));
   wxMenuItem* closeItem = fileMenu->Append(ID_CLOSE_WINDOW, _("C&lose\tCtrl-W"));
   // The key other programs with document windows close one with.
   closeItem->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_F4, ID_CLOSE_WINDOW));
@@ -234,6 +303,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   // capture too (nothing happens while none is open).
   session_->SetByteSink([this](const uint8_t* bytes, int n) { capture_.Append(bytes, n); });
   connection_->SetByteSink([this](const uint8_t* bytes, int n) { capture_.Append(bytes, n); });
+  session_->SetPictureCompleteHandler([this](ImageWindow* image) { AutoSave(image); });
   UpdateCancelButton();
 
   ShowConnectionStatus(IsPortOpen());
@@ -482,10 +552,14 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
   // Cancel undoes whatever the dialog did to the record on the way.
   const ConnectionSettings saved = settings;
   if (!ShowSettingsDialog(this, settings, !IsPortOpen(), g_aboutPageValue == 1,
-                          PortCandidates(g_portOption))) {
+                          PortCandidates(g_portOption), &ThePictureSettings(),
+                          TemplateProblem)) {
     settings = saved;
     return;
   }
+  // New picture settings may well cure a failing auto-save: a new failure
+  // is told again.
+  autoSaveFailing_ = false;
   // No port was found: the dialog said so, and there is nothing to open.
   if (settings.portName.empty()) {
     settings.portName = saved.portName;
@@ -551,10 +625,14 @@ void MainFrame::OnSaveAs(wxCommandEvent&) {
   // A name that is not taken yet, so that two saves never land on one file
   // unless the user says so.
   const wxString folder = saveDir_.empty() ? wxGetCwd() : saveDir_;
+  const PictureSettings& pictures = ThePictureSettings();
+  const SaveFileType& type = SaveFileTypeOf(pictures.format);
   const wxString proposed = ProposeSaveFileName(
-      wxDateTime::Now(), [&folder](const wxString& n) { return wxFileName(folder, n).Exists(); });
+      NameFieldsFor(*image, wxDateTime::Now()), pictures.nameTemplate, type.extension,
+      [&folder](const wxString& n) { return wxFileName(folder, n).Exists(); });
   wxFileDialog dialog(this, _("Save file dialog"), folder, proposed, SaveFileWildcard(),
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  dialog.SetFilterIndex(static_cast<int>(&type - SaveFileTypes()));
   if (dialog.ShowModal() != wxID_OK || !image) return;
 
   wxFileName name(dialog.GetPath());
@@ -588,14 +666,106 @@ bool MainFrame::WriteImage(ImageWindow* image, const wxFileName& name) {
   const SaveFileType* type = FindSaveFileType(name.GetExt());
   if (!type) {
     error = wxString::Format(_("Pictures can be saved as %s."), SaveFileTypeNames());
-  } else if (WriteImageFile(image->GetShownImage(), path, &error, type->type)) {
-    // The file holds what the window shows, printable colours included,
-    // at the picture's own size whatever the zoom.
+  } else if (WriteImageFile(image->GetShownImage(), path, &error, type->type,
+                            ExistingImageFile::kUpdate, FileTextFor(*image))) {
     return true;
   }
   wxMessageBox(wxString::Format(_("The picture could not be saved as\n%s\n\n%s"), path, error),
                _("Save As"), wxOK | wxICON_ERROR | wxCENTRE, this);
   return false;
+}
+
+bool MainFrame::SaveByTemplate(ImageWindow* image, const wxString& folder, wxString* error) {
+  const PictureSettings& pictures = ThePictureSettings();
+  const SaveFileType& type = SaveFileTypeOf(pictures.format);
+  const wxString name = ProposeSaveFileName(
+      NameFieldsFor(*image, wxDateTime::Now()), pictures.nameTemplate, type.extension,
+      [&folder](const wxString& n) { return wxFileName(folder, n).Exists(); });
+  const wxString path = wxFileName(folder, name).GetFullPath();
+  if (!WriteImageFile(image->GetShownImage(), path, error, type.type,
+                      ExistingImageFile::kReplace, FileTextFor(*image)))
+    return false;
+  image->SetSaved(true);
+  image->SetTitle(path);
+  return true;
+}
+
+void MainFrame::ShowNotice(const wxString& text) { SetStatusText(text, 0); }
+
+void MainFrame::AutoSave(ImageWindow* image) {
+  const PictureSettings& pictures = ThePictureSettings();
+  if (!pictures.autoSave || pictures.folder.empty()) return;
+  wxString error;
+  if (SaveByTemplate(image, pictures.folder, &error)) {
+    autoSaveFailing_ = false;
+    return;
+  }
+  // The picture stays open and unsaved, and the next one is tried as it
+  // comes: the reason goes to the status line every time, and to a message
+  // that does not stop the reception once.
+  ShowNotice(wxString::Format(_("Auto-save failed, picture \"%s\" is not saved: %s"),
+                              image->GetTitle(), error));
+  if (autoSaveFailing_) return;
+  autoSaveFailing_ = true;
+  if (autoSaveNotice_) autoSaveNotice_->Destroy();
+  auto* notice = new NoticeDialog(
+      this, _("Auto-save"),
+      wxString::Format(_("Pictures cannot be saved in\n%s\n\n%s\n\nThey stay open, unsaved, and "
+                         "reception goes on. Check the folder in the settings (Pictures), or save "
+                         "the pictures with Save As or Save All."),
+                       pictures.folder, error));
+  notice->Show();
+  autoSaveNotice_ = notice;
+}
+
+void MainFrame::OnSaveAll(wxCommandEvent&) {
+  std::vector<wxWeakRef<ImageWindow>> unsaved;
+  for (ImageWindow* image : GetImageWindows()) {
+    if (!image->IsSaved()) unsaved.emplace_back(image);
+  }
+  if (unsaved.empty()) {
+    wxMessageBox(_("Every picture is saved already."), _("Save All"),
+                 wxOK | wxICON_INFORMATION | wxCENTRE, this);
+    return;
+  }
+  wxString start = ThePictureSettings().folder;
+  if (start.empty()) start = saveDir_.empty() ? wxGetCwd() : saveDir_;
+  wxDirDialog dialog(this,
+                     wxString::Format(wxPLURAL("Folder for %d unsaved picture",
+                                               "Folder for %d unsaved pictures",
+                                               static_cast<int>(unsaved.size())),
+                                      static_cast<int>(unsaved.size())),
+                     start, wxDD_DEFAULT_STYLE);
+  if (dialog.ShowModal() != wxID_OK) return;
+  const wxString folder = dialog.GetPath();
+  if (folder.empty()) return;
+
+  int saved = 0;
+  int arriving = 0;
+  wxString failures;
+  for (const wxWeakRef<ImageWindow>& image : unsaved) {
+    if (!image) continue;
+    if (image->IsReceiving()) {
+      // Its file would be out of date with the next block.
+      ++arriving;
+      continue;
+    }
+    wxString error;
+    const wxString title = image->GetTitle();
+    if (SaveByTemplate(image, folder, &error))
+      ++saved;
+    else
+      failures += wxString::Format("\n%s: %s", title, error);
+  }
+  saveDir_ = folder;
+
+  wxString summary = wxString::Format(
+      wxPLURAL("%d picture was saved in\n%s", "%d pictures were saved in\n%s", saved), saved,
+      folder);
+  if (!failures.empty()) summary += "\n\n" + _("Not saved:") + failures;
+  if (arriving > 0) summary += "\n\n" + _("The picture still arriving was not saved.");
+  wxMessageBox(summary, _("Save All"),
+               wxOK | (failures.empty() ? wxICON_INFORMATION : wxICON_WARNING) | wxCENTRE, this);
 }
 
 void MainFrame::OnCloseImage(wxCommandEvent&) {

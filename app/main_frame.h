@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <wx/cmndata.h>
+#include <wx/dialog.h>
 #include <wx/mdi.h>
 #include <wx/timer.h>
 
@@ -63,6 +64,11 @@ class MainFrame : public wxMDIParentFrame {
   // The picture windows in the order the user steps through them.
   std::vector<ImageWindow*> GetImageWindows() const;
 
+  // The memory budget the pictures are counted against.
+  PictureBudget& GetPictureBudget() const { return session_->Budget(); }
+  // The notice about a failed auto-save while it is open, or null.
+  wxDialog* GetAutoSaveNotice() const { return autoSaveNotice_.get(); }
+
   // The number the next picture window's title starts with.
   static int32_t GetImageCounter() { return ReceiveSession::GetImageCounter(); }
 
@@ -88,6 +94,7 @@ class MainFrame : public wxMDIParentFrame {
   void OnTogglePort(wxCommandEvent& event);
   void OnClosePort(wxCommandEvent& event);
   void OnSaveAs(wxCommandEvent& event);
+  void OnSaveAll(wxCommandEvent& event);
   void OnCloseImage(wxCommandEvent& event);
   void OnUpdateNeedsImage(wxUpdateUIEvent& event);
   void OnCopyOrCut(wxCommandEvent& event);
@@ -146,6 +153,15 @@ class MainFrame : public wxMDIParentFrame {
 
   // Writes `image` to `name`; says why when it cannot. True when written.
   bool WriteImage(ImageWindow* image, const wxFileName& name);
+  // Writes `image` into `folder` under a free name from the picture
+  // settings' template and format; then it is saved and titled with the
+  // path. False with the reason in *error.
+  bool SaveByTemplate(ImageWindow* image, const wxString& folder, wxString* error);
+  // A picture arrived complete: with auto-save on it goes to its file now.
+  void AutoSave(ImageWindow* image);
+  // Writes `text` into the status line (field 0) until the connection line
+  // is shown again.
+  void ShowNotice(const wxString& text);
 
   // Shows the connection state on the button bar's plug without sending a
   // command.
@@ -181,6 +197,10 @@ class MainFrame : public wxMDIParentFrame {
   wxPrintData printData_;
   int zoomField_ = -1;
   wxTimer statusMessageTimer_;
+  // Auto-save failed and the user was told; told again only after it
+  // worked once more or the settings changed.
+  bool autoSaveFailing_ = false;
+  wxWeakRef<wxDialog> autoSaveNotice_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/mdi.h>
 
+#include "app/app_state.h"
 #include "app/receive_status_bar.h"
 #include "serial/serialport.h"
 
@@ -19,7 +21,34 @@ constexpr size_t kReceiveBlock = 1024;
 }  // namespace
 
 ReceiveSession::ReceiveSession(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar)
-    : frame_(frame), statusBar_(statusBar) {}
+    : frame_(frame), statusBar_(statusBar), budget_(ThePictureBudget()) {
+  receiver_.SetHeaderCheck([this](const DumpHeader& header) { return AdmitDump(header); });
+}
+
+bool ReceiveSession::AdmitDump(const DumpHeader& header) {
+  // A share left from a dump that ended before its window opened.
+  pendingShare_.Reset();
+  const uint64_t cost = ReceivingPictureCost(header.width, header.height, header.byteSize);
+  bool ok = false;
+  pendingShare_ = budget_.Take(cost, &ok);
+  if (!ok) {
+    refused_ = true;
+    refusedCost_ = cost;
+  }
+  return ok;
+}
+
+void ReceiveSession::ReportRefusal() {
+  refused_ = false;
+  const DumpHeader& header = receiver_.header;
+  auto size = [](uint64_t bytes) { return wxFileName::GetHumanReadableSize(wxULongLong(bytes)); };
+  statusBar_->SetStatusText(
+      // Short enough for the status line of a small window.
+      wxString::Format(_("Picture %d x %d refused: needs %s of picture memory, %s left"),
+                       static_cast<int>(header.width), static_cast<int>(header.height),
+                       size(refusedCost_), size(budget_.Left())),
+      0);
+}
 
 int32_t ReceiveSession::GetImageCounter() { return g_imageCounter; }
 
@@ -60,15 +89,35 @@ void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count) {
       case DumpReceiver::kComplete:
         // A dump that began and ended within this block has no window yet.
         if (!dumpHasWindow_) CreateImageForDump();
-        if (!cancelled_ && currentImage_) RefreshCurrentImage();
+        if (!cancelled_ && currentImage_) {
+          RefreshCurrentImage();
+          wxWeakRef<ImageWindow> done = currentImage_;
+          done->Origin().received = wxDateTime::Now();
+          EndCurrentDump();
+          statusBar_->SetGaugeValue(0);
+          if (onPictureComplete_ && done) onPictureComplete_(done.get());
+          break;
+        }
         EndCurrentDump();
         statusBar_->SetGaugeValue(0);
         break;
-      case DumpReceiver::kFrameError:
+      case DumpReceiver::kFrameError: {
+        if (refused_) {
+          ReportRefusal();
+        } else if (!dumpHasWindow_) {
+          // A dump cut off within the block that began its data: what came
+          // of it still gets its window.
+          uint32_t length = 0;
+          if (receiver_.GetData(length) && length > 0) {
+            CreateImageForDump();
+            if (currentImage_) RefreshCurrentImage();
+          }
+        }
         // The partial picture stays as far as it came, and so does the gauge.
         ++brokenFrames_;
         EndCurrentDump();
         break;
+      }
       case DumpReceiver::kOutsideData:
         break;
     }
@@ -84,6 +133,10 @@ void ReceiveSession::CreateImageForDump() {
   auto* image = new ImageWindow(frame_, frame_->GetId(), title, wxDefaultPosition,
                                 wxSize(header.width, header.height), header.bitsPerPixel,
                                 header.byteSize);
+  image->HoldBudgetShare(std::move(pendingShare_));
+  image->Origin().number = g_imageCounter - 1;
+  image->Origin().headerText = wxString::FromUTF8(header.headerText.c_str());
+  image->Origin().port = TheConnectionSettings().portName;
   image->Show();
   image->Activate();
   currentImage_ = image;
@@ -103,6 +156,8 @@ void ReceiveSession::EndCurrentDump() {
   if (currentImage_) currentImage_->EndOfData();
   currentImage_ = nullptr;
   dumpHasWindow_ = false;
+  // A dump that ended before its window opened gives its memory back.
+  pendingShare_.Reset();
 }
 
 ImageWindow* ReceiveSession::Abandon() {

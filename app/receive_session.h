@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <type_traits>  // wx/weakref.h relies on it
+#include <utility>
 
 #include <wx/weakref.h>
 
 #include "app/image_window.h"
+#include "app/picture_budget.h"
 #include "dump/dump_receiver.h"
 
 class ReceiveStatusBar;
@@ -50,6 +52,16 @@ class ReceiveSession {
   // (the caller decides what happens to the gauge and the window).
   void Cancel();
 
+  // Called when a picture's dump arrived complete and was drawn to its last
+  // pixel (not for one whose drawing was cancelled, nor for a broken one);
+  // its origin then holds the time of reception.
+  void SetPictureCompleteHandler(std::function<void(ImageWindow*)> handler) {
+    onPictureComplete_ = std::move(handler);
+  }
+
+  // The budget the pictures' memory is counted against.
+  PictureBudget& Budget() const { return budget_; }
+
   // The window of the dump being received, or null.
   ImageWindow* GetCurrentImage() const { return currentImage_.get(); }
   // What this session has seen: picture windows opened, frames the stream
@@ -72,6 +84,10 @@ class ReceiveSession {
   uint32_t RefreshCurrentImage();
   // Forgets the current picture after its dump ended.
   void EndCurrentDump();
+  // Takes the memory for the dump whose header `header` is, or refuses it.
+  bool AdmitDump(const DumpHeader& header);
+  // Tells the user that the last header was refused.
+  void ReportRefusal();
 
   wxMDIParentFrame* frame_;
   ReceiveStatusBar* statusBar_;
@@ -85,4 +101,11 @@ class ReceiveSession {
   std::function<void(const uint8_t*, int)> sink_;
   int32_t windowsOpened_ = 0;
   int32_t brokenFrames_ = 0;
+  PictureBudget& budget_;
+  // The budget share of the admitted dump until its window takes it.
+  PictureBudget::Share pendingShare_;
+  // The header the budget refused last, until the refusal is reported.
+  bool refused_ = false;
+  uint64_t refusedCost_ = 0;
+  std::function<void(ImageWindow*)> onPictureComplete_;
 };

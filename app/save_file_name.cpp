@@ -2,6 +2,8 @@
 
 #include <wx/intl.h>
 
+#include "app/image_window.h"
+
 namespace {
 
 const SaveFileType kTypes[kSaveFileTypeCount] = {
@@ -13,6 +15,11 @@ const SaveFileType kTypes[kSaveFileTypeCount] = {
 }  // namespace
 
 const SaveFileType* SaveFileTypes() { return kTypes; }
+
+const SaveFileType& SaveFileTypeOf(PictureFileFormat format) {
+  const int index = static_cast<int>(format);
+  return kTypes[index >= 0 && index < kSaveFileTypeCount ? index : 0];
+}
 
 wxString SaveFileWildcard() {
   return _("PNG files (*.png)|*.png|BMP files (*.bmp)|*.bmp|JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg");
@@ -29,17 +36,47 @@ const SaveFileType* FindSaveFileType(const wxString& extension) {
 
 wxString SaveFileTypeNames() { return _("PNG (.png), BMP (.bmp) or JPEG (.jpg, .jpeg)"); }
 
+namespace {
+
+void SetTime(NameFields& fields, const wxDateTime& when) {
+  fields.year = when.GetYear();
+  fields.month = static_cast<int>(when.GetMonth()) + 1;
+  fields.day = when.GetDay();
+  fields.hour = when.GetHour();
+  fields.minute = when.GetMinute();
+  fields.second = when.GetSecond();
+}
+
+}  // namespace
+
 wxString ProposeSaveFileName(const wxDateTime& when,
                              const std::function<bool(const wxString& name)>& taken) {
-  // Digits only, never through the locale: the name must not change with
-  // the language.
-  const wxString stem = wxString::Format(
-      "trv-%04d-%02d-%02d-%02d%02d%02d", when.GetYear(), static_cast<int>(when.GetMonth()) + 1,
-      static_cast<int>(when.GetDay()), static_cast<int>(when.GetHour()),
-      static_cast<int>(when.GetMinute()), static_cast<int>(when.GetSecond()));
-  wxString name = stem + ".png";
-  // Two pictures saved within one second, or a folder someone filled with
-  // our names before: count on until a name is free.
-  for (int n = 2; taken(name); ++n) name = wxString::Format("%s-%d.png", stem, n);
-  return name;
+  NameFields fields;
+  SetTime(fields, when);
+  return ProposeSaveFileName(fields, "trv-{date}-{time}", "png", taken);
+}
+
+wxString ProposeSaveFileName(const NameFields& fields, const wxString& nameTemplate,
+                             const wxString& extension,
+                             const std::function<bool(const wxString& name)>& taken) {
+  // Names are built as UTF-8, the file system's encoding here and the one
+  // wxString converts from without loss on Windows.
+  const std::string stem = ExpandNameTemplate(std::string(nameTemplate.utf8_str()), fields);
+  return wxString::FromUTF8(
+      FreeFileName(stem, std::string(extension.utf8_str()), [&taken](const std::string& name) {
+        return taken(wxString::FromUTF8(name.c_str()));
+      }).c_str());
+}
+
+NameFields NameFieldsFor(const ImageWindow& image, const wxDateTime& fallback) {
+  const PictureOrigin& origin = image.GetOrigin();
+  NameFields fields;
+  fields.number = origin.number;
+  SetTime(fields, origin.received.IsValid() ? origin.received : fallback);
+  const wxSize size = image.GetBitmap().IsOk() ? image.GetBitmap().GetSize() : wxSize(0, 0);
+  fields.width = size.x;
+  fields.height = size.y;
+  fields.bitsPerPixel = image.GetBitsPerPixel();
+  fields.port = std::string(origin.port.utf8_str());
+  return fields;
 }

@@ -6,6 +6,11 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include "app/name_template.h"
+#include "settings/picture_settings.h"
+
+class ImageWindow;
+
 // The file types Save As offers, in the order of the dialog's type list:
 // PNG first (lossless and small), then BMP and JPEG.
 struct SaveFileType {
@@ -15,6 +20,9 @@ struct SaveFileType {
 };
 const SaveFileType* SaveFileTypes();
 constexpr int kSaveFileTypeCount = 3;
+
+// The type of a format of the picture settings (same order).
+const SaveFileType& SaveFileTypeOf(PictureFileFormat format);
 
 // The type list for the save dialog, one entry per SaveFileTypes() entry.
 wxString SaveFileWildcard();
@@ -31,3 +39,14 @@ wxString SaveFileTypeNames();
 // the extension when the plainer names are taken.
 wxString ProposeSaveFileName(const wxDateTime& when,
                              const std::function<bool(const wxString& name)>& taken);
+
+// The same by a name template (see app/name_template.h): the stem for
+// `fields`, ".extension", and a number added until `taken` reports the name
+// free.
+wxString ProposeSaveFileName(const NameFields& fields, const wxString& nameTemplate,
+                             const wxString& extension,
+                             const std::function<bool(const wxString& name)>& taken);
+
+// The template's fields for `image`: its number, size and port, and the time
+// its dump ended (`fallback` for a picture that has none).
+NameFields NameFieldsFor(const ImageWindow& image, const wxDateTime& fallback);

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/main_frame.h"
+#include "app/name_template.h"
 #include "app/scan_option.h"
 
 const char kUsageText[] =
@@ -22,7 +23,10 @@ const char kUsageText[] =
     "-l      : language\n"
     "          0: system default, 1: english, 2: german\n"
     "-p port : serial port (com1 or a device path)\n"
-    "-r file : append every byte received to file (raw capture)\n";
+    "-r file : append every byte received to file (raw capture)\n"
+    "-s DIR  : save every picture into DIR as it arrives\n"
+    "-t TPL  : file name template, default trv-{date}-{time}-{n}\n"
+    "          fields: {n} {n:4} {date} {time} {w} {h} {b} {port}\n";
 
 // The help viewer's texts live in help_texts.cpp, which nothing else refers
 // to; this reference keeps that file (and its static initialisation) in the
@@ -42,6 +46,24 @@ int32_t ToInt32(const char* text) {
   return static_cast<int32_t>(v);
 }
 
+// "-s DIR": every picture goes into DIR, taken relative to the working
+// directory of the start. A folder that is not there yet is made, so that a
+// desktop entry or an alias can name one; one that cannot be made is
+// reported, and each picture then says that it could not be saved.
+void UseAutoSaveFolder(const wxString& folder) {
+  wxFileName dir = wxFileName::DirName(folder);
+  dir.MakeAbsolute();
+  PictureSettings& pictures = ThePictureSettings();
+  pictures.autoSave = true;
+  pictures.folder = dir.GetPath();
+  if (!wxFileName::DirExists(pictures.folder)) {
+    wxLogNull quiet;  // reported below, on the terminal
+    if (!wxFileName::Mkdir(pictures.folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+      std::fprintf(stderr, "grabix: cannot make the folder %s\n",
+                   static_cast<const char*>(pictures.folder.utf8_str()));
+  }
+}
+
 bool IsDriveLetter(wxUniChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool HasDrivePrefix(const wxString& path) {
@@ -54,7 +76,7 @@ ScreenDumpApp::ScreenDumpApp(int language) : m_language(language) {}
 
 bool ScreenDumpApp::ScanOptions(int argc, char** argv, int* language) {
   for (;;) {
-    const int option = ScanOption(argc, argv, "cdD:hl:p:r:");
+    const int option = ScanOption(argc, argv, "cdD:hl:p:r:s:t:");
     if (option == -1) break;
     switch (option) {
       case 'c':
@@ -84,6 +106,25 @@ bool ScreenDumpApp::ScanOptions(int argc, char** argv, int* language) {
         if (optionArgument != nullptr && *optionArgument != '\0') {
           TheConnectionSettings().rawCapture = true;
           TheConnectionSettings().rawCapturePath = wxString::FromUTF8(optionArgument);
+        }
+        break;
+      case 's':
+        if (optionArgument != nullptr && *optionArgument != '\0')
+          UseAutoSaveFolder(wxString::FromUTF8(optionArgument));
+        break;
+      case 't':
+        if (optionArgument != nullptr) {
+          const std::string unknown = UnknownNameField(optionArgument);
+          if (unknown.empty() && *optionArgument != '\0') {
+            ThePictureSettings().nameTemplate = wxString::FromUTF8(optionArgument);
+          } else {
+            // A name full of braces would surprise whoever looks for the
+            // files: say so, and keep the default.
+            std::fprintf(stderr,
+                         "%s: unknown field %s in the file name template; the fields are "
+                         "{n} {n:4} {date} {time} {w} {h} {b} {port}\n",
+                         argv[0], unknown.empty() ? "(none)" : unknown.c_str());
+          }
         }
         break;
       default:  // '?': the scanner has reported it; go on with the rest

@@ -14,10 +14,13 @@ class ScreenDumpApp : public wxApp {
   // Language choice of "-l": 1 English, 2 German, anything else the system's.
   explicit ScreenDumpApp(int language = 0);
 
-  // Scans the command line ("cdD:hl:p:") and sets the process-wide values:
-  // -c theme flag 0, -d debug flag 1, -D n about-page value, -p PORT the
-  // port name (TheConnectionSettings().portName and g_portOption), -l n into
-  // *language. Unknown options are reported on stderr and skipped. Returns
+  // Scans the command line ("cdD:hl:p:s:t:") and sets the process-wide
+  // values: -c theme flag 0, -d debug flag 1, -D n about-page value, -p PORT
+  // the port name (TheConnectionSettings().portName and g_portOption), -l n
+  // into *language, -s DIR auto-save into DIR (made absolute, and made when
+  // missing), -t TEMPLATE the file-name template (one with an unknown field
+  // is reported on stderr and not taken). Unknown options are reported on
+  // stderr and skipped. Returns
   // false after printing the usage text for "-h": the program is to end at
   // once with status 0.
   static bool ScanOptions(int argc, char** argv, int* language);

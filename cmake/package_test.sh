@@ -92,7 +92,10 @@ Valid options are:
 -l      : language
           0: system default, 1: english, 2: german
 -p port : serial port (com1 or a device path)
--r file : append every byte received to file (raw capture)'
+-r file : append every byte received to file (raw capture)
+-s DIR  : save every picture into DIR as it arrives
+-t TPL  : file name template, default trv-{date}-{time}-{n}
+          fields: {n} {n:4} {date} {time} {w} {h} {b} {port}'
 out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/grabix" -h) || fail "grabix -h failed"
 [ "$(printf '%s\n' "$out" | head -n 1)" = "grabix - trv screen dump utility" ] ||
   fail "grabix -h begins with: $(printf '%s\n' "$out" | head -n 1)"

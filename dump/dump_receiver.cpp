@@ -195,7 +195,7 @@ DumpReceiver::FeedResult DumpReceiver::Feed(const uint8_t* bytes, int32_t count,
           break;
         }
         state_ = kStateDataStart;
-        if (!ParseHeader()) {
+        if (!ParseHeader() || (headerCheck_ && !headerCheck_(header))) {
           state_ = kStateError;
           break;
         }

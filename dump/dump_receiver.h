@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 // Limits on what a header may announce. A header beyond them is invalid, like
 // one with a zero width: nothing is allocated from an unchecked value.
@@ -85,6 +86,13 @@ class DumpReceiver {
   // result, and when Feed found the receiver already finished.
   bool OffendingByteLeft() const { return offendingByteLeft_; }
 
+  // Asked once a header has been read and found valid, before anything is
+  // allocated for its raster: false refuses the dump, which then ends as a
+  // frame error with no buffer (the receiver hunts for the next one after
+  // Reset). Without a check every valid header is taken.
+  using HeaderCheck = std::function<bool(const DumpHeader& header)>;
+  void SetHeaderCheck(HeaderCheck check) { headerCheck_ = std::move(check); }
+
   // Back to hunting. The buffer is released lazily, at the next byte examined;
   // the header fields keep their values.
   void Reset();
@@ -114,6 +122,7 @@ class DumpReceiver {
   bool highNibble_ = true;
   uint8_t partial_ = 0;
   bool offendingByteLeft_ = false;
+  HeaderCheck headerCheck_;
 };
 
 // Receives the events of FeedDumpBlock. `event` is DumpReceiver::kComplete

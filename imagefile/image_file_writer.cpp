@@ -20,6 +20,7 @@
 #include <wx/imagpng.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
 
 namespace {
@@ -190,8 +191,58 @@ void RemoveFile(const NativePath& path) { unlink(path.c_str()); }
 
 #endif
 
+uint32_t Crc32(const std::string& bytes, size_t from) {
+  static const struct Table {
+    uint32_t entry[256];
+    Table() {
+      for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        entry[n] = c;
+      }
+    }
+  } table;
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = from; i < bytes.size(); ++i)
+    c = table.entry[(c ^ static_cast<uint8_t>(bytes[i])) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void AppendBigEndian(std::string& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// A chunk of `type` with `data`, length and CRC included.
+std::string PngChunk(const char* type, const std::string& data) {
+  std::string chunk;
+  AppendBigEndian(chunk, static_cast<uint32_t>(data.size()));
+  const size_t typeAt = chunk.size();
+  chunk += type;
+  chunk += data;
+  AppendBigEndian(chunk, Crc32(chunk, typeAt));
+  return chunk;
+}
+
+// `utf8` as Latin-1 in *latin1; false when it has characters beyond it (or
+// is not UTF-8).
+bool ToLatin1(const std::string& utf8, std::string* latin1) {
+  latin1->clear();
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<uint8_t>(utf8[i]);
+    if (c < 0x80) {
+      *latin1 += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() &&
+               (static_cast<uint8_t>(utf8[i + 1]) & 0xC0) == 0x80) {
+      *latin1 += static_cast<char>(((c & 0x03) << 6) | (static_cast<uint8_t>(utf8[++i]) & 0x3F));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool WriteNative(const wxImage& image, const NativePath& path, wxString* error, wxBitmapType type,
-                 ExistingImageFile existing) {
+                 ExistingImageFile existing, const ImageFileText& text) {
   auto fail = [&](const wxString& why) {
     if (error) *error = why;
     return false;
@@ -239,7 +290,21 @@ bool WriteNative(const wxImage& image, const NativePath& path, wxString* error, 
     try {
       wxFileOutputStream stream(file);  // borrows the descriptor
       errno = 0;
-      written = copy.SaveFile(stream, type) && stream.GetLastError() == wxSTREAM_NO_ERROR;
+      if (type == wxBITMAP_TYPE_PNG && !text.empty()) {
+        // The handler writes no text chunks: the file is encoded in memory
+        // and gets them on the way to the disk.
+        wxMemoryOutputStream encoded;
+        written = copy.SaveFile(encoded, type);
+        if (written) {
+          std::string png(static_cast<size_t>(encoded.GetLength()), '\0');
+          encoded.CopyTo(&png[0], png.size());
+          png = AddPngText(png, text);
+          written = stream.WriteAll(png.data(), png.size()) &&
+                    stream.GetLastError() == wxSTREAM_NO_ERROR;
+        }
+      } else {
+        written = copy.SaveFile(stream, type) && stream.GetLastError() == wxSTREAM_NO_ERROR;
+      }
       if (!written) writeErrno = file.GetLastError() != 0 ? file.GetLastError() : errno;
     } catch (const std::bad_alloc&) {
       // An encoder's buffers: the temporary still has to go.
@@ -268,13 +333,41 @@ bool WriteNative(const wxImage& image, const NativePath& path, wxString* error, 
 }  // namespace
 
 bool WriteImageFile(const wxImage& image, const wxString& path, wxString* error, wxBitmapType type,
-                    ExistingImageFile existing) {
-  return WriteNative(image, NativeFromString(path), error, type, existing);
+                    ExistingImageFile existing, const ImageFileText& text) {
+  return WriteNative(image, NativeFromString(path), error, type, existing, text);
 }
 
 bool WriteImageFile(const wxImage& image, const std::string& path, wxString* error, wxBitmapType type,
-                    ExistingImageFile existing) {
-  return WriteNative(image, NativeFromBytes(path), error, type, existing);
+                    ExistingImageFile existing, const ImageFileText& text) {
+  return WriteNative(image, NativeFromBytes(path), error, type, existing, text);
+}
+
+std::string AddPngText(const std::string& png, const ImageFileText& text) {
+  // Signature (8 bytes), then IHDR: length 13, type, data, CRC.
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  constexpr size_t kHeaderEnd = 8 + 4 + 4 + 13 + 4;
+  if (png.size() < kHeaderEnd || png.compare(0, 8, kSignature, 8) != 0 ||
+      png.compare(12, 4, "IHDR") != 0)
+    return png;
+  std::string chunks;
+  for (const auto& [key, value] : text) {
+    std::string keyword;
+    if (key.empty() || !ToLatin1(key, &keyword) || keyword.size() > 79) continue;
+    bool printable = true;
+    for (char c : keyword) {
+      const auto u = static_cast<uint8_t>(c);
+      if (u < 0x20 || (u > 0x7E && u < 0xA1)) printable = false;
+    }
+    if (!printable || keyword.front() == ' ' || keyword.back() == ' ') continue;
+    std::string latin1;
+    if (ToLatin1(value, &latin1)) {
+      chunks += PngChunk("tEXt", keyword + '\0' + latin1);
+    } else {
+      // Not compressed, no language, no translated keyword.
+      chunks += PngChunk("iTXt", keyword + std::string("\0\0\0\0\0", 5) + value);
+    }
+  }
+  return png.substr(0, kHeaderEnd) + chunks + png.substr(kHeaderEnd);
 }
 
 void RemoveImageFileInProgress() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/image.h>
 #include <wx/string.h>
@@ -13,6 +15,11 @@ enum class ExistingImageFile {
              // with the usual permissions
 };
 
+// Text a PNG file carries about its picture: (keyword, text) pairs in UTF-8,
+// written in this order as text chunks ("Comment", "Source", "Creation
+// Time", ...). Keywords are 1 to 79 Latin-1 letters; other formats ignore it.
+using ImageFileText = std::vector<std::pair<std::string, std::string>>;
+
 // Writes `image` to `path` in the format `type` names, or with
 // wxBITMAP_TYPE_ANY in the format the path's extension names (bmp, jpg, png,
 // ... as far as an image handler knows it). The picture is encoded into a
@@ -22,14 +29,22 @@ enum class ExistingImageFile {
 // Returns false with a reason for the user in *error.
 bool WriteImageFile(const wxImage& image, const wxString& path, wxString* error,
                     wxBitmapType type = wxBITMAP_TYPE_ANY,
-                    ExistingImageFile existing = ExistingImageFile::kUpdate);
+                    ExistingImageFile existing = ExistingImageFile::kUpdate,
+                    const ImageFileText& text = {});
 
 // The same, with the path in the file system's own bytes, as a command line
 // gives it: no name is lost to a conversion through the locale. On Windows,
 // whose file names are UTF-16, the bytes are read as UTF-8.
 bool WriteImageFile(const wxImage& image, const std::string& path, wxString* error,
                     wxBitmapType type = wxBITMAP_TYPE_ANY,
-                    ExistingImageFile existing = ExistingImageFile::kUpdate);
+                    ExistingImageFile existing = ExistingImageFile::kUpdate,
+                    const ImageFileText& text = {});
+
+// `png` (a whole PNG file) with `text` as text chunks right behind its
+// header chunk: tEXt for Latin-1 text, iTXt for other UTF-8 text. Pairs
+// whose keyword is not 1 to 79 printable Latin-1 characters are left out;
+// `png` is returned as it is when it does not begin like a PNG file.
+std::string AddPngText(const std::string& png, const ImageFileText& text);
 
 // Removes the temporary file of the picture being written at this moment, if
 // there is one, so that a program ended by a signal leaves no hidden

@@ -5,6 +5,9 @@
                                                serial connector with its cable
     resources/settings/about_icon.xpm          48 x 48 icon-bar picture: an
                                                information sign
+    resources/settings/pictures_icon.xpm       48 x 48 icon-bar picture: a
+                                               framed picture going down into
+                                               a folder
     resources/settings/connection_picture.xpm  48 x 48 picture of the
                                                Connection page: instrument,
                                                cable and computer, on the mask
@@ -207,6 +210,44 @@ def about_icon():
     return c
 
 
+# --- pictures icon ------------------------------------------------------------
+
+def pictures_icon():
+    c = Image.new("RGBA", (HI, HI), (255, 255, 255, 0))
+
+    # The folder at the bottom: back flap with its tab, then the front.
+    back = shape(lambda d: (d.rounded_rectangle(box(3, 24, 45, 45), radius=u(2.2), fill=255),
+                            d.rounded_rectangle(box(3, 21, 19, 27), radius=u(1.6), fill=255)))
+    paint(c, back, linear((236, 190, 84), (198, 142, 40), 21, 45))
+    paint(c, outline_of(back, 0.8), (132, 90, 20))
+
+    # The picture: a white frame holding sky, sun and two hills, tilted
+    # slightly as if it were being dropped into the folder.
+    frame = shape(lambda d: d.polygon([(u(9), u(6)), (u(39), u(3)), (u(41.5), u(29)),
+                                       (u(11.5), u(32))], fill=255))
+    shadow(c, frame, 0.8, 1.0, 0.8, 0.35)
+    paint(c, frame, (250, 250, 252))
+    paint(c, outline_of(frame, 0.7), (110, 116, 130))
+    inner = shape(lambda d: d.polygon([(u(12), u(8.8)), (u(36.4), u(6.3)), (u(38.4), u(26.3)),
+                                       (u(14), u(28.8))], fill=255))
+    paint(c, inner, linear((96, 170, 242), (196, 228, 255), 6, 28))
+    sun = shape(lambda d: d.ellipse(box(28.5, 9.5, 33.5, 14.5), fill=255))
+    paint(c, sun, radial((255, 248, 196), (250, 196, 40), 30.5, 11.5, 3))
+    hills = shape(lambda d: (d.polygon([(u(13), u(29)), (u(21), u(16)), (u(30), u(28))], fill=255),
+                             d.polygon([(u(22), u(28)), (u(30.5), u(18.5)), (u(39), u(27))],
+                                       fill=255)))
+    hills = ImageChops.multiply(hills, inner)
+    paint(c, hills, linear((92, 168, 72), (40, 110, 40), 16, 29))
+
+    # The folder's front, over the lower part of the picture.
+    front = shape(lambda d: d.polygon([(u(3), u(45)), (u(45), u(45)), (u(47), u(28)),
+                                       (u(6), u(28))], fill=255))
+    shadow(c, front, 0, -0.6, 0.7, 0.3)
+    paint(c, front, linear((252, 214, 120), (222, 166, 60), 28, 45))
+    paint(c, outline_of(front, 0.8), (132, 90, 20))
+    return c
+
+
 # --- connection picture -------------------------------------------------------
 
 def connection_picture():
@@ -330,6 +371,7 @@ def main():
     jobs = [
         ("connection_icon.xpm", "connection_icon_xpm", connection_icon(), None),
         ("about_icon.xpm", "about_icon_xpm", about_icon(), None),
+        ("pictures_icon.xpm", "pictures_icon_xpm", pictures_icon(), None),
         ("connection_picture.xpm", "connection_picture_xpm", connection_picture(), MASK_COLOUR),
     ]
     for filename, name, img, background in jobs:

@@ -1,6 +1,8 @@
 #include "settings/settings_dialog.h"
 
+#include <wx/button.h>
 #include <wx/intl.h>
+#include <wx/msgdlg.h>
 
 #include "awx/awx_page_dialog.h"
 #include "settings/about_page.h"
@@ -8,9 +10,11 @@
 
 #include "resources/settings/about_icon.xpm"
 #include "resources/settings/connection_icon.xpm"
+#include "resources/settings/pictures_icon.xpm"
 
 bool ShowSettingsDialog(wxWindow* parent, ConnectionSettings& settings, bool editable,
-                        bool aboutPage, const std::vector<wxString>& portCandidates) {
+                        bool aboutPage, const std::vector<wxString>& portCandidates,
+                        PictureSettings* pictures, const NameTemplateCheck& checkTemplate) {
   const wxSize pageSize(400, 200);
   awxPageDialog dialog(parent, wxID_ANY, _("Settings Dialog"), pageSize, 0);
 
@@ -18,6 +22,29 @@ bool ShowSettingsDialog(wxWindow* parent, ConnectionSettings& settings, bool edi
                                         wxDefaultPosition, pageSize);
   const wxString connectionHeadline = _("Connection settings");
   dialog.AddPage(connection_icon_xpm, _("Connection"), connection, &connectionHeadline);
+
+  PicturePage* picturePage = nullptr;
+  if (pictures) {
+    // Not tied to the connection: editable while the port is open too.
+    picturePage = new PicturePage(dialog.GetPageParent(), wxID_ANY, checkTemplate,
+                                  wxDefaultPosition, pageSize);
+    const wxString picturesHeadline = _("Saving pictures");
+    dialog.AddPage(pictures_icon_xpm, _("Pictures"), picturePage, &picturesHeadline);
+    picturePage->SetSettings(*pictures);
+    // OK with values that cannot be used says why and keeps the dialog open.
+    dialog.Bind(
+        wxEVT_BUTTON,
+        [&dialog, picturePage](wxCommandEvent& event) {
+          const wxString problem = picturePage->Problem();
+          if (problem.empty()) {
+            event.Skip();
+            return;
+          }
+          dialog.SelectPage(_("Pictures"));
+          wxMessageBox(problem, _("Pictures"), wxOK | wxICON_ERROR | wxCENTRE, &dialog);
+        },
+        wxID_OK);
+  }
 
   if (aboutPage) {
     auto* about = new AboutPage(dialog.GetPageParent(), wxID_ANY, wxDefaultPosition, pageSize);
@@ -35,5 +62,6 @@ bool ShowSettingsDialog(wxWindow* parent, ConnectionSettings& settings, bool edi
 
   if (dialog.ShowModal() != wxID_OK) return false;
   if (first) first->GetSettings(settings);
+  if (picturePage) picturePage->GetSettings(*pictures);
   return true;
 }

@@ -269,7 +269,15 @@ bool Converter::MakePicture(const DumpReceiver& receiver, const wxString& source
 
   // The names are the tool's own: whatever stands under one gives way.
   wxString error;
-  if (!WriteImageFile(image, path, &error, format_.type, ExistingImageFile::kReplace)) {
+  // A PNG file keeps the dump's header, as the program's own files do.
+  std::string header = h.headerText;
+  const size_t first = header.find_first_not_of("\r\n");
+  header = first == std::string::npos
+               ? std::string()
+               : header.substr(first, header.find_last_not_of("\r\n") - first + 1);
+  ImageFileText text;
+  if (!header.empty()) text.emplace_back("Comment", header);
+  if (!WriteImageFile(image, path, &error, format_.type, ExistingImageFile::kReplace, text)) {
     Error(wxString::Format(_("cannot write %s: %s"), shown, error));
     writeFailed_ = true;
     return true;

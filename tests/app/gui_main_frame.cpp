@@ -179,6 +179,7 @@ TEST_F(MainFrameTest, MenusCarryTheirLabelsAndAccelerators) {
       {"&File", ID_OPEN_CAPTURE, "Open Ca&pture..."},
       {"&File", ID_PRINT_PREVIEW, "Print Pre&view\tCtrl-Shift-P"},
       {"&File", ID_PRINT, "P&rint..."},
+      {"&File", ID_SAVE_ALL, "Save A&ll..."},
       {"&File", ID_CLOSE_WINDOW, "C&lose\tCtrl-W"},
       {"&File", ID_EXIT, "E&xit\tAlt-F4"},
       {"&Edit", ID_CUT, "Cut\tCtrl-X"},
@@ -369,7 +370,9 @@ TEST_F(MainFrameTest, SaveAsProposesAFreeNameAndAsksBeforeReplacing) {
   const testfiles::ScopedTempDir temp("grabix-frame");
   const std::string& dir = temp.path();
   const Dump d = testdump::RandomDump(16, 8, 1, 20);
-  const wxRegEx proposal("^trv-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}(-[0-9]+)?\\.png$");
+  // The default template: date, time and the picture's number, and a
+  // number more when that name is taken.
+  const wxRegEx proposal("^trv-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}-[0-9]+(-[0-9]+)?\\.png$");
   ASSERT_TRUE(proposal.IsValid());
 
   // The first save takes the dialog to the folder.

@@ -182,6 +182,37 @@ TEST(StartupOptions, SetTheValuesOfTheRun) {
   TheConnectionSettings() = keepRecord;
 }
 
+// -s turns auto-save on into a folder given relative to the working
+// directory (made when missing, with its parents); -t takes a template and
+// refuses one with an unknown field, saying so on stderr.
+TEST(StartupOptions, AutoSaveFolderAndTemplate) {
+  StartupValues keep;
+  const PictureSettings before = ThePictureSettings();
+  const testfiles::ScopedTempDir temp("grabix-startup");
+  const wxString cwd = wxGetCwd();
+  ASSERT_TRUE(wxSetWorkingDirectory(wxString::FromUTF8(temp.path())));
+
+  Scan({"grabix", "-s", "new/trv", "-t", "scope-{n:3}"});
+  EXPECT_TRUE(ThePictureSettings().autoSave);
+  EXPECT_EQ(ThePictureSettings().folder, wxString::FromUTF8(temp.path()) + "/new/trv");
+  EXPECT_TRUE(wxDirExists(ThePictureSettings().folder));
+  EXPECT_EQ(ThePictureSettings().nameTemplate, "scope-{n:3}");
+
+  std::string err = testfiles::CaptureOutput(2, [] { Scan({"grabix", "-t", "a-{nr}"}); });
+  EXPECT_EQ(ThePictureSettings().nameTemplate, "scope-{n:3}");
+  EXPECT_NE(err.find("unknown field {nr}"), std::string::npos) << err;
+
+  // A folder that cannot be made is reported; auto-save stays on, so every
+  // picture then says it was not saved.
+  testfiles::WriteFile(temp.path() + "/file", "x");
+  err = testfiles::CaptureOutput(2, [] { Scan({"grabix", "-s", "file/sub"}); });
+  EXPECT_NE(err.find("cannot make the folder"), std::string::npos) << err;
+  EXPECT_TRUE(ThePictureSettings().autoSave);
+
+  wxSetWorkingDirectory(cwd);
+  ThePictureSettings() = before;
+}
+
 TEST(StartupOptions, HelpPrintsTheUsageAndStops) {
   StartupValues keep;
   g_themeFlag = 1;

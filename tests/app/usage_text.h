@@ -11,4 +11,7 @@ inline constexpr char kUsage[] =
     "-l      : language\n"
     "          0: system default, 1: english, 2: german\n"
     "-p port : serial port (com1 or a device path)\n"
-    "-r file : append every byte received to file (raw capture)\n";
+    "-r file : append every byte received to file (raw capture)\n"
+    "-s DIR  : save every picture into DIR as it arrives\n"
+    "-t TPL  : file name template, default trv-{date}-{time}-{n}\n"
+    "          fields: {n} {n:4} {date} {time} {w} {h} {b} {port}\n";

@@ -552,6 +552,48 @@ TEST(DumpReceiver, InvalidHeaderAllocatesNothing) {
   EXPECT_EQ(length, 0u);
 }
 
+// The caller's check sees the header as parsed (819 lines already made 820)
+// before the raster is allocated; a refusal allocates nothing, and the next
+// dump in the same stream is taken.
+TEST(DumpReceiver, AHeaderTheCheckRefusesAllocatesNothing) {
+  DumpReceiver r;
+  std::vector<DumpHeader> asked;
+  r.SetHeaderCheck([&](const DumpHeader& h) {
+    asked.push_back(h);
+    return h.width < 1000;
+  });
+  int32_t remaining = 0;
+  const std::string big = "@BMP\nx=8192\ny=819\nb=1\nDATA\n";
+  EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(big.data()), int32_t(big.size()), remaining),
+            DumpReceiver::kFrameError);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].width, 8192);
+  EXPECT_EQ(asked[0].height, 820);
+  EXPECT_EQ(asked[0].byteSize, 8192 * 820 / 8);
+  uint32_t length = 1;
+  EXPECT_EQ(r.GetData(length), nullptr);
+  EXPECT_EQ(length, 0u);
+
+  // The refused dump's data and trailer, then a dump the check takes.
+  r.Reset();
+  const std::string rest = "FFFF\n@END\n" + Frame("\nx=8\ny=8\nb=1\n", "A5A5A5A5A5A5A5A5");
+  std::vector<DumpReceiver::FeedResult> ends;
+  FeedDumpBlock(r, reinterpret_cast<const uint8_t*>(rest.data()), int32_t(rest.size()),
+                [&](DumpReceiver::FeedResult event, int32_t) {
+                  ends.push_back(event);
+                  if (event == DumpReceiver::kComplete) {
+                    uint32_t n = 0;
+                    const uint8_t* data = r.GetData(n);
+                    EXPECT_EQ(n, 8u);
+                    EXPECT_EQ(data ? data[7] : 0, 0xA5);
+                  }
+                  return true;
+                });
+  EXPECT_EQ(asked.size(), 2u);
+  ASSERT_FALSE(ends.empty());
+  EXPECT_EQ(ends.back(), DumpReceiver::kComplete);
+}
+
 // What FeedDumpBlock reported for one block, and how many bytes it examined.
 using Events = std::vector<std::pair<DumpReceiver::FeedResult, int32_t>>;
 

@@ -192,4 +192,50 @@ TEST_F(ImageFileWriter, PngPaletteWhereTheColoursFit) {
   }
 }
 
+// Text given to the writer reaches a PNG file as text chunks that PIL reads
+// (Latin-1 as tEXt, anything else as iTXt, keywords that PNG does not allow
+// left out), the pixels stay as they were, and other formats ignore it.
+TEST_F(ImageFileWriter, PngCarriesTextChunks) {
+  const ImageFileText text = {
+      {"Comment", "x=320\ny=240\nb=8"},
+      {"Creation Time", "2024-03-05T14:07:09Z"},
+      {"Source", "TRV instrument on /dev/ttyUSB0 \xc3\xa4"},  // Latin-1: tEXt
+      {"Title", "\xe2\x82\xac 5"},                              // the euro sign: iTXt
+      {"", "no keyword"},
+      {std::string(80, 'k'), "keyword too long"},
+  };
+  const std::string path = dir_ + "/t.png";
+  wxString error;
+  ASSERT_TRUE(WriteImageFile(picture_, path, &error, wxBITMAP_TYPE_PNG, ExistingImageFile::kUpdate,
+                             text))
+      << error;
+  const std::string script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "im = Image.open(sys.argv[1]); im.load()\n"
+      "print(repr(sorted(im.text.items())))\n"
+      "print(im.size, set(im.convert('RGB').getdata()))\n";
+  testfiles::WriteFile(dir_ + "/text.py", script);
+  std::string out;
+  const std::string cmd = testfiles::Python() + " " + Quote(dir_ + "/text.py") + " " + Quote(path);
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  EXPECT_EQ(out,
+            "[('Comment', 'x=320\\ny=240\\nb=8'), ('Creation Time', '2024-03-05T14:07:09Z'), "
+            "('Source', 'TRV instrument on /dev/ttyUSB0 \xc3\xa4'), ('Title', '\xe2\x82\xac 5')]\n"
+            "(6, 4) {(200, 10, 10)}\n");
+
+  const std::string bmp = dir_ + "/t.bmp";
+  ASSERT_TRUE(WriteImageFile(picture_, bmp, &error, wxBITMAP_TYPE_BMP, ExistingImageFile::kUpdate,
+                             text))
+      << error;
+  EXPECT_EQ(Identify(bmp), "BMP3 6 4");
+
+  // Not a PNG file: left as it is.
+  EXPECT_EQ(AddPngText("GIF89a", text), "GIF89a");
+}
+
 }  // namespace

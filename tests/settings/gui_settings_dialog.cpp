@@ -13,6 +13,7 @@
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "awx/awx_page_dialog.h"
 #include "awx/outbar.h"
@@ -22,6 +23,7 @@
 #include "settings/about_page.h"
 #include "awx/awx_text_block.h"
 #include "settings/connection_page.h"
+#include "settings/picture_page.h"
 #include "settings/settings_dialog.h"
 #include "tests/common/gui_test.h"
 #include "tests/common/test_files.h"
@@ -309,6 +311,104 @@ TEST_F(SettingsDialogTest, AdaptersAreListedWithWhatTheyAre) {
   SetPortDescriptionRoot("");
   EXPECT_TRUE(ok);
   EXPECT_EQ(settings.portName, adapter);
+}
+
+}  // namespace
+
+namespace {
+
+// The message OK shows for values that cannot be used.
+class RefusalMessage : public wxExpectModalBase<wxMessageDialog, RefusalMessage> {
+ public:
+  explicit RefusalMessage(bool* seen) : seen_(seen) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    EXPECT_EQ(dialog->GetMessage(), "unknown field {x}");
+    *seen_ = true;
+    return wxID_OK;
+  }
+
+ private:
+  bool* seen_;
+};
+
+// With the picture settings the dialog has a Pictures page after the
+// Connection page (before the About page), editable also while the port is
+// open; OK writes it back, Cancel leaves it alone, and the page names what
+// keeps its values from being used.
+TEST_F(SettingsDialogTest, PicturesPage) {
+  aboutPage_ = true;
+  const NameTemplateCheck check = [](const wxString& t) {
+    return t.Contains("{x}") ? wxString("unknown field {x}") : wxString();
+  };
+  PictureSettings pictures;
+  pictures.folder = "/tmp/pictures";
+  pictures.nameTemplate = "trv-{n}";
+  pictures.format = PictureFileFormat::kBmp;
+
+  for (const int answer : {wxID_CANCEL, wxID_OK}) {
+    SCOPED_TRACE(answer == wxID_OK ? "OK" : "Cancel");
+    ConnectionSettings settings{Pty(0), 115200, false};
+    PictureSettings edited = pictures;
+    bool result = false;
+    bool refusedOk = false;
+    wxTEST_DIALOG(
+        result = ShowSettingsDialog(frame_, settings, false, aboutPage_,
+                                    PortCandidates(wxEmptyString), &edited, check),
+        DriveSettings([&](awxPageDialog* dlg) -> int {
+          EXPECT_EQ(dlg->GetPageCount(), 3);
+          dlg->SelectPage("Pictures");
+          EXPECT_EQ(dlg->GetCurrentPage(), 1);
+          EXPECT_EQ(dlg->GetHeadlineControl()->GetLabel(), "Saving pictures");
+          auto* page = dynamic_cast<PicturePage*>(dlg->GetPage(1));
+          EXPECT_NE(page, nullptr);
+          if (!page) return wxID_CANCEL;
+          EXPECT_FALSE(dlg->GetPage(0)->IsThisEnabled());  // the port is open
+          EXPECT_TRUE(page->IsEnabled());
+          auto* autoSave = wxDynamicCast(page->FindWindow(ID_PICT_AUTOSAVE), wxCheckBox);
+          auto* folder = wxDynamicCast(page->FindWindow(ID_PICT_FOLDER), wxTextCtrl);
+          auto* nameTemplate = wxDynamicCast(page->FindWindow(ID_PICT_TEMPLATE), wxTextCtrl);
+          auto* format = wxDynamicCast(page->FindWindow(ID_PICT_FORMAT), wxChoice);
+          EXPECT_TRUE(page->FindWindow(ID_PICT_BROWSE) != nullptr);
+          EXPECT_FALSE(autoSave->GetValue());
+          EXPECT_EQ(folder->GetValue(), "/tmp/pictures");
+          EXPECT_EQ(nameTemplate->GetValue(), "trv-{n}");
+          EXPECT_EQ(format->GetSelection(), 1);
+          EXPECT_EQ(format->GetCount(), 3u);
+          EXPECT_TRUE(format->GetString(0).StartsWith("PNG"));
+          EXPECT_EQ(page->Problem(), "");
+
+          autoSave->SetValue(true);
+          folder->ChangeValue("");
+          EXPECT_TRUE(page->Problem().Contains("folder")) << page->Problem();
+          folder->ChangeValue("  /tmp/other ");
+          nameTemplate->ChangeValue("a-{x}");
+          EXPECT_EQ(page->Problem(), "unknown field {x}");
+          // OK now says why and ends nothing (a message box, no EndModal).
+          wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+          ok.SetEventObject(dlg->FindWindow(wxID_OK));
+          dlg->GetEventHandler()->ProcessEvent(ok);
+          EXPECT_TRUE(refusedOk);
+          nameTemplate->ChangeValue("scope-{n:4}");
+          EXPECT_EQ(page->Problem(), "");
+          format->SetSelection(2);
+          return answer;
+        }),
+        RefusalMessage(&refusedOk));
+    EXPECT_EQ(result, answer == wxID_OK);
+    if (answer == wxID_OK) {
+      EXPECT_TRUE(edited.autoSave);
+      EXPECT_EQ(edited.folder, "/tmp/other");
+      EXPECT_EQ(edited.nameTemplate, "scope-{n:4}");
+      EXPECT_EQ(edited.format, PictureFileFormat::kJpeg);
+    } else {
+      EXPECT_FALSE(edited.autoSave);
+      EXPECT_EQ(edited.folder, pictures.folder);
+      EXPECT_EQ(edited.nameTemplate, pictures.nameTemplate);
+      EXPECT_EQ(edited.format, pictures.format);
+    }
+  }
 }
 
 }  // namespace

@@ -226,6 +226,13 @@ TEST_F(Trvdecode, CapturesBecomeNumberedPicturesWithExactPixels) {
   ExpectPicture(pics[1].second, packedPic);
   ExpectPicture(pics[2].second, planesPic);
   ExpectPicture(pics[3].second, packed2Pic);
+
+  // Each PNG file keeps its dump's header as its comment.
+  const Result text = Shell(Python() + " -c " +
+                            Quote("import sys\nfrom PIL import Image\n"
+                                  "print(repr(Image.open(sys.argv[1]).text))") +
+                            " " + Quote(Path("out/dump-0003.png")));
+  EXPECT_EQ(text.out, "{'Comment': 'x=320\\ny=240\\nb=3'}\n") << text.err;
 }
 
 // --printable writes the pictures on white: a packed picture on its dark

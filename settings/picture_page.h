@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+
+#include "awx/awx_page_dialog.h"
+#include "settings/picture_settings.h"
+
+// Window ids of the Pictures page's controls.
+enum {
+  ID_PICT_HINT = 10100,       // awxTextBlock: what auto-save does
+  ID_PICT_AUTOSAVE = 10101,   // wxCheckBox: auto-save on or off
+  ID_PICT_FOLDER = 10102,     // wxTextCtrl: the folder
+  ID_PICT_BROWSE = 10103,     // wxButton: choose the folder
+  ID_PICT_TEMPLATE = 10104,   // wxTextCtrl: the file-name template
+  ID_PICT_FORMAT = 10105,     // wxChoice: PNG, BMP, JPEG
+  ID_PICT_FIELDS = 10106,     // wxStaticText: the template's fields
+};
+
+// What is wrong with a file-name template, in the user's words; empty when
+// nothing is.
+using NameTemplateCheck = std::function<wxString(const wxString& nameTemplate)>;
+
+// The "Pictures" page of the settings dialog: auto-save on or off, its
+// folder, the file-name template and the file format. Its controls are
+// found again by their ids.
+class PicturePage : public awxPage {
+ public:
+  // `check` judges templates when the user confirms (none: all are fine).
+  PicturePage(wxWindow* parent, wxWindowID id, NameTemplateCheck check,
+              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+
+  // Shows `settings` in the controls.
+  void SetSettings(const PictureSettings& settings);
+  // Writes the controls back into `settings`.
+  void GetSettings(PictureSettings& settings) const;
+
+  // What keeps the page's values from being used, in the user's words:
+  // auto-save without a folder, or a template the check refuses. Empty when
+  // they are fine.
+  wxString Problem() const;
+
+ private:
+  void OnBrowse(wxCommandEvent& event);
+
+  NameTemplateCheck check_;
+};
