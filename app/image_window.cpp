@@ -32,11 +32,13 @@ namespace {
 // The scroll bars of the picture need room of their own: given less (a page
 // not laid out yet, a very small frame), GTK cannot place them and complains
 // (Gtk-CRITICAL ... gtk_box_gadget_distribute ... GtkScrollbar). The picture
-// is hidden until its page is at least this large in both directions.
+// area is never made smaller than this in either direction; a smaller page
+// simply clips it.
 constexpr int kSmallestCanvasSide = 64;
 
-bool RoomForCanvas(const wxSize& client) {
-  return client.x >= kSmallestCanvasSide && client.y >= kSmallestCanvasSide;
+wxRect CanvasRect(const wxSize& client) {
+  return wxRect(0, 0, std::max(client.x, kSmallestCanvasSide),
+                std::max(client.y, kSmallestCanvasSide));
 }
 
 // A window without a font and colours of its own asks the theme for them
@@ -157,7 +159,7 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   }
 
   canvas_ = new PictureCanvas(this);
-  if (!RoomForCanvas(GetClientSize())) canvas_->Hide();
+  canvas_->SetSize(CanvasRect(GetClientSize()));
   canvas_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     // A fitted picture follows the window's size.
     if (fit_) ApplyZoom();
@@ -459,9 +461,7 @@ void ImageWindow::OnSize(wxSizeEvent&) {
   }
   // The event stops here, so the canvas is laid out by hand.
   if (canvas_) {
-    const bool room = RoomForCanvas(GetClientSize());
-    if (room) canvas_->SetSize(wxRect(wxPoint(0, 0), GetClientSize()));
-    if (canvas_->IsShown() != room) canvas_->Show(room);
+    canvas_->SetSize(CanvasRect(GetClientSize()));
   }
 }
 

@@ -199,9 +199,9 @@ TEST_F(ImageWindowTest, APictureLargerThanItsPageScrolls) {
   EXPECT_LT(corner.y, view.y);
 }
 
-// A page too small for the picture's scroll bars (here: a low frame) keeps
-// the picture hidden instead of squeezing the scroll bars, which GTK
-// complains about on standard error; with room again the picture shows.
+// A page too small for the picture's scroll bars (here: a low frame) clips
+// the picture area instead of squeezing the scroll bars, which GTK complains
+// about on standard error; with room again the area fills the page.
 TEST_F(ImageWindowTest, APageTooSmallForTheScrollBarsStaysQuiet) {
   parent->SetSize(wxSize(300, 80));
   guitest::Pump(100);
@@ -213,11 +213,12 @@ TEST_F(ImageWindowTest, APageTooSmallForTheScrollBarsStaysQuiet) {
   ASSERT_NE(w, nullptr);
   ASSERT_LT(w->GetClientSize().y, 64);
   EXPECT_EQ(errors.find("Gtk-CRITICAL"), std::string::npos) << errors;
-  EXPECT_FALSE(w->GetCanvas()->IsShown());
+  EXPECT_GE(w->GetCanvas()->GetSize().y, 64);
 
   parent->SetSize(wxSize(500, 400));
-  EXPECT_TRUE(guitest::WaitFor([&] { return w->GetCanvas()->IsShown(); }));
-  EXPECT_EQ(w->GetCanvas()->GetSize(), w->GetClientSize());
+  EXPECT_TRUE(guitest::WaitFor([&] {
+    return w->GetClientSize().y > 64 && w->GetCanvas()->GetSize() == w->GetClientSize();
+  }));
 }
 
 }  // namespace

@@ -536,7 +536,8 @@ TEST_F(PictureViewTest, PrintPreviewShowsThePage) {
 
 // A capture file with garbage, a broken frame and two dumps, with CR LF
 // line ends as a terminal log writes them: two pixel-exact windows, the
-// broken frame in the status line. Dropped on the frame it does the same; a
+// broken picture kept as far as it came (as on the line), the broken frame
+// in the status line. Dropped on the frame it does the same; a
 // file without any dump says so.
 TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
   const Dump a = testdump::RandomDump(40, 30, 8, 5);
@@ -557,13 +558,13 @@ TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
   const int32_t counter = MainFrame::GetImageCounter();
   frame->OpenCaptureFiles(wxArrayString(1, wxString::FromUTF8(path)));
   std::vector<ImageWindow*> windows = frame->GetImageWindows();
-  ASSERT_EQ(windows.size(), 2u);
+  ASSERT_EQ(windows.size(), 3u);
   EXPECT_TRUE(frametest::ShowsDump(windows[0], a, a.raster.size()));
-  EXPECT_TRUE(frametest::ShowsDump(windows[1], b, b.raster.size()));
+  EXPECT_EQ(windows[1]->GetBitmap().GetSize(), wxSize(a.width, a.height));
+  EXPECT_TRUE(frametest::ShowsDump(windows[2], b, b.raster.size()));
   EXPECT_EQ(windows[0]->GetTitle(), wxString::Format("%d unnamed", counter));
-  EXPECT_FALSE(windows[0]->IsReceiving());
-  EXPECT_FALSE(windows[1]->IsReceiving());
-  EXPECT_EQ(frametest::StatusLine(frame), "capture.log: 2 pictures, 1 broken frame");
+  for (ImageWindow* w : windows) EXPECT_FALSE(w->IsReceiving());
+  EXPECT_EQ(frametest::StatusLine(frame), "capture.log: 3 pictures, 1 broken frame");
   EXPECT_EQ(frametest::Gauge(frame), 0);
   EXPECT_EQ(frame->GetCurrentImage(), nullptr);
 
@@ -576,13 +577,13 @@ TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
   wxTEST_DIALOG(
       {
         EXPECT_TRUE(target->OnDropFiles(10, 10, dropped));
-        EXPECT_TRUE(guitest::WaitFor([&] { return frame->GetImageWindows().size() == 4; }));
+        EXPECT_TRUE(guitest::WaitFor([&] { return frame->GetImageWindows().size() == 6; }));
       },
       ExpectMessage("nothing.txt holds no screen dump.", wxID_OK));
   windows = frame->GetImageWindows();
-  ASSERT_EQ(windows.size(), 4u);
-  EXPECT_TRUE(frametest::ShowsDump(windows[2], a, a.raster.size()));
-  EXPECT_TRUE(frametest::ShowsDump(windows[3], b, b.raster.size()));
+  ASSERT_EQ(windows.size(), 6u);
+  EXPECT_TRUE(frametest::ShowsDump(windows[3], a, a.raster.size()));
+  EXPECT_TRUE(frametest::ShowsDump(windows[5], b, b.raster.size()));
 }
 
 // A picture dragged out of its window with the mouse arrives at a window
