@@ -339,11 +339,9 @@ TEST_F(PictureViewTest, AGrowingPictureAndScrollingKeepWorkingWhileZoomed) {
   EXPECT_TRUE(ShowsBlocks(shot, origin, d, 8));
 }
 
-// Printable colours: the screen shows the background white, Save As writes
-// the picture in printable colours at its own size whatever the zoom (read
-// back with PIL), and Copy puts the same on the clipboard; the window's own
-// picture keeps its colours and switching back shows them again.
-TEST_F(PictureViewTest, PrintableColoursShowAndSaveThePrintedColours) {
+// A 24 x 10 picture of background with every colour of the printable
+// colour table on row 4, from column 2 on.
+Dump PrintableTableDump() {
   Dump d;
   d.width = 24;
   d.height = 10;
@@ -351,6 +349,15 @@ TEST_F(PictureViewTest, PrintableColoursShowAndSaveThePrintedColours) {
   d.raster.assign(static_cast<size_t>(d.width) * d.height, 0x00);
   size_t i = static_cast<size_t>(d.width) * 4 + 2;
   for (const testcolours::PrintedColour& c : testcolours::kLayout8Printed) d.raster[i++] = c.v;
+  return d;
+}
+
+// Printable colours: the screen shows the background white, Save As writes
+// the picture in printable colours at its own size whatever the zoom (read
+// back with PIL), and Copy puts the same on the clipboard; the window's own
+// picture keeps its colours and switching back shows them again.
+TEST_F(PictureViewTest, PrintableColoursShowAndSaveThePrintedColours) {
+  const Dump d = PrintableTableDump();
   ImageWindow* w = frametest::AddPicture(frame, d);
   Settle();
   const int f = static_cast<int>(w->GetZoom());
@@ -591,13 +598,7 @@ TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
 // here), at its own size, read back with PIL; let go over the main frame it
 // opens nothing.
 TEST_F(PictureViewTest, DraggingAPictureOutGivesAPngFile) {
-  Dump d;
-  d.width = 24;
-  d.height = 10;
-  d.bitsPerPixel = 8;
-  d.raster.assign(static_cast<size_t>(d.width) * d.height, 0x00);
-  size_t i = static_cast<size_t>(d.width) * 4 + 2;
-  for (const testcolours::PrintedColour& c : testcolours::kLayout8Printed) d.raster[i++] = c.v;
+  const Dump d = PrintableTableDump();
   ImageWindow* w = frametest::AddPicture(frame, d, "5 unnamed");
   w->SetPrintable(true);
   frame->SetPosition(wxPoint(0, 0));
