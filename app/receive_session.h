@@ -58,6 +58,8 @@ class ReceiveSession {
   // Copies the received bytes into the current picture and draws them.
   // Returns how many raster bytes were received so far.
   uint32_t RefreshCurrentImage();
+  // Draws the bytes taken over since the last draw and moves the gauge.
+  void FlushPendingRender();
   // Forgets the current picture after its dump ended.
   void EndCurrentDump();
 
@@ -70,4 +72,6 @@ class ReceiveSession {
   // now); a dump gets at most one window.
   bool dumpHasWindow_ = false;
   bool inTick_ = false;
+  // Bytes were handed to the current picture but not drawn yet.
+  bool renderPending_ = false;
 };
