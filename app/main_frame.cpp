@@ -50,6 +50,14 @@ const wxSize kSmallestPicture(320, 240);
 // With no size given the frame opens room for a 640 x 480 picture.
 const wxSize kDefaultPicture(640, 480);
 
+// Marks `window` and its children, except the subtree of `except`, for
+// update-UI events in idle time.
+void AskForIdleUpdates(wxWindow* window, const wxWindow* except) {
+  if (!window || window == except) return;
+  window->SetExtraStyle(window->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
+  for (wxWindow* child : window->GetChildren()) AskForIdleUpdates(child, except);
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
@@ -180,6 +188,14 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   SetOwnFont(GetFont());
   SetOwnForegroundColour(GetForegroundColour());
   SetOwnBackgroundColour(GetBackgroundColour());
+
+  // Idle time sends update-UI events only to the windows that ask for them:
+  // the frame and its bars, not the pictures. A picture's event travels up
+  // to the frame, which looks for the active picture among all of them, so
+  // with many pictures open every idle pass cost the square of their number.
+  // Menus are brought up to date when they open, as before.
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+  AskForIdleUpdates(this, GetClientWindow());
 
   // The receive loop's heartbeat, last: everything it touches exists now.
   receiveTimer_ = new ReceiveTimer(this);
