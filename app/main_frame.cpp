@@ -327,6 +327,14 @@ void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
   UpdateCancelButton();
 }
 
+bool MainFrame::TryBefore(wxEvent& event) {
+  // The frame would offer the tick to the active picture first, and finding
+  // that one walks through every picture: with many pictures open, at 20
+  // ticks a second, that walk was most of what the idle program did.
+  if (event.GetId() == ID_RECEIVE_TICK) return wxFrame::TryBefore(event);
+  return wxMDIParentFrame::TryBefore(event);
+}
+
 void MainFrame::UpdateCancelButton() {
   // A picture whose drawing was stopped is not being received any more,
   // although its window stays until it is destroyed.

@@ -38,6 +38,8 @@ class MainFrame : public wxMDIParentFrame {
   bool IsPortOpen() const { return connection_->IsOpen(); }
 
   ReceiveStatusBar* GetReceiveStatusBar() const { return statusBar_; }
+  // The receive loop's heartbeat (owned by the frame).
+  ReceiveTimer* GetReceiveTimer() const { return receiveTimer_; }
   // The button bar above the picture area.
   awxToolbar* GetToolbar() const { return toolbar_; }
   // The window of the dump being received, or null.
@@ -68,6 +70,8 @@ class MainFrame : public wxMDIParentFrame {
   void OnCloseWindow(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnReceiveTick(wxUpdateUIEvent& event);
+  // The receive tick goes straight to the frame's own handlers.
+  bool TryBefore(wxEvent& event) override;
 
   // Opens the connection, pressing the plug and updating the status line, or
   // says why it could not.

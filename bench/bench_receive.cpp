@@ -334,13 +334,13 @@ BENCHMARK(BM_ReceiveSizeSweep)->Iterations(3)->Unit(benchmark::kMillisecond)->Us
 
 // N finished pictures open, as many receptions leave them (opened the way a
 // dump opens its window, filled, ended and saved), then: the idle program
-// for three spans of 2 s, and three 320 x 240 dumps received through the
+// for three spans of 5 s, and three 320 x 240 dumps received through the
 // port with all of them open.
 void BM_ManyWindows(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const testdump::Dump dump = testdump::RandomDump(320, 240, 8, 7);
   const std::string& wire = WireOf(320, 240);
-  Series idlePct, idleXPct, dumpMs;
+  Series idlePct, idleXPct, dumpMs, passesPerS;
   for (auto _ : state) {
     Receiving r;
     for (int i = 0; i < n; ++i) {
@@ -354,14 +354,24 @@ void BM_ManyWindows(benchmark::State& state) {
       image->Show();
     }
     RunLoopUntil([] { return false; }, 1000);
+    int idlePasses = 0;
+    r.frame->Bind(wxEVT_IDLE, [&idlePasses](wxIdleEvent& e) {
+      ++idlePasses;
+      e.Skip();
+    });
+    std::printf("  %d windows open; idle for 3 x 5 s\n", n);
+    std::fflush(stdout);
     for (int span = 0; span < 3; ++span) {
       const double x0 = XServerCpuMs();
       const double wall = benchdisplay::MonotonicMs();
       const double start = ThreadCpuMs();
-      RunLoopUntil([] { return false; }, 2000, 1000);
+      const int passes = idlePasses;
+      // One look at the end: the benchmark's own timer wakes the loop once.
+      RunLoopUntil([] { return false; }, 5000, 5000);
       const double elapsed = benchdisplay::MonotonicMs() - wall;
       idlePct.Add((ThreadCpuMs() - start) / elapsed * 100.0);
       idleXPct.Add((XServerCpuMs() - x0) / elapsed * 100.0);
+      passesPerS.Add((idlePasses - passes) / elapsed * 1000.0);
     }
     for (int d = 0; d < 3; ++d) {
       const double start = ThreadCpuMs();
@@ -375,9 +385,11 @@ void BM_ManyWindows(benchmark::State& state) {
   state.counters["idle_gui_pct"] = idlePct.Median();
   state.counters["idle_xserver_pct"] = idleXPct.Median();
   state.counters["dump_320x240_ms"] = dumpMs.Median();
-  std::printf("  %d windows: idle GUI thread %s %% of wall time, X server %s %%; "
-              "320x240 dump received with them open: %s ms GUI CPU (min / median / max)\n",
-              n, idlePct.Text(3).c_str(), idleXPct.Text(3).c_str(), dumpMs.Text(1).c_str());
+  std::printf("  %d windows: idle GUI thread %s %% of wall time, X server %s %%, idle passes "
+              "%s per s; 320x240 dump received with them open: %s ms GUI CPU "
+              "(min / median / max)\n",
+              n, idlePct.Text(3).c_str(), idleXPct.Text(3).c_str(), passesPerS.Text(1).c_str(),
+              dumpMs.Text(1).c_str());
 }
 BENCHMARK(BM_ManyWindows)->Arg(1)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
