@@ -25,7 +25,9 @@
 //                              speed through the same path, three passes;
 //                              prints GUI-thread CPU per dump and per raster
 //                              byte, the ratio of the largest to the smallest
-//                              per-byte figure within each pass, and the
+//                              per-byte figure within each pass (also beyond
+//                              the cost of a 16 x 16 dump, the fixed cost of
+//                              a picture window), and the
 //                              8192x8192 dump's CPU as a share of its line time
 //   BM_ManyWindows/N           N picture windows open: idle CPU (GUI thread and
 //                              X server, share of wall time) and the CPU per
@@ -284,12 +286,23 @@ void BM_ReceiveSizeSweep(benchmark::State& state) {
   static const int sizes[][2] = {{320, 240},   {640, 480},   {1024, 768},
                                  {2048, 2048}, {4096, 4096}, {8192, 8192}};
   constexpr int kSizes = sizeof sizes / sizeof sizes[0];
-  Series cpuMs[kSizes], nsPerByte[kSizes], xMs[kSizes];
-  Series ratio, largestPct;
+  Series cpuMs[kSizes], nsPerByte[kSizes], xMs[kSizes], marginalNs[kSizes];
+  Series ratio, marginalRatio, largestPct, fixedMs;
   Receiving r;
   for (auto& size : sizes) WireOf(size[0], size[1]);  // built before any clock runs
+  const std::string& tiny = WireOf(16, 16);
   for (auto _ : state) {
-    double lowest = 0, highest = 0;
+    // What a picture costs whatever its size (window, first paints): a
+    // 16 x 16 dump, received the same way.
+    const double fixedStart = ThreadCpuMs();
+    if (!r.ReceiveOne(tiny, tiny.size(), 0)) {
+      state.SkipWithError("a dump did not arrive");
+      return;
+    }
+    const double fixed = ThreadCpuMs() - fixedStart;
+    fixedMs.Add(fixed);
+    r.CloseAllPictures();
+    double lowest = 0, highest = 0, marginalLowest = 0, marginalHighest = 0;
     for (int i = 0; i < kSizes; ++i) {
       const std::string& wire = WireOf(sizes[i][0], sizes[i][1]);
       const double rasterBytes = static_cast<double>(sizes[i][0]) * sizes[i][1];
@@ -306,28 +319,38 @@ void BM_ReceiveSizeSweep(benchmark::State& state) {
       nsPerByte[i].Add(perByte);
       lowest = i == 0 ? perByte : std::min(lowest, perByte);
       highest = i == 0 ? perByte : std::max(highest, perByte);
+      const double marginal = (ms - fixed) * 1e6 / rasterBytes;
+      marginalNs[i].Add(marginal);
+      marginalLowest = i == 0 ? marginal : std::min(marginalLowest, marginal);
+      marginalHighest = i == 0 ? marginal : std::max(marginalHighest, marginal);
       if (i == kSizes - 1) largestPct.Add(ms / LineMsOf(wire.size()) * 100.0);
       state.PauseTiming();
       r.CloseAllPictures();
       state.ResumeTiming();
     }
     ratio.Add(highest / lowest);
+    if (marginalLowest > 0) marginalRatio.Add(marginalHighest / marginalLowest);
   }
   std::printf("\n  Size sweep, 8 bits per pixel, full speed, %zu passes (min / median / max):\n",
               ratio.values.size());
-  std::printf("  %-11s %-28s %-24s %s\n", "picture", "GUI CPU per dump [ms]",
-              "per raster byte [ns]", "X server [ms]");
+  std::printf("  %-11s %-28s %-24s %-24s %s\n", "picture", "GUI CPU per dump [ms]",
+              "per raster byte [ns]", "beyond 16x16 [ns/byte]", "X server [ms]");
+  std::printf("  %-11s %s\n", "16x16", fixedMs.Text(1).c_str());
   for (int i = 0; i < kSizes; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "%dx%d", sizes[i][0], sizes[i][1]);
-    std::printf("  %-11s %-28s %-24s %s\n", name, cpuMs[i].Text(1).c_str(),
-                nsPerByte[i].Text(2).c_str(), xMs[i].Text(0).c_str());
+    std::printf("  %-11s %-28s %-24s %-24s %s\n", name, cpuMs[i].Text(1).c_str(),
+                nsPerByte[i].Text(2).c_str(), marginalNs[i].Text(2).c_str(),
+                xMs[i].Text(0).c_str());
   }
   std::printf("  per-byte ratio largest/smallest within a pass: %s (goal: within 2)\n",
               ratio.Text(2).c_str());
+  std::printf("  the same beyond the 16x16 dump's cost (the window's fixed cost): %s\n",
+              marginalRatio.Text(2).c_str());
   std::printf("  8192x8192 dump's GUI CPU as share of its line time (%.0f s): %s %% (goal: < 2)\n\n",
               LineMsOf(WireOf(8192, 8192).size()) / 1000.0, largestPct.Text(3).c_str());
   state.counters["ratio_max_min"] = ratio.Median();
+  state.counters["ratio_beyond_fixed"] = marginalRatio.Median();
   state.counters["pct_8192"] = largestPct.Median();
 }
 BENCHMARK(BM_ReceiveSizeSweep)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
