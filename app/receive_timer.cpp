@@ -1,6 +1,5 @@
 #include "app/receive_timer.h"
 
-#include <chrono>
 #include <cstdint>
 
 #include <wx/event.h>
@@ -8,6 +7,7 @@
 #include <wx/timer.h>
 
 #include "app/command_ids.h"
+#include "app/image_window.h"
 #include "app/main_frame.h"
 #include "serial/serialport.h"
 
@@ -83,10 +83,14 @@ class DescriptorWatch : public wxEventLoopSourceHandler {
 };
 
 // Reads a timer descriptor's expiry count, so that it stops being readable.
-void Acknowledge(int fd) {
+// False when it had not expired: a timer set anew after the loop saw it
+// readable (by a tick handled first in the same pass) is not due.
+bool Acknowledge(int fd) {
   uint64_t expiries = 0;
-  while (read(fd, &expiries, sizeof expiries) < 0 && errno == EINTR) {
+  ssize_t n;
+  while ((n = read(fd, &expiries, sizeof expiries)) < 0 && errno == EINTR) {
   }
+  return n == static_cast<ssize_t>(sizeof expiries) && expiries > 0;
 }
 
 bool ArmTimerFd(int fd, int firstMs, int periodMs) {
@@ -121,6 +125,7 @@ struct ReceiveTimer::Impl {
   // Starts the descriptor heartbeat; false when the system or the toolkit
   // cannot (the plain timer takes over).
   bool StartBeat(int ms) {
+    periodMs_ = ms;
     if (beatFd_ < 0) beatFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (rearmFd_ < 0) rearmFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (beatFd_ < 0 || rearmFd_ < 0 || !ArmTimerFd(beatFd_, ms, ms)) return false;
@@ -132,47 +137,43 @@ struct ReceiveTimer::Impl {
   void StopBeat() {
     if (beatFd_ >= 0) ArmTimerFd(beatFd_, 0, 0);
     if (rearmFd_ >= 0) ArmTimerFd(rearmFd_, 0, 0);
-    rearmPending_ = false;
     beat_.Unwatch();
     rearm_.Unwatch();
     port_.Unwatch();
   }
 
   void OnBeat() {
-    Acknowledge(beatFd_);
-    SendTick(frame_);
-    FollowPort();
+    if (Acknowledge(beatFd_)) Tick();
   }
 
-  // Input (or a hang-up) on the port: one tick now, and no further wake-up
-  // from the port until kMinWakeGapMs after this one, so that a line
-  // delivering a few bytes at a time cannot run a tick per byte.
-  void OnPortInput() {
-    const auto woke = std::chrono::steady_clock::now();
-    port_.Unwatch();
-    SendTick(frame_);
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - woke)
-                           .count();
-    const int wait = kMinWakeGapMs - static_cast<int>(spent);
-    if (running_ && wait > 0 && ArmTimerFd(rearmFd_, wait, 0)) {
-      rearmPending_ = true;
-    } else {
-      FollowPort();
-    }
-  }
+  void OnPortInput() { Tick(); }
 
   void OnRearm() {
-    Acknowledge(rearmFd_);
-    rearmPending_ = false;
-    FollowPort();
+    if (Acknowledge(rearmFd_)) FollowPort();
   }
 
-  // Watches the port's descriptor while the port is open (a port opened or
-  // closed since the last look is noticed here, on the next beat at the
-  // latest).
+  // One tick, then the timing of the next one. The heartbeat comes a period
+  // after the last tick, whatever started it. Input on the port is listened
+  // for again only after a gap: a short one while no dump is under way or
+  // the dump is at its beginning or end (so that its first and last rows
+  // show at once), and a whole period in the middle of a dump, where a line
+  // handing on bytes every few milliseconds would otherwise run a tick and
+  // a repaint for each handful.
+  void Tick() {
+    port_.Unwatch();
+    SendTick(frame_);
+    if (!running_) return;
+    ArmTimerFd(beatFd_, periodMs_, periodMs_);
+    const ImageWindow* image = frame_ ? frame_->GetCurrentImage() : nullptr;
+    const int64_t filled = image ? image->GetFilled() : 0;
+    const bool edge = !image || filled < kEdgeBytes || image->GetCapacity() - filled < kEdgeBytes;
+    ArmTimerFd(rearmFd_, edge ? kMinWakeGapMs : periodMs_, 0);
+  }
+
+  // Watches the port's descriptor while the port is open and wake-ups on
+  // input are wanted (a port opened or closed since the last look is noticed
+  // here, a gap after the next tick at the latest).
   void FollowPort() {
-    if (rearmPending_) return;
     wxSerialPort* port = running_ && g_wakeOnInput && frame_ && frame_->IsPortOpen()
                              ? frame_->GetPort()
                              : nullptr;
@@ -184,9 +185,13 @@ struct ReceiveTimer::Impl {
       port_.Watch(fd);
   }
 
+  // What the line brings in a tenth of a second at 921600 baud: a dump with
+  // fewer bytes received, or fewer to come, is at its beginning or end.
+  static constexpr int64_t kEdgeBytes = 4608;
+
+  int periodMs_ = 50;
   int beatFd_ = -1;
   int rearmFd_ = -1;
-  bool rearmPending_ = false;
   DescriptorWatch beat_{[this] { OnBeat(); }};
   DescriptorWatch rearm_{[this] { OnRearm(); }};
   DescriptorWatch port_{[this] { OnPortInput(); }};

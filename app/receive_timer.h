@@ -9,11 +9,14 @@ class MainFrame;
 //
 // On Linux the heartbeat is a timer descriptor watched by the event loop,
 // and the open port's descriptor is watched as well: input that arrives
-// between two beats runs a tick at once (at most one such tick every
-// kMinWakeGapMs), so a picture reaches the screen soon after its bytes.
-// Neither wakes the toolkit's idle processing on its own, so a beat with
-// nothing to do costs no pass over every window. Elsewhere (Windows) the
-// heartbeat is a plain timer and ticks come from it alone.
+// while no dump is under way, or at a dump's beginning or end, runs a tick
+// at once (no sooner than kMinWakeGapMs after the previous tick), so a
+// picture's first and last rows reach the screen soon after their bytes. In
+// the middle of a dump ticks stay a period apart. The beat comes a period
+// after the last tick, whatever started it. Neither wakes the toolkit's idle
+// processing on its own, so a beat with nothing to do costs no pass over
+// every window. Elsewhere (Windows) the heartbeat is a plain timer and ticks
+// come from it alone.
 class ReceiveTimer {
  public:
   explicit ReceiveTimer(MainFrame* frame);
@@ -36,8 +39,8 @@ class ReceiveTimer {
   static void SetWakeOnInput(bool on);
   static bool GetWakeOnInput();
 
-  // The shortest time between two ticks that input started.
-  static constexpr int kMinWakeGapMs = 10;
+  // The shortest time from a tick to the next one that input starts.
+  static constexpr int kMinWakeGapMs = 4;
 
   struct Impl;
 

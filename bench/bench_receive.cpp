@@ -197,6 +197,24 @@ BENCHMARK(BM_ReceiveDumpAtLineRateHeartbeatOnly)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The same rate in small pieces, as a line whose driver hands on bytes every
+// few milliseconds does (461 bytes every 5 ms): input wakes the loop far more
+// often than the heartbeat would.
+void BM_ReceiveDumpTrickle(benchmark::State& state) {
+  MeasureReceive(state, "trickle, 461 B / 5 ms", 461, 5);
+}
+BENCHMARK(BM_ReceiveDumpTrickle)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReceiveDumpTrickleHeartbeatOnly(benchmark::State& state) {
+  ReceiveTimer::SetWakeOnInput(false);
+  MeasureReceive(state, "trickle, heartbeat only", 461, 5);
+  ReceiveTimer::SetWakeOnInput(true);
+}
+BENCHMARK(BM_ReceiveDumpTrickleHeartbeatOnly)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The dump written as fast as the pseudo-terminal takes it.
 void BM_ReceiveDumpFullSpeed(benchmark::State& state) { MeasureReceive(state, "full speed", Wire().size(), 0);
 }
