@@ -14,6 +14,12 @@
 //                 Xvfb this benchmark started; 10 ms clock ticks)
 //   total_pct     (gui_ms + xserver_ms) as a share of the line time
 // The other benchmarks:
+//   BM_ReceiveDumpAtLineRateHeartbeatOnly  the same with ticks from the 50 ms
+//                              heartbeat alone (input on the port not waking
+//                              the loop), as the program received before
+//   BM_ReceiveDumpTrickle(HeartbeatOnly)  the same rate in 461-byte pieces
+//                              every 5 ms, as a line whose driver hands on
+//                              bytes every few milliseconds delivers them
 //   BM_ReceiveDumpFullSpeed    the same dump written as fast as the pty takes it
 //   BM_IdleOpenPort            the open port with nothing arriving, for a line
 //                              time: what the heartbeat alone costs
