@@ -143,10 +143,10 @@ struct ReceiveTimer::Impl {
   }
 
   void OnBeat() {
-    if (Acknowledge(beatFd_)) Tick();
+    if (Acknowledge(beatFd_)) Tick(false);
   }
 
-  void OnPortInput() { Tick(); }
+  void OnPortInput() { Tick(true); }
 
   void OnRearm() {
     if (Acknowledge(rearmFd_)) FollowPort();
@@ -154,20 +154,28 @@ struct ReceiveTimer::Impl {
 
   // One tick, then the timing of the next one. The heartbeat comes a period
   // after the last tick, whatever started it. Input on the port is listened
-  // for again only after a gap: a short one while no dump is under way or
-  // the dump is at its beginning or end (so that its first and last rows
-  // show at once), and a whole period in the middle of a dump, where a line
-  // handing on bytes every few milliseconds would otherwise run a tick and
-  // a repaint for each handful.
-  void Tick() {
-    port_.Unwatch();
+  // for while no dump is under way or the dump is at its beginning or end,
+  // so that its first and last rows show at once; after a tick that input
+  // started, only kMinWakeGapMs later. In the middle of a dump ticks stay a
+  // period apart: a line handing on bytes every few milliseconds would
+  // otherwise run a tick and a repaint for each handful.
+  void Tick(bool fromInput) {
+    if (fromInput) port_.Unwatch();
     SendTick(frame_);
     if (!running_) return;
     ArmTimerFd(beatFd_, periodMs_, periodMs_);
     const ImageWindow* image = frame_ ? frame_->GetCurrentImage() : nullptr;
     const int64_t filled = image ? image->GetFilled() : 0;
     const bool edge = !image || filled < kEdgeBytes || image->GetCapacity() - filled < kEdgeBytes;
-    ArmTimerFd(rearmFd_, edge ? kMinWakeGapMs : periodMs_, 0);
+    if (edge && fromInput) {
+      ArmTimerFd(rearmFd_, kMinWakeGapMs, 0);
+      return;
+    }
+    ArmTimerFd(rearmFd_, 0, 0);
+    if (edge)
+      FollowPort();
+    else
+      port_.Unwatch();
   }
 
   // Watches the port's descriptor while the port is open and wake-ups on

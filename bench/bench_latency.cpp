@@ -116,13 +116,14 @@ Sample MeasureDump(Receiving& r, const testdump::Dump& dump, wxPoint origin, std
     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     for (size_t at = 0; at < wire.size(); at += kLineChunk) {
       const std::string chunk = wire.substr(at, kLineChunk);
+      // Both times are taken as the write begins, which counts the write
+      // itself in the latency (a write may block until the program read).
       const bool hasFirst = at <= firstData && firstData < at + chunk.size();
-      if (hasFirst) firstSent = MonotonicMs();
-      if (!r.pty.Write(chunk)) break;
-      if (at + kLineChunk >= wire.size()) {
-        lastSent = MonotonicMs();
-        break;
-      }
+      const bool isLast = at + kLineChunk >= wire.size();
+      const double now = MonotonicMs();
+      if (hasFirst) firstSent = now;
+      if (isLast) lastSent = now;
+      if (!r.pty.Write(chunk) || isLast) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(kChunkPauseMs));
     }
     writerDone = true;
@@ -185,6 +186,8 @@ void BM_LineToScreenLatency(benchmark::State& state) {
           !images.empty() &&
           images.back()->GetCanvas()->ClientToScreen(wxPoint(0, 0)) == origin;
       if (s.firstMs < 0 || s.lastMs < 0 || !samePlace) {
+        std::printf("  dump %d not measured:%s%s%s\n", i, s.firstMs < 0 ? " first row" : "",
+                    s.lastMs < 0 ? " last row" : "", samePlace ? "" : " window moved");
         ++lost;
       } else {
         first.Add(s.firstMs);
