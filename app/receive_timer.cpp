@@ -137,6 +137,7 @@ struct ReceiveTimer::Impl {
   void StopBeat() {
     if (beatFd_ >= 0) ArmTimerFd(beatFd_, 0, 0);
     if (rearmFd_ >= 0) ArmTimerFd(rearmFd_, 0, 0);
+    rearmArmed_ = false;
     beat_.Unwatch();
     rearm_.Unwatch();
     port_.Unwatch();
@@ -149,7 +150,9 @@ struct ReceiveTimer::Impl {
   void OnPortInput() { Tick(true); }
 
   void OnRearm() {
-    if (Acknowledge(rearmFd_)) FollowPort();
+    if (!Acknowledge(rearmFd_)) return;
+    rearmArmed_ = false;
+    FollowPort();
   }
 
   // One tick, then the timing of the next one. The heartbeat comes a period
@@ -163,15 +166,18 @@ struct ReceiveTimer::Impl {
     if (fromInput) port_.Unwatch();
     SendTick(frame_);
     if (!running_) return;
-    ArmTimerFd(beatFd_, periodMs_, periodMs_);
+    // A beat's own timer goes on by itself; a tick that input started puts
+    // the next beat a period after it.
+    if (fromInput) ArmTimerFd(beatFd_, periodMs_, periodMs_);
     const ImageWindow* image = frame_ ? frame_->GetCurrentImage() : nullptr;
     const int64_t filled = image ? image->GetFilled() : 0;
     const bool edge = !image || filled < kEdgeBytes || image->GetCapacity() - filled < kEdgeBytes;
     if (edge && fromInput) {
-      ArmTimerFd(rearmFd_, kMinWakeGapMs, 0);
+      rearmArmed_ = ArmTimerFd(rearmFd_, kMinWakeGapMs, 0);
       return;
     }
-    ArmTimerFd(rearmFd_, 0, 0);
+    if (rearmArmed_) ArmTimerFd(rearmFd_, 0, 0);
+    rearmArmed_ = false;
     if (edge)
       FollowPort();
     else
@@ -200,6 +206,7 @@ struct ReceiveTimer::Impl {
   int periodMs_ = 50;
   int beatFd_ = -1;
   int rearmFd_ = -1;
+  bool rearmArmed_ = false;
   DescriptorWatch beat_{[this] { OnBeat(); }};
   DescriptorWatch rearm_{[this] { OnRearm(); }};
   DescriptorWatch port_{[this] { OnPortInput(); }};
