@@ -153,6 +153,14 @@ wxString TemplateProblem(const wxString& nameTemplate) {
                           wxString::FromUTF8(unknown.c_str()));
 }
 
+// Marks `window` and its children, except the subtree of `except`, for
+// update-UI events in idle time.
+void AskForIdleUpdates(wxWindow* window, const wxWindow* except) {
+  if (!window || window == except) return;
+  window->SetExtraStyle(window->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
+  for (wxWindow* child : window->GetChildren()) AskForIdleUpdates(child, except);
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
@@ -338,6 +346,13 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   // pictures.
   SetDropTarget(new CaptureDropTarget(this));
   if (wxMDIClientWindowBase* client = GetClientWindow()) client->SetDropTarget(new CaptureDropTarget(this));
+  // Idle time sends update-UI events only to the windows that ask for them:
+  // the frame and its bars, not the pictures. A picture's event travels up
+  // to the frame, which looks for the active picture among all of them, so
+  // with many pictures open every idle pass cost the square of their number.
+  // Menus are brought up to date when they open, as before.
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+  AskForIdleUpdates(this, GetClientWindow());
 
   // The receive loop's heartbeat, last: everything it touches exists now.
   receiveTimer_ = new ReceiveTimer(this);
@@ -590,6 +605,14 @@ void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
   UpdateCancelButton();
   // The picture in front changes without telling the frame.
   UpdateZoomField();
+}
+
+bool MainFrame::TryBefore(wxEvent& event) {
+  // The frame would offer the tick to the active picture first, and finding
+  // that one walks through every picture: with many pictures open, at 20
+  // ticks a second, that walk was most of what the idle program did.
+  if (event.GetId() == ID_RECEIVE_TICK) return wxFrame::TryBefore(event);
+  return wxMDIParentFrame::TryBefore(event);
 }
 
 void MainFrame::UpdateCancelButton() {

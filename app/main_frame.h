@@ -56,6 +56,8 @@ class MainFrame : public wxMDIParentFrame {
   ReceiveStatusBar* GetReceiveStatusBar() const { return statusBar_; }
   // The raw capture (open while the port is and the settings ask for it).
   const RawCapture& GetCapture() const { return capture_; }
+  // The receive loop's heartbeat (owned by the frame).
+  ReceiveTimer* GetReceiveTimer() const { return receiveTimer_; }
   // The button bar above the picture area.
   awxToolbar* GetToolbar() const { return toolbar_; }
   // The window of the dump being received, or null.
@@ -120,6 +122,8 @@ class MainFrame : public wxMDIParentFrame {
   // Writes `text` into the status line for a while; then the connection
   // line comes back.
   void ShowStatusMessage(const wxString& text);
+  // The receive tick goes straight to the frame's own handlers.
+  bool TryBefore(wxEvent& event) override;
 
   // Opens the connection, pressing the plug and updating the status line, or
   // says why it could not.

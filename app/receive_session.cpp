@@ -68,6 +68,9 @@ ReceiveSession::TickResult ReceiveSession::Tick(wxSerialPort& port) {
     if (sink_) sink_(block, n);
     FeedBlock(block, n);
   }
+  // The blocks of one tick are drawn and counted on the gauge once, after
+  // the last of them: one repaint request per tick however many blocks came.
+  FlushPendingRender();
   inTick_ = false;
   return result;
 }
@@ -78,11 +81,13 @@ void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count) {
       case DumpReceiver::kInData: {
         if (!dumpHasWindow_) CreateImageForDump();
         if (!cancelled_ && currentImage_) {
-          const uint32_t length = RefreshCurrentImage();
-          const int32_t byteSize = receiver_.header.byteSize;
-          const uint64_t share =
-              byteSize > 0 ? uint64_t{length} * 100u / static_cast<uint64_t>(byteSize) : 100u;
-          statusBar_->SetGaugeValue(static_cast<int>(std::min<uint64_t>(share, 100u)));
+          // Within a tick only the bytes are taken over; the tick draws them
+          // when it has read all there was.
+          uint32_t length = 0;
+          const uint8_t* data = receiver_.GetData(length);
+          currentImage_->SetData(data, length);
+          renderPending_ = true;
+          if (!inTick_) FlushPendingRender();
         }
         break;
       }
@@ -144,6 +149,19 @@ void ReceiveSession::CreateImageForDump() {
   ++windowsOpened_;
 }
 
+void ReceiveSession::FlushPendingRender() {
+  if (!renderPending_) return;
+  renderPending_ = false;
+  if (cancelled_ || !currentImage_) return;
+  currentImage_->Render();
+  uint32_t length = 0;
+  receiver_.GetData(length);
+  const int32_t byteSize = receiver_.header.byteSize;
+  const uint64_t share =
+      byteSize > 0 ? uint64_t{length} * 100u / static_cast<uint64_t>(byteSize) : 100u;
+  statusBar_->SetGaugeValue(static_cast<int>(std::min<uint64_t>(share, 100u)));
+}
+
 uint32_t ReceiveSession::RefreshCurrentImage() {
   uint32_t length = 0;
   const uint8_t* data = receiver_.GetData(length);
@@ -153,6 +171,9 @@ uint32_t ReceiveSession::RefreshCurrentImage() {
 }
 
 void ReceiveSession::EndCurrentDump() {
+  // Bytes taken over but not drawn yet belong to the picture as it stays.
+  if (renderPending_ && !cancelled_ && currentImage_) currentImage_->Render();
+  renderPending_ = false;
   if (currentImage_) currentImage_->EndOfData();
   currentImage_ = nullptr;
   dumpHasWindow_ = false;

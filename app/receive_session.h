@@ -82,6 +82,8 @@ class ReceiveSession {
   // Copies the received bytes into the current picture and draws them.
   // Returns how many raster bytes were received so far.
   uint32_t RefreshCurrentImage();
+  // Draws the bytes taken over since the last draw and moves the gauge.
+  void FlushPendingRender();
   // Forgets the current picture after its dump ended.
   void EndCurrentDump();
   // Takes the memory for the dump whose header `header` is, or refuses it.
@@ -108,4 +110,6 @@ class ReceiveSession {
   bool refused_ = false;
   uint64_t refusedCost_ = 0;
   std::function<void(ImageWindow*)> onPictureComplete_;
+  // Bytes were handed to the current picture but not drawn yet.
+  bool renderPending_ = false;
 };

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/gauge.h>
 #include <wx/intl.h>
 
 wxBEGIN_EVENT_TABLE(ReceiveStatusBar, wxStatusBar)
   EVT_SIZE(ReceiveStatusBar::OnSize)
+  EVT_PAINT(ReceiveStatusBar::OnPaint)
   EVT_ERASE_BACKGROUND(ReceiveStatusBar::OnEraseBackground)
   EVT_BUTTON(wxID_CANCEL, ReceiveStatusBar::OnCancel)
 wxEND_EVENT_TABLE()
@@ -65,6 +67,21 @@ void ReceiveStatusBar::OnSize(wxSizeEvent& event) {
   PlaceControls();
 #endif
   event.Skip();
+}
+
+void ReceiveStatusBar::OnPaint(wxPaintEvent& event) {
+#ifndef __WXMSW__
+  // A moving gauge damages only its own rectangle, yet the bar's own paint
+  // measures and draws the text of every field again, which costs more than
+  // the gauge itself. Where all the damage lies under the gauge, the gauge
+  // draws over it and the bar has nothing to show.
+  const wxRect damaged = GetUpdateRegion().GetBox();
+  if (gauge && !damaged.IsEmpty() && gauge->GetRect().Contains(damaged)) {
+    wxPaintDC dc(this);
+    return;
+  }
+#endif
+  event.Skip();  // the bar paints its fields
 }
 
 void ReceiveStatusBar::OnEraseBackground(wxEraseEvent& event) {

@@ -25,6 +25,7 @@ class ReceiveStatusBar : public wxStatusBar {
   void PlaceControls();
 
   void OnSize(wxSizeEvent& event);
+  void OnPaint(wxPaintEvent& event);
   void OnEraseBackground(wxEraseEvent& event);
   void OnCancel(wxCommandEvent& event);
 

@@ -1,6 +1,9 @@
 // Parser + decoder throughput on the hot path of reception: a 640 x 480 dump
 // with 8 bits per pixel, fed in 1024-byte blocks as the receive loop reads
-// them, with the decoder catching up after every block.
+// them, with the decoder catching up after every block. Like the picture
+// window, the loop keeps a copy of the received bytes that grows by each
+// block's new bytes only and decodes from that copy; the window's own code
+// (and drawing) is not linked here, bench_receive measures the whole path.
 //
 // Figures: bytes_per_second (wire bytes, hex text included) and
 // x_line_rate, the ratio to the line rate of 921600 baud (92160 bytes/s);
@@ -12,8 +15,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dump/dump_receiver.h"
 #include "dump/raster_decoder.h"
@@ -34,8 +39,10 @@ void BM_ReceiveAndDecode640x480x8(benchmark::State& state) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(dump.data());
   const int32_t size = static_cast<int32_t>(dump.size());
   DumpReceiver receiver;
+  std::vector<uint8_t> copy;
   for (auto _ : state) {
     std::unique_ptr<RasterDecoder> decoder;
+    uint32_t copied = 0;
     DumpReceiver::FeedResult code = DumpReceiver::kOutsideData;
     for (int32_t pos = 0; pos < size; pos += kBlock) {
       int32_t remaining = 0;
@@ -44,10 +51,15 @@ void BM_ReceiveAndDecode640x480x8(benchmark::State& state) {
         if (!decoder) {
           decoder = std::make_unique<RasterDecoder>(
               receiver.header.width, receiver.header.height, receiver.header.bitsPerPixel);
+          copy.assign(static_cast<size_t>(receiver.header.byteSize), 0);
+          copied = 0;
         }
         uint32_t length = 0;
         const uint8_t* data = receiver.GetData(length);
-        benchmark::DoNotOptimize(decoder->Decode(data, length));
+        length = std::min<uint32_t>(length, static_cast<uint32_t>(copy.size()));
+        if (length > copied) std::memcpy(copy.data() + copied, data + copied, length - copied);
+        copied = length;
+        benchmark::DoNotOptimize(decoder->Decode(copy.data(), length));
       }
     }
     if (code != DumpReceiver::kComplete || !decoder || decoder->Row() != 480) {

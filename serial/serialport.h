@@ -221,6 +221,11 @@ class wxSerialPort : public SerialPortBase {
   // 0 or less waits without limit.
   void SetWriteStallTimeout(long ms) { writeStallMs = ms; }
   long GetWriteStallTimeout() const { return writeStallMs; }
+#ifndef _WIN32
+  // The open device's file descriptor (-1 while closed), for an event loop to
+  // watch for input; reading and writing still go through Read and Write.
+  int GetDescriptor() const { return fd; }
+#endif
 
   // The device path a port name stands for. POSIX: "com1" ... "com9" give
   // "/dev/ttyS0" ... "/dev/ttyS8". Windows: "comN" and "\\.\comN" (any

@@ -22,6 +22,7 @@
 #include <wx/weakref.h>
 
 #include "app/command_ids.h"
+#include "app/receive_timer.h"
 #include "serial/serialport.h"
 #include "tests/app/frame_test_support.h"
 #include "tests/common/test_files.h"
@@ -661,6 +662,45 @@ TEST(OpenFailureReasons, EachFailureHasItsReason) {
   SerialOpenRefusal console;
   console.reason = SerialOpenRefusal::kConsole;
   EXPECT_TRUE(DescribeOpenFailure(EBUSY, console).StartsWith("The device is the system console"));
+}
+
+// Input on the port is taken in when it arrives, not only on the heartbeat:
+// with the next beat an hour away a dump still arrives whole, also on a port
+// closed and opened again. With wake-ups on input turned off nothing is read
+// until a beat comes, and the beat alone still receives everything.
+TEST_F(ReceiveTest, InputOnThePortRunsTheLoopBetweenBeats) {
+#ifdef __WXMSW__
+  GTEST_SKIP() << "ticks come from the heartbeat alone on Windows";
+#else
+  constexpr int kHour = 3600 * 1000;
+  Connect();
+  ASSERT_TRUE(frame->GetReceiveTimer()->Start(kHour));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first connection" : "opened again");
+    const Dump d = testdump::RandomDump(40, 30, 8, 40u + round);
+    const size_t before = WindowCount();
+    ASSERT_TRUE(pty.Write(d.Encode()));
+    ASSERT_TRUE(WaitComplete(before + 1));
+    EXPECT_TRUE(ShowsDump(Newest(), d, d.raster.size()));
+    Command(frame, ID_CLOSE_PORT);
+    Connect();
+    ASSERT_TRUE(frame->GetReceiveTimer()->Start(kHour));
+  }
+
+  ReceiveTimer::SetWakeOnInput(false);
+  ASSERT_TRUE(frame->GetReceiveTimer()->Start(kHour));
+  const Dump d = testdump::RandomDump(40, 30, 8, 50);
+  const size_t before = WindowCount();
+  ASSERT_TRUE(pty.Write(d.Encode()));
+  guitest::Pump(300);
+  EXPECT_EQ(WindowCount(), before);
+  EXPECT_GT(pty.Pending(), 0);
+  ASSERT_TRUE(frame->GetReceiveTimer()->Start(50));
+  const bool complete = WaitComplete(before + 1);
+  ReceiveTimer::SetWakeOnInput(true);
+  ASSERT_TRUE(complete);
+  EXPECT_TRUE(ShowsDump(Newest(), d, d.raster.size()));
+#endif
 }
 
 }  // namespace

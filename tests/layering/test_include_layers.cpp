@@ -30,7 +30,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"app", {"app", "settings", "awx", "imagefile", "dump", "serial", "resources"}},
     {"tools", {"tools", "dump", "serial", "imagefile"}},
     {"fuzz", {"dump"}},
-    {"bench", {"app", "settings", "awx", "imagefile", "dump", "serial", "resources", "tests"}},
+    {"bench", {"bench", "app", "settings", "awx", "imagefile", "dump", "serial", "resources", "tests"}},
 };
 
 // Folders whose code must build without the toolkit.

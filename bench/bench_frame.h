@@ -1,0 +1,92 @@
+#pragma once
+
+// The program's main frame receiving from a pseudo-terminal, for the
+// benchmarks that run the real receive path: the instrument writes on the
+// master side, the frame's receive loop reads the slave as its port.
+
+#include <functional>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
+
+#include "app/app_state.h"
+#include "app/command_ids.h"
+#include "app/image_window.h"
+#include "app/main_frame.h"
+#include "tests/app/receive_test_support.h"
+
+namespace benchframe {
+
+// Ends an event loop once `done` holds or the time is up, looking every
+// `checkMs`.
+class LoopExit : public wxTimer {
+ public:
+  LoopExit(std::function<bool()> done, wxEventLoopBase* loop, wxLongLong deadline)
+      : done_(std::move(done)), loop_(loop), deadline_(deadline) {}
+  void Notify() override {
+    if (done_() || wxGetLocalTimeMillis() > deadline_) loop_->Exit();
+  }
+
+ private:
+  std::function<bool()> done_;
+  wxEventLoopBase* loop_;
+  wxLongLong deadline_;
+};
+
+// Runs the toolkit's event loop (which sleeps while there is nothing to do)
+// until `done` holds or the time is up. The check is a timer of its own,
+// which wakes the loop every `checkMs`: keep it long where idle cost is
+// measured.
+inline bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs, int checkMs = 250) {
+  wxGUIEventLoop loop;
+  LoopExit check(done, &loop, wxGetLocalTimeMillis() + timeoutMs);
+  check.Start(checkMs);
+  loop.Run();
+  check.Stop();
+  return done();
+}
+
+struct Receiving {
+  testdump::PtyInstrument pty;
+  MainFrame* frame = nullptr;
+
+  Receiving() {
+    TheConnectionSettings().portName = wxString::FromUTF8(pty.Path());
+    frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
+    frame->Show();
+    RunLoopUntil([] { return false; }, 100);
+    wxCommandEvent open(wxEVT_MENU, ID_OPEN_PORT);
+    frame->GetEventHandler()->ProcessEvent(open);
+  }
+  ~Receiving() {
+    CloseAllPictures();
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+  }
+  Receiving(const Receiving&) = delete;
+  Receiving& operator=(const Receiving&) = delete;
+
+  void CloseAllPictures() {
+    for (ImageWindow* w : frame->GetImageWindows()) w->Destroy();
+    wxTheApp->ProcessIdle();
+  }
+
+  // Sends one dump (in `chunk`-byte writes, `pauseMs` apart; 0 for full
+  // speed) and runs the event loop until its window holds the whole picture.
+  bool ReceiveOne(const std::string& wire, size_t chunk, int pauseMs) {
+    const size_t before = frame->GetImageWindows().size();
+    pty.WriteAsync(wire, chunk, pauseMs);
+    const bool ok = RunLoopUntil(
+        [&] {
+          return pty.AsyncDone() && pty.Pending() == 0 && !frame->GetCurrentImage() &&
+                 frame->GetImageWindows().size() == before + 1;
+        },
+        600000);
+    pty.Join();
+    return ok && frame->IsPortOpen();
+  }
+};
+
+}  // namespace benchframe
