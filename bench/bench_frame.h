@@ -4,17 +4,23 @@
 // benchmarks that run the real receive path: the instrument writes on the
 // master side, the frame's receive loop reads the slave as its port.
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/log.h>
 #include <wx/timer.h>
 
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/image_window.h"
 #include "app/main_frame.h"
+#include "bench/bench_display.h"
 #include "tests/app/receive_test_support.h"
 
 namespace benchframe {
@@ -88,5 +94,30 @@ struct Receiving {
     return ok && frame->IsPortOpen();
   }
 };
+
+// The main() of a benchmark with real windows: the toolkit on `xserver`'s
+// display, the benchmarks chosen on the command line, and a clean end.
+inline int RunWindowBenchmarks(const char* name, benchdisplay::OwnXServer& xserver, int argc,
+                               char** argv) {
+  wxApp::SetInstance(new wxApp());
+  int wxArgc = 1;
+  char* wxArgv[] = {argv[0], nullptr};
+  if (!wxEntryStart(wxArgc, wxArgv)) {
+    std::fprintf(stderr, "%s could not open the display %s\n", name, xserver.Display().c_str());
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  delete wxLog::SetActiveTarget(new wxLogStderr());
+  wxInitAllImageHandlers();
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  for (wxWindow* w : wxTopLevelWindows) w->Destroy();
+  wxTheApp->ProcessIdle();
+  wxEntryCleanup();
+  return 0;
+}
 
 }  // namespace benchframe

@@ -21,6 +21,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -49,16 +50,33 @@ constexpr int kHeight = 240;
 constexpr size_t kLineChunk = 4608;  // bytes per 50 ms at 921600 baud
 constexpr int kChunkPauseMs = 50;
 
-// One row of the picture as it must look on the screen.
+// Where a picture window shows its picture on the screen: the top-left
+// corner and the whole zoom factor (a new window fits its picture in).
+struct Placement {
+  wxPoint origin;
+  int step = 1;
+  bool operator==(const Placement& o) const { return origin == o.origin && step == o.step; }
+};
+
+Placement PlacementOf(ImageWindow* image) {
+  Placement p;
+  p.origin = image->GetCanvas()->ClientToScreen(image->GetPictureRect().GetPosition());
+  p.step = std::max(1, static_cast<int>(image->GetZoom()));
+  return p;
+}
+
+// One row of the picture as it must look on the screen: a strip of
+// `pixels.size()` blocks `step` wide, read in the middle of each block.
 struct RowProbe {
-  int x = 0, y = 0;
+  int x = 0, y = 0, step = 1;
   std::vector<unsigned long> pixels;
 };
 
-RowProbe ProbeFor(const testdump::Dump& dump, int row, wxPoint origin) {
+RowProbe ProbeFor(const testdump::Dump& dump, int row, const Placement& at) {
   RowProbe probe;
-  probe.x = origin.x;
-  probe.y = origin.y + row;
+  probe.x = at.origin.x;
+  probe.y = at.origin.y + row * at.step + at.step / 2;
+  probe.step = at.step;
   for (int x = 0; x < dump.width; ++x) {
     const testcolours::Colour c = testdump::ExpectedPixel(dump, x, row, dump.raster.size());
     probe.pixels.push_back((static_cast<unsigned long>(c.r) << 16) | (c.g << 8) | c.b);
@@ -78,12 +96,15 @@ class ScreenReader {
   bool Ok() const { return display_ != nullptr; }
 
   bool Shows(const RowProbe& probe) {
-    XImage* image = XGetImage(display_, root_, probe.x, probe.y,
-                              static_cast<unsigned>(probe.pixels.size()), 1, AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display_, root_, probe.x, probe.y,
+                  static_cast<unsigned>(probe.pixels.size() * probe.step), 1, AllPlanes, ZPixmap);
     if (!image) return false;
     bool same = true;
-    for (size_t i = 0; same && i < probe.pixels.size(); ++i)
-      same = (XGetPixel(image, static_cast<int>(i), 0) & 0xFFFFFF) == probe.pixels[i];
+    for (size_t i = 0; same && i < probe.pixels.size(); ++i) {
+      const int x = static_cast<int>(i) * probe.step + probe.step / 2;
+      same = (XGetPixel(image, x, 0) & 0xFFFFFF) == probe.pixels[i];
+    }
     XDestroyImage(image);
     return same;
   }
@@ -100,11 +121,12 @@ struct Sample {
 
 // Sends one dump paced like the line and watches its first and last row
 // appear. The GUI thread runs the event loop meanwhile.
-Sample MeasureDump(Receiving& r, const testdump::Dump& dump, wxPoint origin, std::mt19937& random) {
+Sample MeasureDump(Receiving& r, const testdump::Dump& dump, const Placement& at,
+                   std::mt19937& random) {
   const std::string wire = dump.Encode();
   const size_t firstData = dump.Header().size();
-  const RowProbe firstRow = ProbeFor(dump, 0, origin);
-  const RowProbe lastRow = ProbeFor(dump, dump.height - 1, origin);
+  const RowProbe firstRow = ProbeFor(dump, 0, at);
+  const RowProbe lastRow = ProbeFor(dump, dump.height - 1, at);
   const int pauseMs = std::uniform_int_distribution<int>(0, 49)(random);
 
   std::atomic<double> firstSent{-1}, lastSent{-1};
@@ -173,18 +195,15 @@ void BM_LineToScreenLatency(benchmark::State& state) {
       state.SkipWithError("the first dump did not arrive");
       break;
     }
-    const wxPoint origin =
-        r.frame->GetImageWindows().back()->GetCanvas()->ClientToScreen(wxPoint(0, 0));
+    const Placement at = PlacementOf(r.frame->GetImageWindows().back());
     r.CloseAllPictures();
     std::mt19937 random(99);
     for (int i = 0; i < dumps; ++i) {
       RunLoopUntil([] { return false; }, 200);  // the closed picture leaves the screen
       const testdump::Dump dump = testdump::RandomDump(kWidth, kHeight, 8, 100 + i);
-      const Sample s = MeasureDump(r, dump, origin, random);
+      const Sample s = MeasureDump(r, dump, at, random);
       const auto images = r.frame->GetImageWindows();
-      const bool samePlace =
-          !images.empty() &&
-          images.back()->GetCanvas()->ClientToScreen(wxPoint(0, 0)) == origin;
+      const bool samePlace = !images.empty() && PlacementOf(images.back()) == at;
       if (s.firstMs < 0 || s.lastMs < 0 || !samePlace) {
         std::printf("  dump %d not measured:%s%s%s\n", i, s.firstMs < 0 ? " first row" : "",
                     s.lastMs < 0 ? " last row" : "", samePlace ? "" : " window moved");
@@ -223,23 +242,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_latency could not start Xvfb\n");
     return 1;
   }
-  wxApp::SetInstance(new wxApp());
-  int wxArgc = 1;
-  char* wxArgv[] = {argv[0], nullptr};
-  if (!wxEntryStart(wxArgc, wxArgv)) {
-    std::fprintf(stderr, "bench_latency could not open the display %s\n", xserver.Display().c_str());
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  delete wxLog::SetActiveTarget(new wxLogStderr());
-  wxInitAllImageHandlers();
-
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  for (wxWindow* w : wxTopLevelWindows) w->Destroy();
-  wxTheApp->ProcessIdle();
-  wxEntryCleanup();
-  return 0;
+  return benchframe::RunWindowBenchmarks("bench_latency", xserver, argc, argv);
 }

@@ -451,24 +451,7 @@ int main(int argc, char** argv) {
   g_xserver = &xserver;
   std::printf("X server: Xvfb %s, pid %d\n", xserver.Display().c_str(), static_cast<int>(xserver.Pid()));
 
-  wxApp::SetInstance(new wxApp());
-  int wxArgc = 1;
-  char* wxArgv[] = {argv[0], nullptr};
-  if (!wxEntryStart(wxArgc, wxArgv)) {
-    std::fprintf(stderr, "bench_receive could not open the display %s\n", xserver.Display().c_str());
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  delete wxLog::SetActiveTarget(new wxLogStderr());
-  wxInitAllImageHandlers();
-
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  for (wxWindow* w : wxTopLevelWindows) w->Destroy();
-  wxTheApp->ProcessIdle();
-  wxEntryCleanup();
+  const int result = benchframe::RunWindowBenchmarks("bench_receive", xserver, argc, argv);
   g_xserver = nullptr;
-  return 0;
+  return result;
 }
