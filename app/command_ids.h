@@ -27,5 +27,7 @@ enum CommandId {
   ID_OPEN_CAPTURE = 6165,
   ID_PRINT = 6166,
   ID_PRINT_PREVIEW = 6167,
+  // Sent by a picture window that came in front or changed its zoom.
+  ID_PICTURE_VIEW_CHANGED = 6168,
   ID_SAVE_ALL = 6040,
 };

@@ -123,6 +123,15 @@ struct DragOutCleanup {
 };
 DragOutCleanup g_dragOutCleanup;
 
+// Tells the frame, once the current event is done, that the picture in front
+// or its zoom may have changed (the frame shows the zoom in its status bar).
+void TellViewChanged(wxMDIChildFrame* window) {
+  wxMDIParentFrame* frame = window->GetMDIParent();
+  if (!frame || frame->IsBeingDeleted()) return;
+  wxCommandEvent changed(wxEVT_MENU, ID_PICTURE_VIEW_CHANGED);
+  frame->GetEventHandler()->AddPendingEvent(changed);
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(ImageWindow, wxMDIChildFrame)
@@ -160,6 +169,10 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
 
   canvas_ = new PictureCanvas(this);
   canvas_->SetSize(CanvasRect(GetClientSize()));
+  Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+    if (event.GetActive()) TellViewChanged(this);
+    event.Skip();
+  });
   canvas_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     // A fitted picture follows the window's size.
     if (fit_) ApplyZoom();
@@ -168,7 +181,10 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   ApplyZoom();
 }
 
-ImageWindow::~ImageWindow() = default;
+ImageWindow::~ImageWindow() {
+  // Another picture comes in front, or none.
+  TellViewChanged(this);
+}
 
 void ImageWindow::SetData(const uint8_t* bytes, uint32_t length) {
   if (data_.empty()) return;  // nothing to hold, or the dump is over
@@ -287,6 +303,7 @@ void ImageWindow::ApplyZoom() {
     canvas_->SetVirtualSize(ScaledSize());
   }
   canvas_->Refresh(false);
+  TellViewChanged(this);
 }
 
 void ImageWindow::ZoomIn() {

@@ -165,6 +165,7 @@ void AskForIdleUpdates(wxWindow* window, const wxWindow* except) {
 
 wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
   EVT_MENU(ID_EXIT, MainFrame::OnExit)
+  EVT_MENU(ID_PICTURE_VIEW_CHANGED, MainFrame::OnPictureViewChanged)
   EVT_MENU(ID_OPEN_PORT, MainFrame::OnOpenPort)
   EVT_MENU(ID_TOGGLE_PORT, MainFrame::OnTogglePort)
   EVT_MENU(ID_CLOSE_PORT, MainFrame::OnClosePort)
@@ -603,15 +604,14 @@ void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
         capture_.GetPath(), capture_.GetError()));
   if (!IsPortOpen() && !waitingForDevice_) capture_.Close();
   UpdateCancelButton();
-  // The picture in front changes without telling the frame.
-  UpdateZoomField();
 }
 
 bool MainFrame::TryBefore(wxEvent& event) {
   // The frame would offer the tick to the active picture first, and finding
   // that one walks through every picture: with many pictures open, at 20
   // ticks a second, that walk was most of what the idle program did.
-  if (event.GetId() == ID_RECEIVE_TICK) return wxFrame::TryBefore(event);
+  if (event.GetId() == ID_RECEIVE_TICK || event.GetId() == ID_PICTURE_VIEW_CHANGED)
+    return wxFrame::TryBefore(event);
   return wxMDIParentFrame::TryBefore(event);
 }
 
@@ -908,6 +908,8 @@ void MainFrame::OnSize(wxSizeEvent& event) {
 
 // ---------------------------------------------------------------------------
 // Zoom, printable colours, capture files, printing
+
+void MainFrame::OnPictureViewChanged(wxCommandEvent&) { UpdateZoomField(); }
 
 void MainFrame::UpdateZoomField() {
   if (!statusBar_ || zoomField_ < 0) return;

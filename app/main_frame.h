@@ -113,6 +113,8 @@ class MainFrame : public wxMDIParentFrame {
   // leave event went to the dialog.
   void OnActivate(wxActivateEvent& event);
   void OnZoom(wxCommandEvent& event);
+  // A picture came in front or changed its zoom: the status field follows.
+  void OnPictureViewChanged(wxCommandEvent& event);
   void OnPrintableColours(wxCommandEvent& event);
   void OnUpdatePrintableColours(wxUpdateUIEvent& event);
   void OnOpenCapture(wxCommandEvent& event);

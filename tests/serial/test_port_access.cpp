@@ -49,6 +49,15 @@ class Holder {
       execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
       _exit(3);
     }
+    // Until it has become `sleep`, the child still holds every descriptor
+    // of this process, the test's own device included.
+    const std::string comm = "/proc/" + std::to_string(pid_) + "/comm";
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream in(comm);
+      std::string name;
+      if (std::getline(in, name) && name == "sleep") break;
+      usleep(10000);
+    }
   }
   ~Holder() { Stop(); }
   pid_t pid() const { return pid_; }
