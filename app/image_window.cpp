@@ -69,6 +69,7 @@ class PictureCanvas : public wxScrolledCanvas {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     FixThemeAttributes(this);
     SetScrollRate(8, 8);
+    StopScrollBarTransitions();
     Bind(wxEVT_PAINT, &PictureCanvas::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &PictureCanvas::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &PictureCanvas::OnLeftUp, this);
@@ -76,6 +77,23 @@ class PictureCanvas : public wxScrolledCanvas {
   }
 
  private:
+  // The theme animates the scroll bars of a new canvas for a third of a
+  // second, and every step repaints the whole page and the frame around it:
+  // with a picture window per dump, that cost more than drawing the dump.
+  // Their look stays; they only change state at once. The toolkit styles
+  // the window's outer widget only, so each bar takes that place in turn.
+  void StopScrollBarTransitions() {
+#ifdef __WXGTK3__
+    GtkWidget* const outer = m_widget;
+    for (GtkRange* bar : m_scrollBar) {
+      if (!bar) continue;
+      m_widget = reinterpret_cast<GtkWidget*>(bar);
+      GTKApplyCssStyle("* { transition: none; }");
+    }
+    m_widget = outer;
+#endif
+  }
+
   void OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     DoPrepareDC(dc);
@@ -458,7 +476,25 @@ void ImageWindow::Render() {
   const double z = GetZoom();
   const int top = static_cast<int>(std::floor(rows.first * z));
   const int bottom = static_cast<int>(std::ceil(rows.second * z));
-  canvas_->RefreshRect(wxRect(picture.x, picture.y + top, picture.width, bottom - top), false);
+  const wxRect strip =
+      wxRect(picture.x, picture.y + top, picture.width, bottom - top).Intersect(wxRect(canvas_->GetClientSize()));
+  if (strip.IsEmpty()) return;
+#ifdef __WXGTK__
+  // A repaint request would have the toolkit redraw its whole window tree
+  // under the strip, in a frame of its own, many times a second while a
+  // dump arrives; the new rows are drawn onto the canvas at once instead.
+  // A canvas not on the screen (a page behind another) shows them when it
+  // is painted next.
+  if (canvas_->IsShownOnScreen()) {
+    wxClientDC dc(canvas_);
+    canvas_->DoPrepareDC(dc);
+    const wxRect area(canvas_->CalcUnscrolledPosition(strip.GetPosition()), strip.GetSize());
+    dc.SetClippingRegion(area);
+    PaintPicture(dc, area);
+    return;
+  }
+#endif
+  canvas_->RefreshRect(strip, false);
 }
 
 void ImageWindow::EndOfData() {

@@ -67,6 +67,11 @@ ReceiveSession::TickResult ReceiveSession::Tick(wxSerialPort& port) {
     }
     if (sink_) sink_(block, n);
     FeedBlock(block, n);
+    // A short block took all that was waiting: another read would only
+    // find the queue empty (and look for a hang-up), twice the system calls
+    // of a tick while a dump arrives. What comes meanwhile waits for the
+    // next tick.
+    if (static_cast<size_t>(n) < sizeof block) break;
   }
   // The blocks of one tick are drawn and counted on the gauge once, after
   // the last of them: one repaint request per tick however many blocks came.

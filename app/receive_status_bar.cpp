@@ -4,8 +4,28 @@
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
-#include <wx/gauge.h>
 #include <wx/intl.h>
+
+#include "awx/awx_gauge.h"
+
+namespace {
+
+// A button that changes between enabled and disabled at once. The theme
+// fades between the two on GTK, and every step of the fade repaints the
+// status bar and the frame around it: a fifth of a second of repaints at
+// every dump's start and end, for a button nobody looks at just then.
+class InstantButton : public wxButton {
+ public:
+  InstantButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxSize& size,
+                const wxString& name)
+      : wxButton(parent, id, label, wxDefaultPosition, size, 0, wxDefaultValidator, name) {
+#ifdef __WXGTK3__
+    GTKApplyCssStyle("* { transition: none; }");
+#endif
+  }
+};
+
+}  // namespace
 
 wxBEGIN_EVENT_TABLE(ReceiveStatusBar, wxStatusBar)
   EVT_SIZE(ReceiveStatusBar::OnSize)
@@ -18,10 +38,10 @@ ReceiveStatusBar::ReceiveStatusBar(wxWindow* parent)
     : wxStatusBar(parent, wxID_ANY, wxSTB_SIZEGRIP, wxEmptyString) {
   static const int widths[3] = {-1, 100, 100};
   SetFieldsCount(3, widths);
-  gauge = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
-                      wxDefaultValidator, "gauge");
-  cancelButton = new wxButton(this, wxID_CANCEL, _("Cancel"), wxDefaultPosition, wxSize(80, 20), 0,
-                              wxDefaultValidator, "button");
+  // Moved many times a second while a dump arrives: a gauge that shows a
+  // new value at once, without a repaint of the bar and the frame around it.
+  gauge = new awxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, "gauge");
+  cancelButton = new InstantButton(this, wxID_CANCEL, _("Cancel"), wxSize(80, 20), "button");
   SetMinHeight(20);
   // The bar is repainted whenever the gauge moves. Without a font and
   // colours of its own, each paint would ask the theme for them again (an
@@ -41,9 +61,8 @@ ReceiveStatusBar::~ReceiveStatusBar() {
 
 void ReceiveStatusBar::SetGaugeValue(int percent) {
   const int value = std::clamp(percent, 0, 100);
-  // Called for every block read; the toolkit relayouts the gauge on every
-  // change, so only real changes are passed on.
-  if (gauge && gauge->GetValue() != value) gauge->SetValue(value);
+  // The gauge draws only real changes.
+  if (gauge) gauge->SetValue(value);
 }
 
 int ReceiveStatusBar::GetGaugeValue() const { return gauge ? gauge->GetValue() : 0; }

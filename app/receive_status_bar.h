@@ -2,8 +2,8 @@
 
 #include <wx/statusbr.h>
 
+class awxGauge;
 class wxButton;
-class wxGauge;
 
 // The main frame's status bar: the connection text in field 0, a progress
 // gauge over field 1 and a Cancel button over field 2. A click on Cancel is
@@ -17,7 +17,7 @@ class ReceiveStatusBar : public wxStatusBar {
   void SetGaugeValue(int percent);
   int GetGaugeValue() const;
 
-  wxGauge* GetGauge() const { return gauge; }
+  awxGauge* GetGauge() const { return gauge; }
   wxButton* GetCancelButton() const { return cancelButton; }
 
  private:
@@ -29,7 +29,7 @@ class ReceiveStatusBar : public wxStatusBar {
   void OnEraseBackground(wxEraseEvent& event);
   void OnCancel(wxCommandEvent& event);
 
-  wxGauge* gauge = nullptr;
+  awxGauge* gauge = nullptr;
   wxButton* cancelButton = nullptr;
 
   wxDECLARE_EVENT_TABLE();

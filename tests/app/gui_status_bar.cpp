@@ -6,7 +6,7 @@
 
 #include <wx/button.h>
 #include <wx/frame.h>
-#include <wx/gauge.h>
+#include "awx/awx_gauge.h"
 #include <wx/uiaction.h>
 
 #include "app/receive_status_bar.h"

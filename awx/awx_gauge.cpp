@@ -1,0 +1,62 @@
+#include "awx/awx_gauge.h"
+
+#include <algorithm>
+
+#include <wx/dcclient.h>
+#include <wx/renderer.h>
+#include <wx/utils.h>
+
+awxGauge::awxGauge(wxWindow* parent, wxWindowID id, int range, const wxPoint& pos,
+                   const wxSize& size, const wxString& name)
+    : wxWindow(parent, id, pos, size, wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE, name),
+      range_(std::max(range, 1)) {
+  // The paint handler covers every pixel: no separate erase pass.
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // Without a font and colours of its own the window would ask the theme
+  // for them on every drawing (an expensive style query on GTK).
+  SetOwnFont(GetFont());
+  SetOwnForegroundColour(GetForegroundColour());
+  SetOwnBackgroundColour(parent ? parent->GetBackgroundColour() : GetBackgroundColour());
+  Bind(wxEVT_PAINT, &awxGauge::OnPaint, this);
+}
+
+void awxGauge::SetRange(int range) {
+  range_ = std::max(range, 1);
+  value_ = std::min(value_, range_);
+  Refresh(false);
+}
+
+void awxGauge::SetValue(int value) {
+  value = std::clamp(value, 0, range_);
+  if (value == value_) return;
+  value_ = value;
+  if (awxCanDrawAtOnce(this)) {
+    wxClientDC dc(this);
+    Draw(dc);
+  } else {
+    Refresh(false);
+  }
+}
+
+void awxGauge::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  Draw(dc);
+}
+
+void awxGauge::Draw(wxDC& dc) {
+  const wxRect area(GetClientSize());
+  if (area.IsEmpty()) return;
+  dc.SetBackground(wxBrush(GetBackgroundColour()));
+  dc.Clear();
+  wxRendererNative::Get().DrawGauge(this, dc, area, value_, range_);
+}
+
+bool awxCanDrawAtOnce(const wxWindow* window) {
+  if (!window || !window->IsShownOnScreen()) return false;
+#if defined(__WXGTK__) && defined(__UNIX__)
+  // Drawing outside a paint reaches the screen on X11 only.
+  return wxGetDisplayInfo().type == wxDisplayX11;
+#else
+  return true;
+#endif
+}
