@@ -23,6 +23,7 @@
 #include <wx/utils.h>
 
 #include "app/command_ids.h"
+#include "awx/awx_draw_at_once.h"
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
 #include "imagefile/image_file_writer.h"
@@ -479,22 +480,29 @@ void ImageWindow::Render() {
   const wxRect strip =
       wxRect(picture.x, picture.y + top, picture.width, bottom - top).Intersect(wxRect(canvas_->GetClientSize()));
   if (strip.IsEmpty()) return;
-#ifdef __WXGTK__
-  // A repaint request would have the toolkit redraw its whole window tree
-  // under the strip, in a frame of its own, many times a second while a
-  // dump arrives; the new rows are drawn onto the canvas at once instead.
-  // A canvas not on the screen (a page behind another) shows them when it
-  // is painted next.
-  if (canvas_->IsShownOnScreen()) {
-    wxClientDC dc(canvas_);
-    canvas_->DoPrepareDC(dc);
-    const wxRect area(canvas_->CalcUnscrolledPosition(strip.GetPosition()), strip.GetSize());
-    dc.SetClippingRegion(area);
-    PaintPicture(dc, area);
+  // A repaint request would have the toolkit redraw its window tree under
+  // the strip, in a frame of its own, many times a second while a dump
+  // arrives: the new rows are drawn onto the canvas at once instead. A
+  // canvas not on the screen (a page behind another) shows them when it is
+  // painted next.
+  if (!awxCanDrawAtOnce(canvas_)) {
+    canvas_->RefreshRect(strip, false);
     return;
   }
-#endif
-  canvas_->RefreshRect(strip, false);
+  wxClientDC dc(canvas_);
+  if (z == 1.0) {
+    // At its own size the strip goes to the screen straight from the
+    // decoder's pixels; the bitmap takes them when someone looks at it.
+    const size_t rowBytes = static_cast<size_t>(width_) * 3;
+    wxImage rowsImage(width_, rows.second - rows.first,
+                      const_cast<unsigned char*>(decoder_->Pixels() + rowBytes * rows.first), true);
+    dc.DrawBitmap(wxBitmap(rowsImage), picture.x, picture.y + rows.first, false);
+    return;
+  }
+  canvas_->DoPrepareDC(dc);
+  const wxRect area(canvas_->CalcUnscrolledPosition(strip.GetPosition()), strip.GetSize());
+  dc.SetClippingRegion(area);
+  PaintPicture(dc, area);
 }
 
 void ImageWindow::EndOfData() {

@@ -4,7 +4,8 @@
 
 #include <wx/dcclient.h>
 #include <wx/renderer.h>
-#include <wx/utils.h>
+
+#include "awx/awx_draw_at_once.h"
 
 awxGauge::awxGauge(wxWindow* parent, wxWindowID id, int range, const wxPoint& pos,
                    const wxSize& size, const wxString& name)
@@ -49,14 +50,4 @@ void awxGauge::Draw(wxDC& dc) {
   dc.SetBackground(wxBrush(GetBackgroundColour()));
   dc.Clear();
   wxRendererNative::Get().DrawGauge(this, dc, area, value_, range_);
-}
-
-bool awxCanDrawAtOnce(const wxWindow* window) {
-  if (!window || !window->IsShownOnScreen()) return false;
-#if defined(__WXGTK__) && defined(__UNIX__)
-  // Drawing outside a paint reaches the screen on X11 only.
-  return wxGetDisplayInfo().type == wxDisplayX11;
-#else
-  return true;
-#endif
 }

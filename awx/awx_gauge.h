@@ -30,8 +30,3 @@ class awxGauge : public wxWindow {
   int range_ = 100;
   int value_ = 0;
 };
-
-// Whether `window` can be drawn on outside its paint handler, with the
-// result on the screen at once: it is shown on the screen, and the platform
-// draws such output (X11 and Windows do; a Wayland display does not).
-bool awxCanDrawAtOnce(const wxWindow* window);
