@@ -1,6 +1,7 @@
 #include "app/receive_session.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -151,11 +152,21 @@ void ReceiveSession::CreateImageForDump() {
   image->Activate();
   currentImage_ = image;
   dumpHasWindow_ = true;
+  drawnThisDump_ = false;
   ++windowsOpened_;
 }
 
 void ReceiveSession::FlushPendingRender() {
   if (!renderPending_) return;
+  // The first rows of a dump show at once, and so do its last (the end of
+  // the dump draws them whatever the time); in between the picture grows
+  // on the screen ten times a second, every other tick, which still looks
+  // smooth and halves what drawing costs while a dump arrives. The bytes
+  // are the window's already: the next draw takes them along.
+  const auto now = std::chrono::steady_clock::now();
+  if (drawnThisDump_ && now - lastDrawAt_ < kMinDrawGap) return;
+  drawnThisDump_ = true;
+  lastDrawAt_ = now;
   renderPending_ = false;
   if (cancelled_ || !currentImage_) return;
   currentImage_->Render();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <type_traits>  // wx/weakref.h relies on it
@@ -113,4 +114,9 @@ class ReceiveSession {
   std::function<void(ImageWindow*)> onPictureComplete_;
   // Bytes were handed to the current picture but not drawn yet.
   bool renderPending_ = false;
+  // When the current picture was drawn last, if it was: in the middle of a
+  // dump it is drawn no more often than every kMinDrawGap.
+  static constexpr std::chrono::milliseconds kMinDrawGap{90};
+  bool drawnThisDump_ = false;
+  std::chrono::steady_clock::time_point lastDrawAt_;
 };

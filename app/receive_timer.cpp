@@ -11,12 +11,10 @@
 #include "app/main_frame.h"
 #include "serial/serialport.h"
 
-#if defined(__linux__) && wxUSE_EVENTLOOP_SOURCE
+#if defined(__linux__) && defined(__WXGTK__) && wxUSE_EVENTLOOP_SOURCE
 #define GRABIX_WATCH_DESCRIPTORS 1
-#include <sys/timerfd.h>
-#include <unistd.h>
+#include <dlfcn.h>
 
-#include <cerrno>
 #include <functional>
 
 #include <wx/evtloopsrc.h>
@@ -82,25 +80,32 @@ class DescriptorWatch : public wxEventLoopSourceHandler {
   int fd_ = -1;
 };
 
-// Reads a timer descriptor's expiry count, so that it stops being readable.
-// False when it had not expired: a timer set anew after the loop saw it
-// readable (by a tick handled first in the same pass) is not due.
-bool Acknowledge(int fd) {
-  uint64_t expiries = 0;
-  ssize_t n;
-  while ((n = read(fd, &expiries, sizeof expiries)) < 0 && errno == EINTR) {
-  }
-  return n == static_cast<ssize_t>(sizeof expiries) && expiries > 0;
-}
+// The two calls of GLib, the main loop under the toolkit, that the heartbeat
+// needs, looked up in the library the toolkit runs on. A timeout of GLib's
+// own costs a wake-up and nothing more: a descriptor watched through the
+// toolkit (a timer descriptor, as the beat was) makes GLib stop and resume
+// watching it around every dispatch, each with a write to the loop's own
+// wake-up descriptor and one more pass of the loop, and the toolkit formats
+// a trace message for every call. Twenty beats a second, that was most of
+// what an idle open port cost.
+struct GlibTimeouts {
+  using Callback = int (*)(void*);                   // GSourceFunc
+  unsigned (*add)(unsigned, Callback, void*) = nullptr;  // g_timeout_add
+  int (*remove)(unsigned) = nullptr;                 // g_source_remove
 
-bool ArmTimerFd(int fd, int firstMs, int periodMs) {
-  itimerspec spec{};
-  spec.it_value.tv_sec = firstMs / 1000;
-  spec.it_value.tv_nsec = static_cast<long>(firstMs % 1000) * 1000000L;
-  spec.it_interval.tv_sec = periodMs / 1000;
-  spec.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000L;
-  return timerfd_settime(fd, 0, &spec, nullptr) == 0;
-}
+  bool Ok() const { return add && remove; }
+
+  static const GlibTimeouts& Get() {
+    static const GlibTimeouts found = [] {
+      GlibTimeouts calls;
+      calls.add = reinterpret_cast<unsigned (*)(unsigned, Callback, void*)>(
+          dlsym(RTLD_DEFAULT, "g_timeout_add"));
+      calls.remove = reinterpret_cast<int (*)(unsigned)>(dlsym(RTLD_DEFAULT, "g_source_remove"));
+      return calls;
+    }();
+    return found;
+  }
+};
 
 #endif  // GRABIX_WATCH_DESCRIPTORS
 
@@ -114,46 +119,56 @@ struct ReceiveTimer::Impl {
   bool running_ = false;
 
 #ifdef GRABIX_WATCH_DESCRIPTORS
-  ~Impl() {
-    beat_.Unwatch();
-    rearm_.Unwatch();
-    port_.Unwatch();
-    if (beatFd_ >= 0) close(beatFd_);
-    if (rearmFd_ >= 0) close(rearmFd_);
-  }
+  ~Impl() { StopBeat(); }
 
-  // Starts the descriptor heartbeat; false when the system or the toolkit
-  // cannot (the plain timer takes over).
+  // Starts the heartbeat of GLib timeouts; false where they cannot be had
+  // (the plain timer takes over).
   bool StartBeat(int ms) {
     periodMs_ = ms;
-    if (beatFd_ < 0) beatFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (rearmFd_ < 0) rearmFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (beatFd_ < 0 || rearmFd_ < 0 || !ArmTimerFd(beatFd_, ms, ms)) return false;
-    if (beat_.Fd() != beatFd_ && !beat_.Watch(beatFd_)) return false;
-    if (rearm_.Fd() != rearmFd_ && !rearm_.Watch(rearmFd_)) return false;
-    return true;
+    if (!GlibTimeouts::Get().Ok()) return false;
+    ArmBeat();
+    return beatId_ != 0;
   }
 
   void StopBeat() {
-    if (beatFd_ >= 0) ArmTimerFd(beatFd_, 0, 0);
-    if (rearmFd_ >= 0) ArmTimerFd(rearmFd_, 0, 0);
-    rearmArmed_ = false;
-    beat_.Unwatch();
-    rearm_.Unwatch();
+    CancelBeat();
+    CancelRearm();
     port_.Unwatch();
   }
 
-  void OnBeat() {
-    if (Acknowledge(beatFd_)) Tick(false);
+  // The next beat a period from now, and one every period after it.
+  void ArmBeat() {
+    CancelBeat();
+    beatId_ = GlibTimeouts::Get().add(static_cast<unsigned>(periodMs_), &Impl::OnBeat, this);
+  }
+  void CancelBeat() {
+    if (beatId_) GlibTimeouts::Get().remove(beatId_);
+    beatId_ = 0;
+  }
+  void ArmRearm() {
+    CancelRearm();
+    rearmId_ = GlibTimeouts::Get().add(kMinWakeGapMs, &Impl::OnRearm, this);
+  }
+  void CancelRearm() {
+    if (rearmId_) GlibTimeouts::Get().remove(rearmId_);
+    rearmId_ = 0;
+  }
+
+  // GLib's callbacks: true keeps a timeout going. A tick may stop or start
+  // the heartbeat anew; the timeout it ran from is gone then, whatever is
+  // returned for it.
+  static int OnBeat(void* impl) {
+    static_cast<Impl*>(impl)->Tick(false);
+    return 1;
+  }
+  static int OnRearm(void* impl) {
+    Impl* self = static_cast<Impl*>(impl);
+    self->rearmId_ = 0;
+    self->FollowPort();
+    return 0;
   }
 
   void OnPortInput() { Tick(true); }
-
-  void OnRearm() {
-    if (!Acknowledge(rearmFd_)) return;
-    rearmArmed_ = false;
-    FollowPort();
-  }
 
   // One tick, then the timing of the next one. The heartbeat comes a period
   // after the last tick, whatever started it. Input on the port is listened
@@ -166,18 +181,17 @@ struct ReceiveTimer::Impl {
     if (fromInput) port_.Unwatch();
     SendTick(frame_);
     if (!running_) return;
-    // A beat's own timer goes on by itself; a tick that input started puts
-    // the next beat a period after it.
-    if (fromInput) ArmTimerFd(beatFd_, periodMs_, periodMs_);
+    // A beat's own timeout goes on by itself; a tick that input started
+    // puts the next beat a period after it.
+    if (fromInput) ArmBeat();
     const ImageWindow* image = frame_ ? frame_->GetCurrentImage() : nullptr;
     const int64_t filled = image ? image->GetFilled() : 0;
     const bool edge = !image || filled < kEdgeBytes || image->GetCapacity() - filled < kEdgeBytes;
     if (edge && fromInput) {
-      rearmArmed_ = ArmTimerFd(rearmFd_, kMinWakeGapMs, 0);
+      ArmRearm();
       return;
     }
-    if (rearmArmed_) ArmTimerFd(rearmFd_, 0, 0);
-    rearmArmed_ = false;
+    CancelRearm();
     if (edge)
       FollowPort();
     else
@@ -204,11 +218,8 @@ struct ReceiveTimer::Impl {
   static constexpr int64_t kEdgeBytes = 4608;
 
   int periodMs_ = 50;
-  int beatFd_ = -1;
-  int rearmFd_ = -1;
-  bool rearmArmed_ = false;
-  DescriptorWatch beat_{[this] { OnBeat(); }};
-  DescriptorWatch rearm_{[this] { OnRearm(); }};
+  unsigned beatId_ = 0;   // GLib's source ids; 0 for none
+  unsigned rearmId_ = 0;
   DescriptorWatch port_{[this] { OnPortInput(); }};
 #endif  // GRABIX_WATCH_DESCRIPTORS
 };

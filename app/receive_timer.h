@@ -7,8 +7,8 @@ class MainFrame;
 // The heartbeat of the receive loop: every expiry hands the frame an
 // update-UI event with the id ID_RECEIVE_TICK, which runs one receive tick.
 //
-// On Linux the heartbeat is a timer descriptor watched by the event loop,
-// and the open port's descriptor is watched as well: input that arrives
+// On Linux (GTK) the heartbeat is a timeout of the main loop under the
+// toolkit, and the open port's descriptor is watched by the event loop: input that arrives
 // while no dump is under way, or at a dump's beginning or end, runs a tick
 // at once (no sooner than kMinWakeGapMs after the previous tick), so a
 // picture's first and last rows reach the screen soon after their bytes. In
