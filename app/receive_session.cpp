@@ -18,6 +18,7 @@ namespace {
 int32_t g_imageCounter = 0;
 
 constexpr size_t kReceiveBlock = 1024;
+constexpr size_t kReadBlocks = 8;
 
 }  // namespace
 
@@ -59,20 +60,26 @@ ReceiveSession::TickResult ReceiveSession::Tick(wxSerialPort& port) {
   if (inTick_) return kTickDone;
   inTick_ = true;
   TickResult result = kTickDone;
-  uint8_t block[kReceiveBlock];
+  // The receiver takes blocks of kReceiveBlock bytes, as ever; the port is
+  // read several blocks at a time, since every system call counts at twenty
+  // ticks a second.
+  uint8_t buffer[kReadBlocks * kReceiveBlock];
   while (port.IsOpen()) {
-    const int n = port.Read(reinterpret_cast<char*>(block), sizeof block);
+    const int n = port.Read(reinterpret_cast<char*>(buffer), sizeof buffer);
     if (n <= 0) {
       if (n < 0 && port.IsDeviceGone()) result = kDeviceGone;
       break;
     }
-    if (sink_) sink_(block, n);
-    FeedBlock(block, n);
-    // A short block took all that was waiting: another read would only
-    // find the queue empty (and look for a hang-up), twice the system calls
-    // of a tick while a dump arrives. What comes meanwhile waits for the
-    // next tick.
-    if (static_cast<size_t>(n) < sizeof block) break;
+    for (int at = 0; at < n && port.IsOpen(); at += static_cast<int>(kReceiveBlock)) {
+      const uint8_t* block = buffer + at;
+      const int count = std::min(n - at, static_cast<int>(kReceiveBlock));
+      if (sink_) sink_(block, count);
+      FeedBlock(block, count);
+    }
+    // A short read took all that was waiting: another one would only find
+    // the queue empty (and look for a hang-up). What comes meanwhile waits
+    // for the next tick.
+    if (static_cast<size_t>(n) < sizeof buffer) break;
   }
   // The blocks of one tick are drawn and counted on the gauge once, after
   // the last of them: one repaint request per tick however many blocks came.
@@ -158,18 +165,23 @@ void ReceiveSession::CreateImageForDump() {
 
 void ReceiveSession::FlushPendingRender() {
   if (!renderPending_) return;
+  if (cancelled_ || !currentImage_) {
+    renderPending_ = false;
+    return;
+  }
   // The first rows of a dump show at once, and so do its last (the end of
   // the dump draws them whatever the time); in between the picture grows
   // on the screen ten times a second, every other tick, which still looks
   // smooth and halves what drawing costs while a dump arrives. The bytes
-  // are the window's already: the next draw takes them along.
+  // are the window's already: a later tick draws them, also when no more
+  // come. The gauge follows every tick.
   const auto now = std::chrono::steady_clock::now();
-  if (drawnThisDump_ && now - lastDrawAt_ < kMinDrawGap) return;
-  drawnThisDump_ = true;
-  lastDrawAt_ = now;
-  renderPending_ = false;
-  if (cancelled_ || !currentImage_) return;
-  currentImage_->Render();
+  if (!drawnThisDump_ || now - lastDrawAt_ >= kMinDrawGap) {
+    drawnThisDump_ = true;
+    lastDrawAt_ = now;
+    renderPending_ = false;
+    currentImage_->Render();
+  }
   uint32_t length = 0;
   receiver_.GetData(length);
   const int32_t byteSize = receiver_.header.byteSize;

@@ -339,6 +339,55 @@ TEST_F(PictureViewTest, AGrowingPictureAndScrollingKeepWorkingWhileZoomed) {
   EXPECT_TRUE(ShowsBlocks(shot, origin, d, 8));
 }
 
+// At its own size a growing picture reaches the screen without a repaint
+// of its canvas: the new rows are drawn at once. Rows still to come stay
+// white. A repaint afterwards, from the window's own bitmap (which takes
+// the rows only when someone looks at it), shows exactly the same picture.
+TEST_F(PictureViewTest, NewRowsAtActualSizeShowWithoutARepaint) {
+  const Dump d = testdump::RandomDump(100, 80, 8, 21);
+  auto* w = new ImageWindow(frame, frame->GetId(), "0 unnamed", wxDefaultPosition,
+                            wxSize(d.width, d.height), d.bitsPerPixel,
+                            static_cast<int32_t>(d.ByteSize()));
+  w->Show();
+  w->Activate();
+  w->ZoomActualSize();
+  Settle();
+  ASSERT_EQ(w->GetZoom(), 1.0);
+  wxScrolledCanvas* canvas = w->GetCanvas();
+  int paints = 0;
+  canvas->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& e) {
+    ++paints;
+    e.Skip();
+  });
+  const wxRect onScreen(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize());
+  const wxPoint origin = w->GetPictureRect().GetPosition();
+  const size_t steps[] = {static_cast<size_t>(d.width) * 30 + 7, static_cast<size_t>(d.width) * 61,
+                          d.raster.size()};
+  for (const size_t filled : steps) {
+    SCOPED_TRACE(filled);
+    w->SetData(d.raster.data(), static_cast<uint32_t>(filled));
+    w->Render();
+    guitest::Pump(50);
+    const wxImage shot = ScreenShot(onScreen);
+    const int fullRows = static_cast<int>(filled / d.width);
+    EXPECT_TRUE(ShowsBlocks(shot, origin, d, 1, 0, fullRows));
+    for (int x = 0; x < d.width && fullRows < d.height; ++x) {
+      const size_t i = static_cast<size_t>(fullRows) * d.width + x;
+      EXPECT_EQ(At(shot, origin.x + x, origin.y + fullRows),
+                i < filled ? testdump::ExpectedPixel(d, x, fullRows, filled) : testdump::kWhite)
+          << "column " << x;
+    }
+    if (fullRows + 1 < d.height) EXPECT_EQ(At(shot, origin.x + 50, origin.y + d.height - 1), testdump::kWhite);
+    EXPECT_EQ(paints, 0);
+  }
+  w->EndOfData();
+  canvas->Refresh(false);
+  ASSERT_TRUE(guitest::WaitFor([&] { return paints > 0; }));
+  EXPECT_TRUE(ShowsBlocks(ScreenShot(onScreen), origin, d, 1));
+  const wxImage kept = w->GetBitmap().ConvertToImage();
+  EXPECT_TRUE(ShowsBlocks(kept, wxPoint(0, 0), d, 1));
+}
+
 // A 24 x 10 picture of background with every colour of the printable
 // colour table on row 4, from column 2 on.
 Dump PrintableTableDump() {

@@ -1,0 +1,118 @@
+// The gauge on a real window under Xvfb: a new value reaches the screen
+// without a paint of the gauge (it draws itself at once), filled in
+// proportion to the value as the X server shows it; values beyond the range
+// are clamped; and a repaint shows the same as the drawing at once did.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include "awx/awx_gauge.h"
+#include "tests/common/gui_test.h"
+
+namespace {
+
+// One row of the screen as the X server has it, read with ImageMagick.
+std::vector<unsigned> ScreenRow(int x, int y, int width) {
+  const std::string cmd = "import -window root -crop " + std::to_string(width) + "x1+" +
+                          std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null";
+  std::vector<unsigned> row(static_cast<size_t>(width), ~0u);
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char line[256];
+    while (fgets(line, sizeof line, p)) {
+      int px = 0, py = 0;
+      unsigned rgb = 0;
+      const char* hash = strchr(line, '#');
+      if (sscanf(line, "%d,%d:", &px, &py) == 2 && hash && sscanf(hash + 1, "%6x", &rgb) == 1 &&
+          px >= 0 && px < width) {
+        row[static_cast<size_t>(px)] = rgb;
+      }
+    }
+    pclose(p);
+  }
+  return row;
+}
+
+int Differing(const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+class GaugeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame_ = new wxFrame(nullptr, wxID_ANY, "gauge", wxPoint(40, 40), wxSize(320, 120));
+    auto* panel = new wxPanel(frame_);
+    gauge_ = new awxGauge(panel, wxID_ANY, 100, wxPoint(10, 10), wxSize(200, 20));
+    gauge_->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+      ++paints_;
+      e.Skip();
+    });
+    frame_->Show();
+    ASSERT_TRUE(guitest::WaitFor([&] { return gauge_->IsShownOnScreen(); }));
+    guitest::Pump(200);
+  }
+  void TearDown() override { guitest::DestroyAllTopLevels(); }
+
+  // The gauge's middle row on the screen. The loop runs a little first, so
+  // that what was drawn has reached the X server.
+  std::vector<unsigned> Row() {
+    guitest::Pump(50);
+    const wxPoint at = gauge_->ClientToScreen(wxPoint(0, gauge_->GetClientSize().y / 2));
+    return ScreenRow(at.x, at.y, gauge_->GetClientSize().x);
+  }
+
+  wxFrame* frame_ = nullptr;
+  awxGauge* gauge_ = nullptr;
+  int paints_ = 0;
+};
+
+TEST_F(GaugeTest, NewValuesShowAtOnceInProportionAndClamped) {
+  EXPECT_EQ(gauge_->GetName(), "gauge");
+  EXPECT_EQ(gauge_->GetRange(), 100);
+  const std::vector<unsigned> empty = Row();
+  gauge_->SetValue(100);
+  const int full = Differing(Row(), empty);
+  // Nearly the whole width is bar when full.
+  ASSERT_GT(full, gauge_->GetClientSize().x * 3 / 4);
+
+  struct Case {
+    int set, value;
+  };
+  const Case cases[] = {{25, 25}, {50, 50}, {75, 75}, {0, 0}, {150, 100}, {-5, 0}, {60, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    const int paintsBefore = paints_;
+    gauge_->SetValue(c.set);
+    EXPECT_EQ(gauge_->GetValue(), c.value);
+    const std::vector<unsigned> shown = Row();
+    EXPECT_NEAR(Differing(shown, empty), full * c.value / 100, 2);
+    // Drawn by the gauge itself, without a repaint of it.
+    EXPECT_EQ(paints_, paintsBefore);
+    // A repaint (as after being covered) shows the same.
+    gauge_->Refresh();
+    ASSERT_TRUE(guitest::WaitFor([&] { return paints_ > paintsBefore; }));
+    EXPECT_EQ(Row(), shown);
+  }
+}
+
+TEST_F(GaugeTest, AnotherRangeScalesTheBar) {
+  const std::vector<unsigned> empty = Row();
+  gauge_->SetValue(100);
+  const int full = Differing(Row(), empty);
+  gauge_->SetRange(400);
+  EXPECT_EQ(gauge_->GetValue(), 100);
+  EXPECT_NEAR(Differing(Row(), empty), full / 4, 2);
+  gauge_->SetRange(50);  // below the value: the value follows
+  EXPECT_EQ(gauge_->GetValue(), 50);
+  EXPECT_EQ(Differing(Row(), empty), full);
+}
+
+}  // namespace
