@@ -174,9 +174,10 @@ void ReceiveSession::FlushPendingRender() {
   // on the screen ten times a second, every other tick, which still looks
   // smooth and halves what drawing costs while a dump arrives. The bytes
   // are the window's already: a later tick draws them, also when no more
-  // come. The gauge follows every tick.
+  // come. The gauge takes every tick's share and shows it with the picture.
   const auto now = std::chrono::steady_clock::now();
-  if (!drawnThisDump_ || now - lastDrawAt_ >= kMinDrawGap) {
+  const bool draw = !drawnThisDump_ || now - lastDrawAt_ >= kMinDrawGap;
+  if (draw) {
     drawnThisDump_ = true;
     lastDrawAt_ = now;
     renderPending_ = false;
@@ -187,7 +188,7 @@ void ReceiveSession::FlushPendingRender() {
   const int32_t byteSize = receiver_.header.byteSize;
   const uint64_t share =
       byteSize > 0 ? uint64_t{length} * 100u / static_cast<uint64_t>(byteSize) : 100u;
-  statusBar_->SetGaugeValue(static_cast<int>(std::min<uint64_t>(share, 100u)));
+  statusBar_->SetGaugeValue(static_cast<int>(std::min<uint64_t>(share, 100u)), draw);
 }
 
 uint32_t ReceiveSession::RefreshCurrentImage() {

@@ -59,10 +59,13 @@ ReceiveStatusBar::~ReceiveStatusBar() {
   gauge = nullptr;
 }
 
-void ReceiveStatusBar::SetGaugeValue(int percent) {
-  const int value = std::clamp(percent, 0, 100);
+void ReceiveStatusBar::SetGaugeValue(int percent, bool drawNow) {
+  if (!gauge) return;
   // The gauge draws only real changes.
-  if (gauge) gauge->SetValue(value);
+  if (drawNow)
+    gauge->SetValue(percent);
+  else
+    gauge->SetValueLater(percent);
 }
 
 int ReceiveStatusBar::GetGaugeValue() const { return gauge ? gauge->GetValue() : 0; }

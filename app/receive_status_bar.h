@@ -13,8 +13,9 @@ class ReceiveStatusBar : public wxStatusBar {
   explicit ReceiveStatusBar(wxWindow* parent);
   ~ReceiveStatusBar() override;
 
-  // Moves the gauge to `percent` (clamped to 0..100).
-  void SetGaugeValue(int percent);
+  // Moves the gauge to `percent` (clamped to 0..100). Not drawn at once
+  // (`drawNow` false), the gauge shows the value when it is drawn next.
+  void SetGaugeValue(int percent, bool drawNow = true);
   int GetGaugeValue() const;
 
   awxGauge* GetGauge() const { return gauge; }

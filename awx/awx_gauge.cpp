@@ -24,13 +24,15 @@ awxGauge::awxGauge(wxWindow* parent, wxWindowID id, int range, const wxPoint& po
 void awxGauge::SetRange(int range) {
   range_ = std::max(range, 1);
   value_ = std::min(value_, range_);
+  shown_ = -1;  // drawn anew at the new scale
   Refresh(false);
 }
 
+void awxGauge::SetValueLater(int value) { value_ = std::clamp(value, 0, range_); }
+
 void awxGauge::SetValue(int value) {
-  value = std::clamp(value, 0, range_);
-  if (value == value_) return;
-  value_ = value;
+  value_ = std::clamp(value, 0, range_);
+  if (value_ == shown_) return;
   if (awxCanDrawAtOnce(this)) {
     wxClientDC dc(this);
     Draw(dc);
@@ -50,4 +52,5 @@ void awxGauge::Draw(wxDC& dc) {
   dc.SetBackground(wxBrush(GetBackgroundColour()));
   dc.Clear();
   wxRendererNative::Get().DrawGauge(this, dc, area, value_, range_);
+  shown_ = value_;
 }

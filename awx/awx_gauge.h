@@ -21,6 +21,10 @@ class awxGauge : public wxWindow {
   void SetRange(int range);
   int GetRange() const { return range_; }
   void SetValue(int value);
+  // Takes the value without drawing it: the next SetValue that draws, or a
+  // repaint, shows it. For a value that changes more often than it needs
+  // to be seen.
+  void SetValueLater(int value);
   int GetValue() const { return value_; }
 
  private:
@@ -29,4 +33,5 @@ class awxGauge : public wxWindow {
 
   int range_ = 100;
   int value_ = 0;
+  int shown_ = 0;  // the value on the screen
 };

@@ -1,7 +1,8 @@
 // The gauge on a real window under Xvfb: a new value reaches the screen
 // without a paint of the gauge (it draws itself at once), filled in
 // proportion to the value as the X server shows it; values beyond the range
-// are clamped; and a repaint shows the same as the drawing at once did.
+// are clamped; a repaint shows the same as the drawing at once did; and a
+// value taken for later shows with the next drawing.
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,26 @@ TEST_F(GaugeTest, AnotherRangeScalesTheBar) {
   gauge_->SetRange(50);  // below the value: the value follows
   EXPECT_EQ(gauge_->GetValue(), 50);
   EXPECT_EQ(Differing(Row(), empty), full);
+}
+
+TEST_F(GaugeTest, AValueForLaterShowsWithTheNextDrawing) {
+  const std::vector<unsigned> empty = Row();
+  gauge_->SetValue(100);
+  const int full = Differing(Row(), empty);
+  gauge_->SetValue(20);
+  const std::vector<unsigned> twenty = Row();
+  gauge_->SetValueLater(80);
+  EXPECT_EQ(gauge_->GetValue(), 80);
+  EXPECT_EQ(Row(), twenty);
+  // Drawn now, although the value is the one it already holds.
+  gauge_->SetValue(80);
+  EXPECT_NEAR(Differing(Row(), empty), full * 80 / 100, 2);
+  // A repaint shows the value taken for later too.
+  gauge_->SetValueLater(40);
+  const int paintsBefore = paints_;
+  gauge_->Refresh();
+  ASSERT_TRUE(guitest::WaitFor([&] { return paints_ > paintsBefore; }));
+  EXPECT_NEAR(Differing(Row(), empty), full * 40 / 100, 2);
 }
 
 }  // namespace
