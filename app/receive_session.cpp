@@ -76,10 +76,6 @@ ReceiveSession::TickResult ReceiveSession::Tick(wxSerialPort& port) {
       if (sink_) sink_(block, count);
       FeedBlock(block, count);
     }
-    // A short read took all that was waiting: another one would only find
-    // the queue empty (and look for a hang-up). What comes meanwhile waits
-    // for the next tick.
-    if (static_cast<size_t>(n) < sizeof buffer) break;
   }
   // The blocks of one tick are drawn and counted on the gauge once, after
   // the last of them: one repaint request per tick however many blocks came.

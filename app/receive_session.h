@@ -31,8 +31,9 @@ class ReceiveSession {
   ReceiveSession(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar);
 
   enum TickResult { kTickDone, kDeviceGone };
-  // Reads and feeds block by block until the port has nothing more (a read
-  // that fills less than a block took the last of it). kDeviceGone when the
+  // Reads and feeds block by block until the port has nothing more. A
+  // read that fills less than asked for does not mean that: a terminal
+  // hands on what the line brought in pieces. kDeviceGone when the
   // device went away for good (the caller closes the connection); a passing
   // read error just ends the tick. A tick that starts while another runs
   // (from a message box's event loop) does nothing.
