@@ -377,7 +377,9 @@ TEST_F(PictureViewTest, NewRowsAtActualSizeShowWithoutARepaint) {
                 i < filled ? testdump::ExpectedPixel(d, x, fullRows, filled) : testdump::kWhite)
           << "column " << x;
     }
-    if (fullRows + 1 < d.height) EXPECT_EQ(At(shot, origin.x + 50, origin.y + d.height - 1), testdump::kWhite);
+    if (fullRows + 1 < d.height) {
+      EXPECT_EQ(At(shot, origin.x + 50, origin.y + d.height - 1), testdump::kWhite);
+    }
     EXPECT_EQ(paints, 0);
   }
   w->EndOfData();
