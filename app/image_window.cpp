@@ -22,6 +22,10 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
+#ifdef __WXGTK3__
+#include <dlfcn.h>
+#endif
+
 #include "app/command_ids.h"
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
@@ -51,6 +55,30 @@ void FixThemeAttributes(wxWindow* window) {
   window->SetOwnBackgroundColour(window->GetBackgroundColour());
 }
 
+// GTK's overlay scroll bars fade in and out over a scrolled window whenever
+// its content changes size, and every step of that animation repaints the
+// whole picture at the frame rate (some 15 full repaints after each new
+// picture). The picture area keeps classic scroll bars, which appear only
+// when the zoomed picture needs them. The toolkit is already loaded: its
+// function is looked up there rather than linked.
+void UseClassicScrollBars(wxWindow* window) {
+#ifdef __WXGTK3__
+  using SetOverlay = void (*)(void*, int);
+  using GetType = unsigned long (*)();
+  using IsA = int (*)(void*, unsigned long);
+  static const auto setOverlay =
+      reinterpret_cast<SetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
+  static const auto scrolledType =
+      reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
+  static const auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  void* widget = window->GetHandle();
+  if (setOverlay && scrolledType && isA && widget && isA(widget, scrolledType()))
+    setOverlay(widget, 0);
+#else
+  (void)window;
+#endif
+}
+
 // The grey around a picture that is smaller than its window: neutral, so
 // that neither a dark screen nor a printable white one blends into it.
 const wxColour kSurround(128, 128, 128);
@@ -68,6 +96,7 @@ class PictureCanvas : public wxScrolledCanvas {
     // The paint handler covers every pixel itself: no separate erase pass.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     FixThemeAttributes(this);
+    UseClassicScrollBars(this);
     SetScrollRate(8, 8);
     Bind(wxEVT_PAINT, &PictureCanvas::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &PictureCanvas::OnLeftDown, this);
@@ -471,11 +500,17 @@ void ImageWindow::EndOfData() {
 }
 
 void ImageWindow::OnSize(wxSizeEvent&) {
+#ifndef __WXGTK__
+  // A free MDI child takes its picture's size once. On GTK a picture is a
+  // page and takes the page's size: asking for another would only shrink it
+  // until the next layout pass, and its first paint would show the picture
+  // where it does not stay.
   const wxSize client = GetClientSize();
   if (!sizeAdjusted_ && bitmap_.IsOk() && client != bitmap_.GetSize()) {
     sizeAdjusted_ = true;
     SetClientSize(bitmap_.GetSize());
   }
+#endif
   // The event stops here, so the canvas is laid out by hand.
   if (canvas_) {
     canvas_->SetSize(CanvasRect(GetClientSize()));

@@ -202,6 +202,55 @@ TEST_F(PictureViewTest, FitToWindowShowsTheLargestWholeFactorWithSharpBlocks) {
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), "Fit 3x");
 }
 
+// A new picture comes up fitted to its page: every paint of it, from the
+// first on, shows the picture where it stays (not first at the picture's own
+// size and then moved), and once it is on the screen it is not painted over
+// and over while nothing changes (scroll-bar animations did that).
+TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
+  // Canvas size and picture place as text, for readable failures.
+  struct Painted {
+    std::string canvas, picture;
+  };
+  auto text = [](const wxRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first picture of the frame" : "after closing it");
+    for (ImageWindow* old : frame->GetImageWindows()) old->Destroy();
+    guitest::Pump(100);
+    const Dump d = testdump::RandomDump(320, 240, 8, 40 + round);
+    auto* w = new ImageWindow(frame, frame->GetId(), "new", wxDefaultPosition,
+                              wxSize(d.width, d.height), d.bitsPerPixel,
+                              static_cast<int32_t>(d.ByteSize()));
+    std::vector<Painted> paints;
+    w->GetCanvas()->Bind(wxEVT_PAINT, [&paints, &text, w](wxPaintEvent& event) {
+      paints.push_back({text(wxRect(w->GetCanvas()->GetClientSize())), text(w->GetPictureRect())});
+      event.Skip();
+    });
+    w->Show();
+    w->Activate();
+    w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
+    w->Render();
+    w->EndOfData();
+    ASSERT_TRUE(guitest::WaitFor([&paints] { return !paints.empty(); }));
+    guitest::Pump(600);
+    ASSERT_FALSE(paints.empty());
+    EXPECT_GT(w->GetCanvas()->GetClientSize().y, 240);  // the page, not the picture's own size
+    const std::string canvas = text(wxRect(w->GetCanvas()->GetClientSize()));
+    const std::string picture = text(w->GetPictureRect());
+    for (size_t i = 0; i < paints.size(); ++i) {
+      EXPECT_EQ(paints[i].canvas, canvas) << "paint " << i;
+      EXPECT_EQ(paints[i].picture, picture) << "paint " << i;
+    }
+    // A few paints while the page settles; an animation would give dozens.
+    EXPECT_LE(paints.size(), 4u);
+    const size_t settled = paints.size();
+    guitest::Pump(300);
+    EXPECT_EQ(paints.size(), settled) << "painted again with nothing changed";
+  }
+}
+
 // A picture larger than its page is fitted down smoothly, whole in view.
 TEST_F(PictureViewTest, FitToWindowScalesALargePictureDown) {
   const Dump d = testdump::RandomDump(1600, 1200, 1, 8);
