@@ -256,6 +256,8 @@ void ImageWindow::UpdateBitmap() const {
   wxMemoryDC dc(bitmap_);
   dc.DrawBitmap(stripBitmap, 0, staleFirst_, false);
   dc.SelectObject(wxNullBitmap);
+  unscaledFirst_ = unscaledFirst_ < unscaledLast_ ? std::min(unscaledFirst_, staleFirst_) : staleFirst_;
+  unscaledLast_ = std::max(unscaledLast_, staleLast_);
   staleFirst_ = staleLast_ = 0;
   ++version_;
 }
@@ -447,13 +449,34 @@ void ImageWindow::PaintPicture(wxDC& dc, const wxRect& area) const {
     return;
   }
   if (z < 1.0) {
-    // Fitted down: one smooth reduction, made again only when the picture
-    // or the window's size changed.
-    const uint64_t key = version_ * 2 + (printable_ ? 1 : 0);
-    if (scaledDownVersion_ != key || !scaledDown_.IsOk() || scaledDown_.GetSize() != scaled) {
+    // Fitted down: a smooth reduction, made whole when the window's size or
+    // the colours changed; while the picture arrives only the rows of the
+    // reduction that the new rows fall into are made again (the whole of a
+    // large picture on every repaint made its reception crawl).
+    const bool whole = !scaledDown_.IsOk() || scaledDown_.GetSize() != scaled ||
+                       scaledDownPrintable_ != printable_ ||
+                       (printable_ && scaledDownVersion_ != version_);
+    if (whole) {
       scaledDown_ = wxBitmap(bitmap.ConvertToImage().Scale(scaled.x, scaled.y, wxIMAGE_QUALITY_HIGH));
-      scaledDownVersion_ = key;
+    } else if (unscaledFirst_ < unscaledLast_) {
+      // A reduced row blends the picture rows around it: one more on
+      // either side.
+      const double ry = static_cast<double>(scaled.y) / height_;
+      const int d0 = std::max(0, static_cast<int>(std::floor(unscaledFirst_ * ry)) - 1);
+      const int d1 = std::min(scaled.y, static_cast<int>(std::ceil(unscaledLast_ * ry)) + 1);
+      const int s0 = std::max(0, static_cast<int>(std::floor(d0 / ry)));
+      const int s1 = std::min(height_, static_cast<int>(std::ceil(d1 / ry)));
+      if (d0 < d1 && s0 < s1) {
+        const wxImage rows = bitmap.GetSubBitmap(wxRect(0, s0, width_, s1 - s0)).ConvertToImage();
+        const wxBitmap reduced(rows.Scale(scaled.x, d1 - d0, wxIMAGE_QUALITY_HIGH));
+        wxMemoryDC into(scaledDown_);
+        into.DrawBitmap(reduced, 0, d0, false);
+        into.SelectObject(wxNullBitmap);
+      }
     }
+    scaledDownVersion_ = version_;
+    scaledDownPrintable_ = printable_;
+    unscaledFirst_ = unscaledLast_ = 0;
     dc.DrawBitmap(scaledDown_, picture.GetPosition(), false);
     return;
   }
@@ -485,8 +508,11 @@ void ImageWindow::Render() {
   // Only the changed rows, as they show at the zoom.
   const wxRect picture = GetPictureRect();
   const double z = GetZoom();
-  const int top = static_cast<int>(std::floor(rows.first * z));
-  const int bottom = static_cast<int>(std::ceil(rows.second * z));
+  // Reduced, a row on the screen blends the picture rows around it: the
+  // rows next to the changed ones change too.
+  const int margin = z < 1.0 ? 1 : 0;
+  const int top = static_cast<int>(std::floor(rows.first * z)) - margin;
+  const int bottom = static_cast<int>(std::ceil(rows.second * z)) + margin;
   canvas_->RefreshRect(wxRect(picture.x, picture.y + top, picture.width, bottom - top), false);
 }
 

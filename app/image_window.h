@@ -177,6 +177,11 @@ class ImageWindow : public wxMDIChildFrame {
   mutable uint64_t shownBitmapVersion_ = ~uint64_t{0};
   mutable wxBitmap scaledDown_;
   mutable uint64_t scaledDownVersion_ = ~uint64_t{0};
+  mutable bool scaledDownPrintable_ = false;
+  // Rows of the picture that changed since scaledDown_ was made from it
+  // (first >= last: none): a picture that arrives is reduced row by row.
+  mutable int32_t unscaledFirst_ = 0;
+  mutable int32_t unscaledLast_ = 0;
   bool fit_ = true;
   int zoom_ = 1;  // the whole factor while not fitted
   bool printable_ = false;
