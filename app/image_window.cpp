@@ -198,8 +198,13 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
 
   canvas_ = new PictureCanvas(this);
   canvas_->SetSize(CanvasRect(GetClientSize()));
+  tracked_ = dynamic_cast<PictureFrontTracker*>(parent) != nullptr;
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
-    if (event.GetActive()) TellViewChanged(this);
+    if (event.GetActive()) {
+      if (auto* tracker = dynamic_cast<PictureFrontTracker*>(GetMDIParent()))
+        tracker->PictureActivated(this);
+      TellViewChanged(this);
+    }
     event.Skip();
   });
   canvas_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -211,6 +216,10 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
 }
 
 ImageWindow::~ImageWindow() {
+  // Before the toolkit removes the page and brings another one to the
+  // front. Looked up now: while the frame itself is being destroyed (and
+  // its pictures with it) it is no longer a tracker.
+  if (auto* tracker = dynamic_cast<PictureFrontTracker*>(GetMDIParent())) tracker->PictureGone(this);
   // Another picture comes in front, or none.
   TellViewChanged(this);
 }
@@ -523,6 +532,12 @@ void ImageWindow::EndOfData() {
   decoder_.reset();
   receiving_ = false;
   budgetShare_.ShrinkTo(FinishedPictureCost(width_, height_));
+}
+
+bool ImageWindow::SendIdleEvents(wxIdleEvent& event) {
+  wxMDIParentFrame* frame = GetMDIParent();
+  if (tracked_ && frame && !receiving_ && frame->GetActiveChild() != this) return false;
+  return wxMDIChildFrame::SendIdleEvents(event);
 }
 
 void ImageWindow::OnSize(wxSizeEvent&) {
