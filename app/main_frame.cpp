@@ -416,6 +416,20 @@ wxMDIChildFrame* MainFrame::GetActiveChild() const {
   return wxMDIParentFrame::GetActiveChild();
 }
 
+void MainFrame::OnInternalIdle() {
+#ifdef __WXGTK__
+  // The toolkit's own pass shows the menu bar of the picture in front and
+  // hides the others', a walk over all pictures in every idle pass; the
+  // pictures have no menu bars. Only a page just added needs it: it is
+  // brought to the front there.
+  if (!m_justInserted) {
+    wxFrame::OnInternalIdle();
+    return;
+  }
+#endif
+  wxMDIParentFrame::OnInternalIdle();
+}
+
 void MainFrame::PictureActivated(wxMDIChildFrame* picture) { frontPicture_ = picture; }
 
 void MainFrame::PictureGone(wxMDIChildFrame* picture) {

@@ -38,6 +38,7 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   wxMDIChildFrame* GetActiveChild() const override;
   void PictureActivated(wxMDIChildFrame* picture) override;
   void PictureGone(wxMDIChildFrame* picture) override;
+  void OnInternalIdle() override;
 
   // Starts closing the connection: the dump being received is abandoned
   // (its picture marked incomplete) and the receive ticks drain the port
