@@ -535,8 +535,12 @@ void ImageWindow::EndOfData() {
 }
 
 bool ImageWindow::SendIdleEvents(wxIdleEvent& event) {
+#ifdef __WXGTK__
+  // On GTK a picture behind is a hidden page. (Elsewhere pictures behind
+  // may well be on the screen.)
   wxMDIParentFrame* frame = GetMDIParent();
   if (tracked_ && frame && !receiving_ && frame->GetActiveChild() != this) return false;
+#endif
   return wxMDIChildFrame::SendIdleEvents(event);
 }
 

@@ -146,9 +146,9 @@ class ImageWindow : public wxMDIChildFrame {
   // The scrolled window that shows the picture.
   wxScrolledCanvas* GetCanvas() const { return canvas_; }
 
-  // Idle time: a finished picture behind others is left out (its window
-  // and canvas), so that an idle pass does not cost more with every picture
-  // open. It catches up when it comes to the front.
+  // Idle time: on GTK a finished picture behind others is left out (its
+  // window and canvas), so that an idle pass does not cost more with every
+  // picture open. It catches up when it comes to the front.
   bool SendIdleEvents(wxIdleEvent& event) override;
 
  private:
