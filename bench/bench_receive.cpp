@@ -304,13 +304,6 @@ void BM_LiteralDrawPointRender(benchmark::State& state) {
 }
 BENCHMARK(BM_LiteralDrawPointRender)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Closes the pictures and lets the frame lay out and repaint its empty
-// picture area, so that this is not counted as the next dump's cost.
-void CloseAndSettle(Receiving& r) {
-  r.CloseAllPictures();
-  RunLoopUntil([] { return false; }, 150);
-}
-
 // Picture sizes from the older instrument's to the largest a header may
 // announce, each at full speed through the real receive path.
 void BM_ReceiveSizeSweep(benchmark::State& state) {
@@ -332,7 +325,7 @@ void BM_ReceiveSizeSweep(benchmark::State& state) {
     }
     const double fixed = ThreadCpuMs() - fixedStart;
     fixedMs.Add(fixed);
-    CloseAndSettle(r);
+    r.CloseAllPictures();
     double lowest = 0, highest = 0, marginalLowest = 0, marginalHighest = 0;
     for (int i = 0; i < kSizes; ++i) {
       const std::string& wire = WireOf(sizes[i][0], sizes[i][1]);
@@ -356,7 +349,7 @@ void BM_ReceiveSizeSweep(benchmark::State& state) {
       marginalHighest = i == 0 ? marginal : std::max(marginalHighest, marginal);
       if (i == kSizes - 1) largestPct.Add(ms / LineMsOf(wire.size()) * 100.0);
       state.PauseTiming();
-      CloseAndSettle(r);
+      r.CloseAllPictures();
       state.ResumeTiming();
     }
     ratio.Add(highest / lowest);
