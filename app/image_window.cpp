@@ -22,6 +22,10 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
+#ifdef __WXGTK3__
+#include <dlfcn.h>
+#endif
+
 #include "app/command_ids.h"
 #include "awx/awx_draw_at_once.h"
 #include "dump/printable_colours.h"
@@ -52,6 +56,30 @@ void FixThemeAttributes(wxWindow* window) {
   window->SetOwnBackgroundColour(window->GetBackgroundColour());
 }
 
+// GTK's overlay scroll bars fade in and out over a scrolled window whenever
+// its content changes size, and every step of that animation repaints the
+// whole picture at the frame rate (some 15 full repaints after each new
+// picture). The picture area keeps classic scroll bars, which appear only
+// when the zoomed picture needs them. The toolkit is already loaded: its
+// function is looked up there rather than linked.
+void UseClassicScrollBars(wxWindow* window) {
+#ifdef __WXGTK3__
+  using SetOverlay = void (*)(void*, int);
+  using GetType = unsigned long (*)();
+  using IsA = int (*)(void*, unsigned long);
+  static const auto setOverlay =
+      reinterpret_cast<SetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
+  static const auto scrolledType =
+      reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
+  static const auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  void* widget = window->GetHandle();
+  if (setOverlay && scrolledType && isA && widget && isA(widget, scrolledType()))
+    setOverlay(widget, 0);
+#else
+  (void)window;
+#endif
+}
+
 // The grey around a picture that is smaller than its window: neutral, so
 // that neither a dark screen nor a printable white one blends into it.
 const wxColour kSurround(128, 128, 128);
@@ -69,6 +97,7 @@ class PictureCanvas : public wxScrolledCanvas {
     // The paint handler covers every pixel itself: no separate erase pass.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     FixThemeAttributes(this);
+    UseClassicScrollBars(this);
     SetScrollRate(8, 8);
     StopScrollBarTransitions();
     Bind(wxEVT_PAINT, &PictureCanvas::OnPaint, this);
@@ -188,8 +217,13 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
 
   canvas_ = new PictureCanvas(this);
   canvas_->SetSize(CanvasRect(GetClientSize()));
+  tracked_ = dynamic_cast<PictureFrontTracker*>(parent) != nullptr;
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
-    if (event.GetActive()) TellViewChanged(this);
+    if (event.GetActive()) {
+      if (auto* tracker = dynamic_cast<PictureFrontTracker*>(GetMDIParent()))
+        tracker->PictureActivated(this);
+      TellViewChanged(this);
+    }
     event.Skip();
   });
   canvas_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -201,6 +235,10 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
 }
 
 ImageWindow::~ImageWindow() {
+  // Before the toolkit removes the page and brings another one to the
+  // front. Looked up now: while the frame itself is being destroyed (and
+  // its pictures with it) it is no longer a tracker.
+  if (auto* tracker = dynamic_cast<PictureFrontTracker*>(GetMDIParent())) tracker->PictureGone(this);
   // Another picture comes in front, or none.
   TellViewChanged(this);
 }
@@ -246,6 +284,8 @@ void ImageWindow::UpdateBitmap() const {
   wxMemoryDC dc(bitmap_);
   dc.DrawBitmap(stripBitmap, 0, staleFirst_, false);
   dc.SelectObject(wxNullBitmap);
+  unscaledFirst_ = unscaledFirst_ < unscaledLast_ ? std::min(unscaledFirst_, staleFirst_) : staleFirst_;
+  unscaledLast_ = std::max(unscaledLast_, staleLast_);
   staleFirst_ = staleLast_ = 0;
   ++version_;
 }
@@ -437,13 +477,34 @@ void ImageWindow::PaintPicture(wxDC& dc, const wxRect& area) const {
     return;
   }
   if (z < 1.0) {
-    // Fitted down: one smooth reduction, made again only when the picture
-    // or the window's size changed.
-    const uint64_t key = version_ * 2 + (printable_ ? 1 : 0);
-    if (scaledDownVersion_ != key || !scaledDown_.IsOk() || scaledDown_.GetSize() != scaled) {
+    // Fitted down: a smooth reduction, made whole when the window's size or
+    // the colours changed; while the picture arrives only the rows of the
+    // reduction that the new rows fall into are made again (the whole of a
+    // large picture on every repaint made its reception crawl).
+    const bool whole = !scaledDown_.IsOk() || scaledDown_.GetSize() != scaled ||
+                       scaledDownPrintable_ != printable_ ||
+                       (printable_ && scaledDownVersion_ != version_);
+    if (whole) {
       scaledDown_ = wxBitmap(bitmap.ConvertToImage().Scale(scaled.x, scaled.y, wxIMAGE_QUALITY_HIGH));
-      scaledDownVersion_ = key;
+    } else if (unscaledFirst_ < unscaledLast_) {
+      // A reduced row blends the picture rows around it: one more on
+      // either side.
+      const double ry = static_cast<double>(scaled.y) / height_;
+      const int d0 = std::max(0, static_cast<int>(std::floor(unscaledFirst_ * ry)) - 1);
+      const int d1 = std::min(scaled.y, static_cast<int>(std::ceil(unscaledLast_ * ry)) + 1);
+      const int s0 = std::max(0, static_cast<int>(std::floor(d0 / ry)));
+      const int s1 = std::min(height_, static_cast<int>(std::ceil(d1 / ry)));
+      if (d0 < d1 && s0 < s1) {
+        const wxImage rows = bitmap.GetSubBitmap(wxRect(0, s0, width_, s1 - s0)).ConvertToImage();
+        const wxBitmap reduced(rows.Scale(scaled.x, d1 - d0, wxIMAGE_QUALITY_HIGH));
+        wxMemoryDC into(scaledDown_);
+        into.DrawBitmap(reduced, 0, d0, false);
+        into.SelectObject(wxNullBitmap);
+      }
     }
+    scaledDownVersion_ = version_;
+    scaledDownPrintable_ = printable_;
+    unscaledFirst_ = unscaledLast_ = 0;
     dc.DrawBitmap(scaledDown_, picture.GetPosition(), false);
     return;
   }
@@ -475,8 +536,11 @@ void ImageWindow::Render() {
   // Only the changed rows, as they show at the zoom.
   const wxRect picture = GetPictureRect();
   const double z = GetZoom();
-  const int top = static_cast<int>(std::floor(rows.first * z));
-  const int bottom = static_cast<int>(std::ceil(rows.second * z));
+  // Reduced, a row on the screen blends the picture rows around it: the
+  // rows next to the changed ones change too.
+  const int margin = z < 1.0 ? 1 : 0;
+  const int top = static_cast<int>(std::floor(rows.first * z)) - margin;
+  const int bottom = static_cast<int>(std::ceil(rows.second * z)) + margin;
   const wxRect strip =
       wxRect(picture.x, picture.y + top, picture.width, bottom - top).Intersect(wxRect(canvas_->GetClientSize()));
   if (strip.IsEmpty()) return;
@@ -514,12 +578,28 @@ void ImageWindow::EndOfData() {
   budgetShare_.ShrinkTo(FinishedPictureCost(width_, height_));
 }
 
+bool ImageWindow::SendIdleEvents(wxIdleEvent& event) {
+#ifdef __WXGTK__
+  // On GTK a picture behind is a hidden page. (Elsewhere pictures behind
+  // may well be on the screen.)
+  wxMDIParentFrame* frame = GetMDIParent();
+  if (tracked_ && frame && !receiving_ && frame->GetActiveChild() != this) return false;
+#endif
+  return wxMDIChildFrame::SendIdleEvents(event);
+}
+
 void ImageWindow::OnSize(wxSizeEvent&) {
+#ifndef __WXGTK__
+  // A free MDI child takes its picture's size once. On GTK a picture is a
+  // page and takes the page's size: asking for another would only shrink it
+  // until the next layout pass, and its first paint would show the picture
+  // where it does not stay.
   const wxSize client = GetClientSize();
   if (!sizeAdjusted_ && bitmap_.IsOk() && client != bitmap_.GetSize()) {
     sizeAdjusted_ = true;
     SetClientSize(bitmap_.GetSize());
   }
+#endif
   // The event stops here, so the canvas is laid out by hand.
   if (canvas_) {
     canvas_->SetSize(CanvasRect(GetClientSize()));

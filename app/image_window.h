@@ -25,6 +25,20 @@ struct PictureOrigin {
   wxDateTime received;    // when its last byte arrived; invalid until then
 };
 
+// A frame of pictures that knows itself which one is in front. On GTK the
+// toolkit finds the active child by a walk over all pages, and it asks for it
+// on every menu and update-UI event: with many pictures open that walk was
+// most of the program's idle time. A picture tells its frame, if the frame
+// is one of these, when it comes to the front and when it goes.
+class PictureFrontTracker {
+ public:
+  virtual void PictureActivated(wxMDIChildFrame* picture) = 0;
+  virtual void PictureGone(wxMDIChildFrame* picture) = 0;
+
+ protected:
+  ~PictureFrontTracker() = default;
+};
+
 // One received screen dump in an MDI child window. It keeps its own copy of
 // the dump's bytes, decodes them into its bitmap while they arrive and shows
 // the bitmap in a scrollable canvas, centred on a neutral grey, at a zoom of
@@ -132,6 +146,11 @@ class ImageWindow : public wxMDIChildFrame {
   // The scrolled window that shows the picture.
   wxScrolledCanvas* GetCanvas() const { return canvas_; }
 
+  // Idle time: on GTK a finished picture behind others is left out (its
+  // window and canvas), so that an idle pass does not cost more with every
+  // picture open. It catches up when it comes to the front.
+  bool SendIdleEvents(wxIdleEvent& event) override;
+
  private:
   void OnClose(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
@@ -162,6 +181,7 @@ class ImageWindow : public wxMDIChildFrame {
   bool saved_ = false;
   bool receiving_ = true;
   wxScrolledCanvas* canvas_ = nullptr;
+  bool tracked_ = false;  // the frame is a PictureFrontTracker
   PictureOrigin origin_;
   PictureBudget::Share budgetShare_;
 
@@ -177,6 +197,11 @@ class ImageWindow : public wxMDIChildFrame {
   mutable uint64_t shownBitmapVersion_ = ~uint64_t{0};
   mutable wxBitmap scaledDown_;
   mutable uint64_t scaledDownVersion_ = ~uint64_t{0};
+  mutable bool scaledDownPrintable_ = false;
+  // Rows of the picture that changed since scaledDown_ was made from it
+  // (first >= last: none): a picture that arrives is reduced row by row.
+  mutable int32_t unscaledFirst_ = 0;
+  mutable int32_t unscaledLast_ = 0;
   bool fit_ = true;
   int zoom_ = 1;  // the whole factor while not fitted
   bool printable_ = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/artprov.h>
@@ -386,20 +387,53 @@ void MainFrame::ShowConnectionStatus(bool portOpen) {
 
 std::vector<ImageWindow*> MainFrame::GetImageWindows() const {
   std::vector<ImageWindow*> images;
-  auto collect = [&images](const wxWindowList& children) {
+  // A window's children are distinct: only the second list can repeat one
+  // of the first (a search per picture made this the square of their number).
+  auto collect = [&images](const wxWindowList& children, size_t known) {
     for (wxWindow* child : children) {
       auto* image = dynamic_cast<ImageWindow*>(child);
       if (image && image->GetName() == "Canvas" &&
-          std::find(images.begin(), images.end(), image) == images.end()) {
+          std::find(images.begin(), images.begin() + known, image) == images.begin() + known) {
         images.push_back(image);
       }
     }
   };
   // On GTK the pictures are pages of the client window; elsewhere they may
   // be children of the frame itself.
-  if (wxMDIClientWindowBase* client = GetClientWindow()) collect(client->GetChildren());
-  collect(GetChildren());
+  if (wxMDIClientWindowBase* client = GetClientWindow()) collect(client->GetChildren(), 0);
+  collect(GetChildren(), images.size());
   return images;
+}
+
+wxMDIChildFrame* MainFrame::GetActiveChild() const {
+#ifdef __WXGTK__
+  if (wxMDIChildFrame* front = frontPicture_.get()) {
+    // A picture closed waits for idle time to be deleted: the toolkit does
+    // not count it as active meanwhile.
+    return wxPendingDelete.Member(front) ? nullptr : front;
+  }
+#endif
+  return wxMDIParentFrame::GetActiveChild();
+}
+
+void MainFrame::OnInternalIdle() {
+#ifdef __WXGTK__
+  // The toolkit's own pass shows the menu bar of the picture in front and
+  // hides the others', a walk over all pictures in every idle pass; the
+  // pictures have no menu bars. Only a page just added needs it: it is
+  // brought to the front there.
+  if (!m_justInserted) {
+    wxFrame::OnInternalIdle();
+    return;
+  }
+#endif
+  wxMDIParentFrame::OnInternalIdle();
+}
+
+void MainFrame::PictureActivated(wxMDIChildFrame* picture) { frontPicture_ = picture; }
+
+void MainFrame::PictureGone(wxMDIChildFrame* picture) {
+  if (frontPicture_.get() == picture) frontPicture_ = nullptr;
 }
 
 ImageWindow* MainFrame::GetActiveImage() const {

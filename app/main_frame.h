@@ -28,10 +28,17 @@ class wxFileName;
 // received pictures. It holds the menus and handles every command; the
 // connection (app/connection.h) and the receive loop (app/receive_session.h)
 // are classes of their own, driven from here.
-class MainFrame : public wxMDIParentFrame {
+class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
  public:
   MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
   ~MainFrame() override;
+
+  // The picture in front, as the pictures told it (see PictureFrontTracker);
+  // null while none is, or while it waits to be deleted.
+  wxMDIChildFrame* GetActiveChild() const override;
+  void PictureActivated(wxMDIChildFrame* picture) override;
+  void PictureGone(wxMDIChildFrame* picture) override;
+  void OnInternalIdle() override;
 
   // Starts closing the connection: the dump being received is abandoned
   // (its picture marked incomplete) and the receive ticks drain the port
@@ -207,6 +214,8 @@ class MainFrame : public wxMDIParentFrame {
   // worked once more or the settings changed.
   bool autoSaveFailing_ = false;
   wxWeakRef<wxDialog> autoSaveNotice_;
+  // The picture in front; see GetActiveChild.
+  wxWeakRef<wxMDIChildFrame> frontPicture_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -592,6 +592,55 @@ TEST_F(MainFrameTest, NextAndPreviousCycleThroughThePictures) {
   }
 }
 
+// The frame keeps track of the picture in front itself (the toolkit's own
+// answer is a walk over all pages). Both must agree through activating,
+// stepping and closing in front and behind; and a picture that stayed behind
+// while the frame changed size (it does no idle work meanwhile) fits the new
+// page once it comes to the front.
+TEST_F(MainFrameTest, ThePictureInFrontIsTheToolkitsThroughStepsAndCloses) {
+  auto agree = [this](const char* after) {
+    guitest::Pump(30);
+    EXPECT_EQ(frame->GetActiveChild(), frame->wxMDIParentFrame::GetActiveChild()) << after;
+  };
+  agree("no picture");
+  wxWeakRef<ImageWindow> a = AddPicture(testdump::RandomDump(64, 48, 8, 1), "0 unnamed");
+  wxWeakRef<ImageWindow> b = AddPicture(testdump::RandomDump(64, 48, 8, 2), "1 unnamed");
+  wxWeakRef<ImageWindow> c = AddPicture(testdump::RandomDump(64, 48, 8, 3), "2 unnamed");
+  wxWeakRef<ImageWindow> d = AddPicture(testdump::RandomDump(64, 48, 8, 4), "3 unnamed");
+  ASSERT_EQ(frame->GetActiveChild(), d.get());
+  agree("four added");
+  a->Activate();
+  agree("first activated");
+  Command(frame, ID_PREVIOUS_WINDOW);
+  agree("previous");
+  EXPECT_EQ(frame->GetActiveChild(), d.get());
+  for (ImageWindow* w : {a.get(), b.get(), c.get(), d.get()}) w->SetSaved(true);
+  Command(frame, ID_CLOSE_WINDOW);  // d, in front
+  ASSERT_TRUE(guitest::WaitFor([&] { return !d; }));
+  agree("front closed");
+  EXPECT_NE(frame->GetActiveChild(), nullptr);
+  b->Close();  // behind or in front, whichever it is now
+  ASSERT_TRUE(guitest::WaitFor([&] { return !b; }));
+  agree("another closed");
+
+  // Behind while the frame grows; in front afterwards it fits the new page.
+  auto* front = dynamic_cast<ImageWindow*>(frame->GetActiveChild());
+  ASSERT_NE(front, nullptr);
+  ImageWindow* behind = front == a.get() ? c.get() : a.get();
+  const wxSize canvasBefore = behind->GetCanvas()->GetSize();
+  frame->SetSize(frame->GetSize() + wxSize(200, 150));
+  guitest::Pump(200);
+  behind->Activate();
+  guitest::Pump(200);
+  agree("the one behind activated");
+  EXPECT_EQ(behind->GetCanvas()->GetSize(), front->GetCanvas()->GetSize());
+  EXPECT_NE(behind->GetCanvas()->GetSize(), canvasBefore);
+  const wxRect picture = behind->GetPictureRect();
+  EXPECT_TRUE(wxRect(behind->GetCanvas()->GetClientSize()).Contains(picture));
+  frame->UpdateZoomField();
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), behind->GetZoomLabel());
+}
+
 TEST_F(MainFrameTest, AboutShowsTitleAndVersion) {
   wxTEST_DIALOG(Command(frame, ID_ABOUT), ExpectMessage("TRV Screendump Utility\nVersion ", wxID_OK));
 }

@@ -202,6 +202,55 @@ TEST_F(PictureViewTest, FitToWindowShowsTheLargestWholeFactorWithSharpBlocks) {
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), "Fit 3x");
 }
 
+// A new picture comes up fitted to its page: every paint of it, from the
+// first on, shows the picture where it stays (not first at the picture's own
+// size and then moved), and once it is on the screen it is not painted over
+// and over while nothing changes (scroll-bar animations did that).
+TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
+  // Canvas size and picture place as text, for readable failures.
+  struct Painted {
+    std::string canvas, picture;
+  };
+  auto text = [](const wxRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first picture of the frame" : "after closing it");
+    for (ImageWindow* old : frame->GetImageWindows()) old->Destroy();
+    guitest::Pump(100);
+    const Dump d = testdump::RandomDump(320, 240, 8, 40 + round);
+    auto* w = new ImageWindow(frame, frame->GetId(), "new", wxDefaultPosition,
+                              wxSize(d.width, d.height), d.bitsPerPixel,
+                              static_cast<int32_t>(d.ByteSize()));
+    std::vector<Painted> paints;
+    w->GetCanvas()->Bind(wxEVT_PAINT, [&paints, &text, w](wxPaintEvent& event) {
+      paints.push_back({text(wxRect(w->GetCanvas()->GetClientSize())), text(w->GetPictureRect())});
+      event.Skip();
+    });
+    w->Show();
+    w->Activate();
+    w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
+    w->Render();
+    w->EndOfData();
+    ASSERT_TRUE(guitest::WaitFor([&paints] { return !paints.empty(); }));
+    guitest::Pump(600);
+    ASSERT_FALSE(paints.empty());
+    EXPECT_GT(w->GetCanvas()->GetClientSize().y, 240);  // the page, not the picture's own size
+    const std::string canvas = text(wxRect(w->GetCanvas()->GetClientSize()));
+    const std::string picture = text(w->GetPictureRect());
+    for (size_t i = 0; i < paints.size(); ++i) {
+      EXPECT_EQ(paints[i].canvas, canvas) << "paint " << i;
+      EXPECT_EQ(paints[i].picture, picture) << "paint " << i;
+    }
+    // A few paints while the page settles; an animation would give dozens.
+    EXPECT_LE(paints.size(), 4u);
+    const size_t settled = paints.size();
+    guitest::Pump(300);
+    EXPECT_EQ(paints.size(), settled) << "painted again with nothing changed";
+  }
+}
+
 // A picture larger than its page is fitted down smoothly, whole in view.
 TEST_F(PictureViewTest, FitToWindowScalesALargePictureDown) {
   const Dump d = testdump::RandomDump(1600, 1200, 1, 8);
@@ -224,6 +273,69 @@ TEST_F(PictureViewTest, FitToWindowScalesALargePictureDown) {
   w->ZoomIn();
   EXPECT_EQ(w->GetZoom(), 1.0);
   EXPECT_EQ(w->GetCanvas()->GetVirtualSize(), wxSize(1600, 1200));
+}
+
+// A large picture fitted down while it arrives: every part is reduced into
+// the picture on the screen as it comes, and at the end each row shows what
+// the reduction of the whole picture shows. The picture is bands of 40 rows
+// of one colour each, so a row reduced from one band has that band's colour
+// exactly, and a row left out or put in the wrong place shows.
+TEST_F(PictureViewTest, AFittedDownPictureArrivingInPartsShowsEveryPart) {
+  Dump d;
+  d.width = 1600;
+  d.height = 1200;
+  d.bitsPerPixel = 8;
+  d.raster.resize(d.ByteSize());
+  constexpr int kBand = 40;
+  std::vector<uint8_t> bandByte;
+  for (int b = 0, v = 5; b < d.height / kBand; ++b) {
+    do {
+      v = (v + 37) % 256;
+    } while (testcolours::Layout8ByRule(static_cast<uint8_t>(v)) == testdump::kWhite ||
+             (!bandByte.empty() && testcolours::Layout8ByRule(static_cast<uint8_t>(v)) ==
+                                       testcolours::Layout8ByRule(bandByte.back())));
+    bandByte.push_back(static_cast<uint8_t>(v));
+  }
+  for (int y = 0; y < d.height; ++y) {
+    std::fill_n(d.raster.begin() + static_cast<size_t>(y) * d.width, d.width, bandByte[y / kBand]);
+  }
+  auto* w = new ImageWindow(frame, frame->GetId(), "large", wxDefaultPosition,
+                            wxSize(d.width, d.height), d.bitsPerPixel,
+                            static_cast<int32_t>(d.ByteSize()));
+  w->Show();
+  w->Activate();
+  Settle();
+  const double z = w->GetZoom();
+  ASSERT_LT(z, 1.0);
+  constexpr size_t kParts = 7;  // not on row boundaries
+  for (size_t part = 1; part <= kParts; ++part) {
+    w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size() * part / kParts));
+    w->Render();
+    w->GetCanvas()->Update();
+    guitest::Pump(20);
+  }
+  w->EndOfData();
+  ASSERT_EQ(w->GetZoom(), z);
+  const wxImage shot = ShotOfCanvas(w);
+  const wxRect r = w->GetPictureRect();
+  int checked = 0;
+  for (int dy = 0; dy < r.height; ++dy) {
+    // The picture rows under this row, with a margin either side.
+    const double step = static_cast<double>(d.height) / r.height;
+    const int first = std::max(0, static_cast<int>(dy * step) - 2);
+    const int last = std::min(d.height - 1, static_cast<int>((dy + 1) * step) + 2);
+    if (first / kBand != last / kBand) continue;  // a blend of two bands
+    const Colour want = testcolours::Layout8ByRule(bandByte[first / kBand]);
+    for (int x : {0, r.width / 2, r.width - 1}) {
+      const Colour got = At(shot, r.x + x, r.y + dy);
+      ASSERT_TRUE(std::abs(got.r - want.r) <= 2 && std::abs(got.g - want.g) <= 2 &&
+                  std::abs(got.b - want.b) <= 2)
+          << "row " << dy << " column " << x << ": " << Str(got) << " instead of " << Str(want)
+          << " (picture " << r.width << "x" << r.height << " at zoom " << z << ")";
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, r.height / 2);
 }
 
 // The zoom commands step through the whole factors and stop at the ends;
