@@ -114,3 +114,10 @@ void ReceiveStatusBar::OnEraseBackground(wxEraseEvent& event) {
 void ReceiveStatusBar::OnCancel(wxCommandEvent& event) {
   if (wxWindow* parent = GetParent()) parent->GetEventHandler()->ProcessEvent(event);
 }
+
+#ifdef __WXGTK__
+void ReceiveStatusBar::DoUpdateStatusText(int number) {
+  wxRect field;
+  if (GetFieldRect(number, field)) RefreshRect(field, true);
+}
+#endif

@@ -21,6 +21,14 @@ class ReceiveStatusBar : public wxStatusBar {
   awxGauge* GetGauge() const { return gauge; }
   wxButton* GetCancelButton() const { return cancelButton; }
 
+ protected:
+#ifdef __WXGTK__
+  // A changed text is repainted with the window's next frame. (The generic
+  // status bar paints it at once and waits for the display server, on every
+  // change of the connection, picture or zoom text.)
+  void DoUpdateStatusText(int number) override;
+#endif
+
  private:
   // Puts the gauge over field 1 and the button over field 2.
   void PlaceControls();
