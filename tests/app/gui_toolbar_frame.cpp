@@ -53,22 +53,10 @@ class AnswerSettingsDialog : public wxExpectModalBase<awxPageDialog, AnswerSetti
 // The colours of a column of the screen, read by ImageMagick from the X
 // server (top to bottom, `height` pixels from (x, y)).
 std::vector<Colour> ScreenColumn(int x, int y, int height) {
-  const std::string cmd = "import -window root -crop 1x" + std::to_string(height) + "+" +
-                          std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null";
-  std::vector<Colour> column(static_cast<size_t>(height), Colour{-1, -1, -1});
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char line[256];
-    while (fgets(line, sizeof line, p)) {
-      int px = 0, py = 0;
-      unsigned rgb = 0;
-      const char* hash = strchr(line, '#');
-      if (sscanf(line, "%d,%d:", &px, &py) == 2 && hash && sscanf(hash + 1, "%6x", &rgb) == 1 &&
-          py >= 0 && py < height) {
-        column[static_cast<size_t>(py)] =
-            Colour{int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)};
-      }
-    }
-    pclose(p);
+  std::vector<Colour> column;
+  for (unsigned rgb : guitest::ScreenPixels(x, y, 1, height)) {
+    column.push_back(rgb == ~0u ? Colour{-1, -1, -1}
+                                : Colour{int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)});
   }
   return column;
 }

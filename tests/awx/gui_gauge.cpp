@@ -19,26 +19,8 @@
 
 namespace {
 
-// One row of the screen as the X server has it, read with ImageMagick.
-std::vector<unsigned> ScreenRow(int x, int y, int width) {
-  const std::string cmd = "import -window root -crop " + std::to_string(width) + "x1+" +
-                          std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null";
-  std::vector<unsigned> row(static_cast<size_t>(width), ~0u);
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char line[256];
-    while (fgets(line, sizeof line, p)) {
-      int px = 0, py = 0;
-      unsigned rgb = 0;
-      const char* hash = strchr(line, '#');
-      if (sscanf(line, "%d,%d:", &px, &py) == 2 && hash && sscanf(hash + 1, "%6x", &rgb) == 1 &&
-          px >= 0 && px < width) {
-        row[static_cast<size_t>(px)] = rgb;
-      }
-    }
-    pclose(p);
-  }
-  return row;
-}
+// One row of the screen as the X server has it.
+std::vector<unsigned> ScreenRow(int x, int y, int width) { return guitest::ScreenPixels(x, y, width, 1); }
 
 int Differing(const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
   int n = 0;

@@ -7,6 +7,7 @@
 // answered with Cancel instead of opening for real and hanging the run.
 
 #include <functional>
+#include <vector>
 
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
@@ -63,5 +64,10 @@ class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog
   wxString path_;
   int answer_;
 };
+
+// The screen's pixels from (x, y), `width` x `height`, as the X server has
+// them (read with ImageMagick's `import`), row by row as 0xRRGGBB; ~0u where
+// a pixel could not be read.
+std::vector<unsigned> ScreenPixels(int x, int y, int width, int height);
 
 }  // namespace guitest

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include <wx/app.h>
@@ -92,6 +94,27 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dlg) const {
   dlg->SetPath(path_);
   WaitFor([&] { return dlg->GetPath() == path_; }, 3000);
   return answer_;
+}
+
+std::vector<unsigned> ScreenPixels(int x, int y, int width, int height) {
+  const std::string cmd = "import -window root -crop " + std::to_string(width) + "x" +
+                          std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                          " -depth 8 txt:- 2>/dev/null";
+  std::vector<unsigned> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), ~0u);
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char line[256];
+    while (fgets(line, sizeof line, p)) {
+      int px = 0, py = 0;
+      unsigned rgb = 0;
+      const char* hash = strchr(line, '#');
+      if (sscanf(line, "%d,%d:", &px, &py) == 2 && hash && sscanf(hash + 1, "%6x", &rgb) == 1 &&
+          px >= 0 && px < width && py >= 0 && py < height) {
+        pixels[static_cast<size_t>(py) * width + px] = rgb;
+      }
+    }
+    pclose(p);
+  }
+  return pixels;
 }
 
 }  // namespace guitest
