@@ -28,6 +28,7 @@
 
 #include "app/command_ids.h"
 #include "awx/awx_draw_at_once.h"
+#include "awx/awx_theme_attributes.h"
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
 #include "imagefile/image_file_writer.h"
@@ -44,16 +45,6 @@ constexpr int kSmallestCanvasSide = 64;
 wxRect CanvasRect(const wxSize& client) {
   return wxRect(0, 0, std::max(client.x, kSmallestCanvasSide),
                 std::max(client.y, kSmallestCanvasSide));
-}
-
-// A window without a font and colours of its own asks the theme for them
-// each time a DC is made for it, which on GTK is an expensive style query;
-// a picture being received is repainted many times a second. Fixing the
-// values the theme gives now changes nothing visible.
-void FixThemeAttributes(wxWindow* window) {
-  window->SetOwnFont(window->GetFont());
-  window->SetOwnForegroundColour(window->GetForegroundColour());
-  window->SetOwnBackgroundColour(window->GetBackgroundColour());
 }
 
 // GTK's overlay scroll bars fade in and out over a scrolled window whenever
@@ -96,10 +87,9 @@ class PictureCanvas : public wxScrolledCanvas {
     SetBackgroundColour(kSurround);
     // The paint handler covers every pixel itself: no separate erase pass.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    FixThemeAttributes(this);
+    awxFixThemeAttributes(this);
     UseClassicScrollBars(this);
     SetScrollRate(8, 8);
-    StopScrollBarTransitions();
     Bind(wxEVT_PAINT, &PictureCanvas::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &PictureCanvas::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &PictureCanvas::OnLeftUp, this);
@@ -107,23 +97,6 @@ class PictureCanvas : public wxScrolledCanvas {
   }
 
  private:
-  // The theme animates the scroll bars of a new canvas for a third of a
-  // second, and every step repaints the whole page and the frame around it:
-  // with a picture window per dump, that cost more than drawing the dump.
-  // Their look stays; they only change state at once. The toolkit styles
-  // the window's outer widget only, so each bar takes that place in turn.
-  void StopScrollBarTransitions() {
-#ifdef __WXGTK3__
-    GtkWidget* const outer = m_widget;
-    for (GtkRange* bar : m_scrollBar) {
-      if (!bar) continue;
-      m_widget = reinterpret_cast<GtkWidget*>(bar);
-      GTKApplyCssStyle("* { transition: none; }");
-    }
-    m_widget = outer;
-#endif
-  }
-
   void OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     DoPrepareDC(dc);
@@ -202,7 +175,7 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
 
   SetBackgroundColour(*wxWHITE);
   // Every repaint of the picture passes through this window too.
-  FixThemeAttributes(this);
+  awxFixThemeAttributes(this);
 
   width_ = size.GetWidth();
   height_ = size.GetHeight();

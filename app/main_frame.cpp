@@ -42,6 +42,7 @@
 #include "app/receive_timer.h"
 #include "app/save_file_name.h"
 #include "awx/awx_button.h"
+#include "awx/awx_theme_attributes.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"
 #include "imagefile/image_file_writer.h"
@@ -337,12 +338,8 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   if (wanted != client) SetClientSize(wanted);
 
   // Every repaint of a picture being received passes through the frame's own
-  // window; without a font and colours of its own each would ask the theme
-  // for them again (an expensive style query on GTK). Fixing the theme's
-  // values changes nothing visible and is not passed on to the children.
-  SetOwnFont(GetFont());
-  SetOwnForegroundColour(GetForegroundColour());
-  SetOwnBackgroundColour(GetBackgroundColour());
+  // window.
+  awxFixThemeAttributes(this);
 
   // Captured streams dropped on the frame or its picture area open as
   // pictures.

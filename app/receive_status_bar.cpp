@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 
 #include "awx/awx_gauge.h"
+#include "awx/awx_theme_attributes.h"
 
 namespace {
 
@@ -43,12 +44,8 @@ ReceiveStatusBar::ReceiveStatusBar(wxWindow* parent)
   gauge = new awxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, "gauge");
   cancelButton = new InstantButton(this, wxID_CANCEL, _("Cancel"), wxSize(80, 20), "button");
   SetMinHeight(20);
-  // The bar is repainted whenever the gauge moves. Without a font and
-  // colours of its own, each paint would ask the theme for them again (an
-  // expensive style query on GTK); the theme's values are fixed once here.
-  SetOwnFont(GetFont());
-  SetOwnForegroundColour(GetForegroundColour());
-  SetOwnBackgroundColour(GetBackgroundColour());
+  // The bar is repainted whenever the gauge moves.
+  awxFixThemeAttributes(this);
   // GTK sends no erase events to the bar, and the first size event may come
   // before the fields have their final widths: place the controls now too.
   PlaceControls();

@@ -6,6 +6,7 @@
 #include <wx/renderer.h>
 
 #include "awx/awx_draw_at_once.h"
+#include "awx/awx_theme_attributes.h"
 
 awxGauge::awxGauge(wxWindow* parent, wxWindowID id, int range, const wxPoint& pos,
                    const wxSize& size, const wxString& name)
@@ -13,11 +14,10 @@ awxGauge::awxGauge(wxWindow* parent, wxWindowID id, int range, const wxPoint& po
       range_(std::max(range, 1)) {
   // The paint handler covers every pixel: no separate erase pass.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  // Without a font and colours of its own the window would ask the theme
-  // for them on every drawing (an expensive style query on GTK).
-  SetOwnFont(GetFont());
-  SetOwnForegroundColour(GetForegroundColour());
-  SetOwnBackgroundColour(parent ? parent->GetBackgroundColour() : GetBackgroundColour());
+  // Drawn on every step of a dump: the theme is not asked each time. The
+  // bar's background is its parent's.
+  if (parent) SetBackgroundColour(parent->GetBackgroundColour());
+  awxFixThemeAttributes(this);
   Bind(wxEVT_PAINT, &awxGauge::OnPaint, this);
 }
 

@@ -183,6 +183,15 @@ DumpFigures MeasureReceive(benchmark::State& state, const char* name, size_t pie
   return figures;
 }
 
+// MeasureReceive with ticks from the 50 ms heartbeat alone (input on the
+// port does not wake the loop).
+void MeasureReceiveHeartbeatOnly(benchmark::State& state, const char* name, size_t piece,
+                                 int pauseMs) {
+  ReceiveTimer::SetWakeOnInput(false);
+  MeasureReceive(state, name, piece, pauseMs);
+  ReceiveTimer::SetWakeOnInput(true);
+}
+
 // The headline: the dump paced like a line at 921600 baud, 4608 bytes every
 // 50 ms.
 void BM_ReceiveDumpAtLineRate(benchmark::State& state) {
@@ -194,9 +203,7 @@ BENCHMARK(BM_ReceiveDumpAtLineRate)->Iterations(3)->Unit(benchmark::kMillisecond
 // The same with ticks from the 50 ms heartbeat alone (input on the port does
 // not wake the loop), as the program worked before it watched the port.
 void BM_ReceiveDumpAtLineRateHeartbeatOnly(benchmark::State& state) {
-  ReceiveTimer::SetWakeOnInput(false);
-  MeasureReceive(state, "paced, heartbeat only", 4608, 50);
-  ReceiveTimer::SetWakeOnInput(true);
+  MeasureReceiveHeartbeatOnly(state, "paced, heartbeat only", 4608, 50);
 }
 BENCHMARK(BM_ReceiveDumpAtLineRateHeartbeatOnly)
     ->Iterations(3)
@@ -212,9 +219,7 @@ void BM_ReceiveDumpTrickle(benchmark::State& state) {
 BENCHMARK(BM_ReceiveDumpTrickle)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReceiveDumpTrickleHeartbeatOnly(benchmark::State& state) {
-  ReceiveTimer::SetWakeOnInput(false);
-  MeasureReceive(state, "trickle, heartbeat only", 461, 5);
-  ReceiveTimer::SetWakeOnInput(true);
+  MeasureReceiveHeartbeatOnly(state, "trickle, heartbeat only", 461, 5);
 }
 BENCHMARK(BM_ReceiveDumpTrickleHeartbeatOnly)
     ->Iterations(3)

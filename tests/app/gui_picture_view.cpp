@@ -62,6 +62,33 @@ wxImage ScreenShot(const wxRect& rect) {
   return img;
 }
 
+// A picture file as PIL, an independent reader, decodes it: its format,
+// size and pixels (RGB, as hex digits).
+struct FileAsRead {
+  std::string out;  // what the reader printed
+  std::string format, hex;
+  int width = 0, height = 0;
+  Colour Pixel(size_t p) const {
+    return Colour{std::stoi(hex.substr(p * 6, 2), nullptr, 16),
+                  std::stoi(hex.substr(p * 6 + 2, 2), nullptr, 16),
+                  std::stoi(hex.substr(p * 6 + 4, 2), nullptr, 16)};
+  }
+};
+
+FileAsRead ReadWithPil(const std::string& path) {
+  const std::string script =
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+      "print(im.format, im.size[0], im.size[1], im.convert('RGB').tobytes().hex())\n";
+  FileAsRead file;
+  file.out = testfiles::CaptureOutput(1, [&] {
+    std::fflush(stdout);
+    std::system((testfiles::Python() + " -c " + Quote(script) + " " + Quote(path)).c_str());
+  });
+  std::istringstream in(file.out);
+  in >> file.format >> file.width >> file.height >> file.hex;
+  return file;
+}
+
 // Every picture pixel of `d` must show on `shot` as a block of `f` x `f`
 // screen pixels of its colour, the picture's top left at `origin` of the
 // shot; `colour` gives the expected colour of a raster byte index.
@@ -541,25 +568,12 @@ TEST_F(PictureViewTest, PrintableColoursShowAndSaveThePrintedColours) {
   testfiles::ScopedTempDir dir("grabix-printable");
   const std::string path = dir.path() + "/printed.png";
   wxTEST_DIALOG(Command(frame, ID_SAVE_AS), guitest::ExpectFileDialog(wxString::FromUTF8(path)));
-  const std::string script =
-      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
-      "print(im.size[0], im.size[1], im.tobytes().hex())\n";
-  const std::string out = testfiles::CaptureOutput(1, [&] {
-    std::fflush(stdout);
-    std::system((testfiles::Python() + " -c " + Quote(script) + " " + Quote(path)).c_str());
-  });
-  std::istringstream in(out);
-  int width = 0, height = 0;
-  std::string hex;
-  in >> width >> height >> hex;
-  ASSERT_EQ(width, d.width) << out;
-  ASSERT_EQ(height, d.height);
-  ASSERT_EQ(hex.size(), static_cast<size_t>(d.width) * d.height * 6);
+  const FileAsRead file = ReadWithPil(path);
+  ASSERT_EQ(file.width, d.width) << file.out;
+  ASSERT_EQ(file.height, d.height);
+  ASSERT_EQ(file.hex.size(), static_cast<size_t>(d.width) * d.height * 6);
   for (size_t p = 0; p < d.raster.size(); ++p) {
-    const Colour got{std::stoi(hex.substr(p * 6, 2), nullptr, 16),
-                     std::stoi(hex.substr(p * 6 + 2, 2), nullptr, 16),
-                     std::stoi(hex.substr(p * 6 + 4, 2), nullptr, 16)};
-    ASSERT_EQ(got, testcolours::Layout8PrintedWorked(d.raster[p])) << "file pixel " << p;
+    ASSERT_EQ(file.Pixel(p), testcolours::Layout8PrintedWorked(d.raster[p])) << "file pixel " << p;
   }
 
   // Copy takes what the window shows too.
@@ -800,26 +814,13 @@ TEST_F(PictureViewTest, DraggingAPictureOutGivesAPngFile) {
   ASSERT_EQ(dropped.size(), 1u);
   const std::string path = dropped[0].utf8_string();
   EXPECT_EQ(wxFileName(dropped[0]).GetFullName(), "5 unnamed.png");
-  const std::string script =
-      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
-      "print(im.format, im.size[0], im.size[1], im.convert('RGB').tobytes().hex())\n";
-  const std::string out = testfiles::CaptureOutput(1, [&] {
-    std::fflush(stdout);
-    std::system((testfiles::Python() + " -c " + Quote(script) + " " + Quote(path)).c_str());
-  });
-  std::istringstream in(out);
-  std::string format, hex;
-  int width = 0, height = 0;
-  in >> format >> width >> height >> hex;
-  EXPECT_EQ(format, "PNG") << out;
-  ASSERT_EQ(width, d.width);
-  ASSERT_EQ(height, d.height);
-  ASSERT_EQ(hex.size(), d.raster.size() * 6);
+  const FileAsRead file = ReadWithPil(path);
+  EXPECT_EQ(file.format, "PNG") << file.out;
+  ASSERT_EQ(file.width, d.width);
+  ASSERT_EQ(file.height, d.height);
+  ASSERT_EQ(file.hex.size(), d.raster.size() * 6);
   for (size_t p = 0; p < d.raster.size(); ++p) {
-    const Colour got{std::stoi(hex.substr(p * 6, 2), nullptr, 16),
-                     std::stoi(hex.substr(p * 6 + 2, 2), nullptr, 16),
-                     std::stoi(hex.substr(p * 6 + 4, 2), nullptr, 16)};
-    ASSERT_EQ(got, testcolours::Layout8PrintedWorked(d.raster[p])) << "file pixel " << p;
+    ASSERT_EQ(file.Pixel(p), testcolours::Layout8PrintedWorked(d.raster[p])) << "file pixel " << p;
   }
 
   // Let go over the main frame, the file is not taken for a capture.
