@@ -175,6 +175,20 @@ class PictureViewTest : public frametest::FrameFixture {
     }
   }
 
+  // A picture window for `d`, not shown yet.
+  ImageWindow* NewWindow(const Dump& d, const wxString& title) {
+    return new ImageWindow(frame, frame->GetId(), title, wxDefaultPosition,
+                           wxSize(d.width, d.height), d.bitsPerPixel,
+                           static_cast<int32_t>(d.ByteSize()));
+  }
+  // The same, shown and in front.
+  ImageWindow* OpenWindow(const Dump& d, const wxString& title) {
+    ImageWindow* w = NewWindow(d, title);
+    w->Show();
+    w->Activate();
+    return w;
+  }
+
   void Settle() {
     frame->Update();
     guitest::Pump(250);
@@ -247,9 +261,7 @@ TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
     for (ImageWindow* old : frame->GetImageWindows()) old->Destroy();
     guitest::Pump(100);
     const Dump d = testdump::RandomDump(320, 240, 8, 40 + round);
-    auto* w = new ImageWindow(frame, frame->GetId(), "new", wxDefaultPosition,
-                              wxSize(d.width, d.height), d.bitsPerPixel,
-                              static_cast<int32_t>(d.ByteSize()));
+    auto* w = NewWindow(d, "new");
     std::vector<Painted> paints;
     w->GetCanvas()->Bind(wxEVT_PAINT, [&paints, &text, w](wxPaintEvent& event) {
       paints.push_back({text(wxRect(w->GetCanvas()->GetClientSize())), text(w->GetPictureRect())});
@@ -326,11 +338,7 @@ TEST_F(PictureViewTest, AFittedDownPictureArrivingInPartsShowsEveryPart) {
   for (int y = 0; y < d.height; ++y) {
     std::fill_n(d.raster.begin() + static_cast<size_t>(y) * d.width, d.width, bandByte[y / kBand]);
   }
-  auto* w = new ImageWindow(frame, frame->GetId(), "large", wxDefaultPosition,
-                            wxSize(d.width, d.height), d.bitsPerPixel,
-                            static_cast<int32_t>(d.ByteSize()));
-  w->Show();
-  w->Activate();
+  auto* w = OpenWindow(d, "large");
   Settle();
   const double z = w->GetZoom();
   ASSERT_LT(z, 1.0);
@@ -433,11 +441,7 @@ TEST_F(PictureViewTest, ZoomAndPreviewKeys) {
 // are the right ones.
 TEST_F(PictureViewTest, AGrowingPictureAndScrollingKeepWorkingWhileZoomed) {
   const Dump d = testdump::RandomDump(100, 80, 8, 12);
-  auto* w = new ImageWindow(frame, frame->GetId(), "0 unnamed", wxDefaultPosition,
-                            wxSize(d.width, d.height), d.bitsPerPixel,
-                            static_cast<int32_t>(d.ByteSize()));
-  w->Show();
-  w->Activate();
+  auto* w = OpenWindow(d, "0 unnamed");
   Settle();
   w->ZoomActualSize();
   w->ZoomIn();
@@ -484,11 +488,7 @@ TEST_F(PictureViewTest, AGrowingPictureAndScrollingKeepWorkingWhileZoomed) {
 // the rows only when someone looks at it), shows exactly the same picture.
 TEST_F(PictureViewTest, NewRowsAtActualSizeShowWithoutARepaint) {
   const Dump d = testdump::RandomDump(100, 80, 8, 21);
-  auto* w = new ImageWindow(frame, frame->GetId(), "0 unnamed", wxDefaultPosition,
-                            wxSize(d.width, d.height), d.bitsPerPixel,
-                            static_cast<int32_t>(d.ByteSize()));
-  w->Show();
-  w->Activate();
+  auto* w = OpenWindow(d, "0 unnamed");
   w->ZoomActualSize();
   Settle();
   ASSERT_EQ(w->GetZoom(), 1.0);
