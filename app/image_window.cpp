@@ -28,6 +28,7 @@
 
 #include "app/command_ids.h"
 #include "awx/awx_draw_at_once.h"
+#include "awx/awx_draw_pixels.h"
 #include "awx/awx_theme_attributes.h"
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
@@ -181,11 +182,17 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   height_ = size.GetHeight();
   decoder_ = std::make_unique<RasterDecoder>(width_, height_, bitsPerPixel_);
 
-  // Pixels that have not arrived yet show white.
+  // Pixels that have not arrived yet show white. The decoder's picture
+  // starts white, and the bitmap takes it from there when someone looks.
   if (width_ > 0 && height_ > 0 && bitmap_.Create(width_, height_) && bitmap_.IsOk()) {
-    wxMemoryDC dc(bitmap_);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
+    if (decoder_->Width() == width_ && decoder_->Height() == height_) {
+      staleFirst_ = 0;
+      staleLast_ = height_;
+    } else {
+      wxMemoryDC dc(bitmap_);
+      dc.SetBackground(*wxWHITE_BRUSH);
+      dc.Clear();
+    }
   }
 
   canvas_ = new PictureCanvas(this);
@@ -237,28 +244,43 @@ std::pair<int32_t, int32_t> ImageWindow::DecodeInto() {
   const int32_t first = std::max(rows.first, 0);
   const int32_t last = std::min(rows.last, std::min(height_, decoder_->Height()));
   if (first >= last || decoder_->Width() != width_) return {0, 0};
-  if (staleFirst_ >= staleLast_) {
-    staleFirst_ = first;
-    staleLast_ = last;
-  } else {
-    staleFirst_ = std::min(staleFirst_, first);
-    staleLast_ = std::max(staleLast_, last);
-  }
+  auto grow = [first, last](int32_t& from, int32_t& to) {
+    from = from < to ? std::min(from, first) : first;
+    to = std::max(to, last);
+  };
+  grow(staleFirst_, staleLast_);
+  grow(unscaledFirst_, unscaledLast_);
+  arrivedRows_ = std::max(arrivedRows_, last);
   return {first, last};
+}
+
+bool ImageWindow::DrawsFromDecoder() const {
+  // While the dump arrives the decoder holds the whole picture (white where
+  // nothing came yet): the screen is drawn from its pixels, and the bitmap
+  // takes them only when someone needs it.
+  return decoder_ && !printable_ && width_ > 0 && decoder_->Width() == width_ &&
+         decoder_->Height() == height_;
 }
 
 void ImageWindow::UpdateBitmap() const {
   if (staleFirst_ >= staleLast_ || !decoder_ || !bitmap_.IsOk()) return;
-  // Only the rows that changed go into the bitmap, as one strip.
   const size_t rowBytes = static_cast<size_t>(width_) * 3;
-  wxImage strip(width_, staleLast_ - staleFirst_,
-                const_cast<unsigned char*>(decoder_->Pixels() + rowBytes * staleFirst_), true);
-  const wxBitmap stripBitmap(strip);
-  wxMemoryDC dc(bitmap_);
-  dc.DrawBitmap(stripBitmap, 0, staleFirst_, false);
-  dc.SelectObject(wxNullBitmap);
-  unscaledFirst_ = unscaledFirst_ < unscaledLast_ ? std::min(unscaledFirst_, staleFirst_) : staleFirst_;
-  unscaledLast_ = std::max(unscaledLast_, staleLast_);
+  if (decoder_->Width() == width_ && decoder_->Height() == height_ &&
+      3 * int64_t{staleLast_ - staleFirst_} >= height_) {
+    // Much of the picture is new (at the end of a dump drawn straight to the
+    // screen, all of it): the bitmap is made anew from the decoder's picture
+    // in one copy, rather than a strip converted and drawn into it.
+    const wxImage whole(width_, height_, const_cast<unsigned char*>(decoder_->Pixels()), true);
+    bitmap_ = wxBitmap(whole);
+  } else {
+    // Only the rows that changed go into the bitmap, as one strip.
+    wxImage strip(width_, staleLast_ - staleFirst_,
+                  const_cast<unsigned char*>(decoder_->Pixels() + rowBytes * staleFirst_), true);
+    const wxBitmap stripBitmap(strip);
+    wxMemoryDC dc(bitmap_);
+    dc.DrawBitmap(stripBitmap, 0, staleFirst_, false);
+    dc.SelectObject(wxNullBitmap);
+  }
   staleFirst_ = staleLast_ = 0;
   ++version_;
 }
@@ -430,7 +452,6 @@ wxImage ImageWindow::EnlargeSharp(const wxImage& image, int factor) {
 }
 
 void ImageWindow::PaintPicture(wxDC& dc, const wxRect& area) const {
-  const wxBitmap& bitmap = GetShownBitmap();
   const wxSize scaled = ScaledSize();
   const wxSize view = canvas_ ? canvas_->GetClientSize() : scaled;
   const wxRect picture(wxPoint(std::max(0, (view.x - scaled.x) / 2), std::max(0, (view.y - scaled.y) / 2)),
@@ -443,54 +464,92 @@ void ImageWindow::PaintPicture(wxDC& dc, const wxRect& area) const {
   for (wxRegionIterator it(surround); it; ++it) dc.DrawRectangle(it.GetRect());
 
   wxRect part = area.Intersect(picture);
-  if (part.IsEmpty() || !bitmap.IsOk()) return;
+  if (part.IsEmpty()) return;
+  const bool fromDecoder = DrawsFromDecoder();
   const double z = GetZoom();
-  if (z == 1.0) {
-    dc.DrawBitmap(bitmap, picture.GetPosition(), false);
+  if (z >= 1.0) {
+    // At a whole factor (1 included): the picture rows under `part`, each
+    // pixel a sharp block of z x z screen pixels.
+    const int f = static_cast<int>(z);
+    const int y0 = (part.y - picture.y) / f;
+    const int y1 = std::min(height_, (part.GetBottom() - picture.y) / f + 1);
+    if (y0 >= y1) return;
+    if (fromDecoder) {
+      // Rows that have not arrived are white: no need to hand them over.
+      const int arrived = std::clamp(arrivedRows_, y0, y1);
+      if (y0 < arrived) {
+        awxDrawRgbRows(dc, decoder_->Pixels() + static_cast<size_t>(y0) * width_ * 3, width_,
+                       arrived - y0, wxPoint(picture.x, picture.y + y0 * f), f);
+      }
+      if (arrived < y1) {
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.DrawRectangle(picture.x, picture.y + arrived * f, picture.width, (y1 - arrived) * f);
+      }
+      return;
+    }
+    const wxBitmap& bitmap = GetShownBitmap();
+    if (!bitmap.IsOk()) return;
+    if (f == 1) {
+      dc.DrawBitmap(bitmap, picture.GetPosition(), false);
+      return;
+    }
+    // Stretched with the nearest pixel, straight from the bitmap.
+    const int x0 = (part.x - picture.x) / f;
+    const int x1 = std::min(width_, (part.GetRight() - picture.x) / f + 1);
+    if (x0 >= x1) return;
+    wxMemoryDC source;
+    source.SelectObjectAsSource(bitmap);
+    dc.StretchBlit(picture.x + x0 * f, picture.y + y0 * f, (x1 - x0) * f, (y1 - y0) * f, &source,
+                   x0, y0, x1 - x0, y1 - y0, wxCOPY, false);
     return;
   }
-  if (z < 1.0) {
-    // Fitted down: a smooth reduction, made whole when the window's size or
-    // the colours changed; while the picture arrives only the rows of the
-    // reduction that the new rows fall into are made again (the whole of a
-    // large picture on every repaint made its reception crawl).
-    const bool whole = !scaledDown_.IsOk() || scaledDown_.GetSize() != scaled ||
-                       scaledDownPrintable_ != printable_ ||
-                       (printable_ && scaledDownVersion_ != version_);
-    if (whole) {
-      scaledDown_ = wxBitmap(bitmap.ConvertToImage().Scale(scaled.x, scaled.y, wxIMAGE_QUALITY_HIGH));
-    } else if (unscaledFirst_ < unscaledLast_) {
-      // A reduced row blends the picture rows around it: one more on
-      // either side.
-      const double ry = static_cast<double>(scaled.y) / height_;
-      const int d0 = std::max(0, static_cast<int>(std::floor(unscaledFirst_ * ry)) - 1);
-      const int d1 = std::min(scaled.y, static_cast<int>(std::ceil(unscaledLast_ * ry)) + 1);
-      const int s0 = std::max(0, static_cast<int>(std::floor(d0 / ry)));
-      const int s1 = std::min(height_, static_cast<int>(std::ceil(d1 / ry)));
-      if (d0 < d1 && s0 < s1) {
-        const wxImage rows = bitmap.GetSubBitmap(wxRect(0, s0, width_, s1 - s0)).ConvertToImage();
+  // Fitted down: a smooth reduction, made whole when the window's size or
+  // the colours changed; while the picture arrives only the rows of the
+  // reduction that the new rows fall into are made again (the whole of a
+  // large picture on every repaint made its reception crawl). The rows come
+  // from the decoder while it holds the picture, from the bitmap after.
+  auto sourceRows = [this, fromDecoder](int first, int last) -> wxImage {
+    if (fromDecoder) {
+      return wxImage(width_, last - first,
+                     const_cast<unsigned char*>(decoder_->Pixels()) + static_cast<size_t>(first) * width_ * 3,
+                     true);
+    }
+    const wxBitmap& bitmap = GetShownBitmap();
+    if (!bitmap.IsOk()) return wxImage();
+    if (first == 0 && last == height_) return bitmap.ConvertToImage();
+    return bitmap.GetSubBitmap(wxRect(0, first, width_, last - first)).ConvertToImage();
+  };
+  // The shown bitmap first: it may change the picture's version.
+  if (!fromDecoder && !GetShownBitmap().IsOk()) return;
+  const bool whole = !scaledDown_.IsOk() || scaledDown_.GetSize() != scaled ||
+                     scaledDownPrintable_ != printable_ ||
+                     (printable_ && scaledDownVersion_ != version_);
+  if (whole) {
+    const wxImage all = sourceRows(0, height_);
+    if (!all.IsOk()) return;
+    scaledDown_ = wxBitmap(all.Scale(scaled.x, scaled.y, wxIMAGE_QUALITY_HIGH));
+  } else if (unscaledFirst_ < unscaledLast_) {
+    // A reduced row blends the picture rows around it: one more on
+    // either side.
+    const double ry = static_cast<double>(scaled.y) / height_;
+    const int d0 = std::max(0, static_cast<int>(std::floor(unscaledFirst_ * ry)) - 1);
+    const int d1 = std::min(scaled.y, static_cast<int>(std::ceil(unscaledLast_ * ry)) + 1);
+    const int s0 = std::max(0, static_cast<int>(std::floor(d0 / ry)));
+    const int s1 = std::min(height_, static_cast<int>(std::ceil(d1 / ry)));
+    if (d0 < d1 && s0 < s1) {
+      const wxImage rows = sourceRows(s0, s1);
+      if (rows.IsOk()) {
         const wxBitmap reduced(rows.Scale(scaled.x, d1 - d0, wxIMAGE_QUALITY_HIGH));
         wxMemoryDC into(scaledDown_);
         into.DrawBitmap(reduced, 0, d0, false);
         into.SelectObject(wxNullBitmap);
       }
     }
-    scaledDownVersion_ = version_;
-    scaledDownPrintable_ = printable_;
-    unscaledFirst_ = unscaledLast_ = 0;
-    dc.DrawBitmap(scaledDown_, picture.GetPosition(), false);
-    return;
   }
-  // A whole factor: the picture pixels under `part`, each drawn as a sharp
-  // block of z x z screen pixels.
-  const int f = static_cast<int>(z);
-  const int x0 = (part.x - picture.x) / f, y0 = (part.y - picture.y) / f;
-  const int x1 = std::min(width_, (part.GetRight() - picture.x) / f + 1);
-  const int y1 = std::min(height_, (part.GetBottom() - picture.y) / f + 1);
-  if (x0 >= x1 || y0 >= y1) return;
-  const wxImage source = bitmap.GetSubBitmap(wxRect(x0, y0, x1 - x0, y1 - y0)).ConvertToImage();
-  const wxBitmap blocks(EnlargeSharp(source, f));
-  dc.DrawBitmap(blocks, picture.x + x0 * f, picture.y + y0 * f, false);
+  scaledDownVersion_ = version_;
+  scaledDownPrintable_ = printable_;
+  unscaledFirst_ = unscaledLast_ = 0;
+  dc.DrawBitmap(scaledDown_, picture.GetPosition(), false);
 }
 
 const wxBitmap& ImageWindow::GetBitmap() const {
@@ -526,16 +585,16 @@ void ImageWindow::Render() {
     canvas_->RefreshRect(strip, false);
     return;
   }
-  wxClientDC dc(canvas_);
-  if (z == 1.0) {
-    // At its own size the strip goes to the screen straight from the
+  if (z >= 1.0 && DrawsFromDecoder()) {
+    // At a whole factor the strip goes to the screen straight from the
     // decoder's pixels; the bitmap takes them when someone looks at it.
-    const size_t rowBytes = static_cast<size_t>(width_) * 3;
-    wxImage rowsImage(width_, rows.second - rows.first,
-                      const_cast<unsigned char*>(decoder_->Pixels() + rowBytes * rows.first), true);
-    dc.DrawBitmap(wxBitmap(rowsImage), picture.x, picture.y + rows.first, false);
+    const int f = static_cast<int>(z);
+    awxDrawRgbRowsAtOnce(canvas_, decoder_->Pixels() + static_cast<size_t>(rows.first) * width_ * 3,
+                         width_, rows.second - rows.first,
+                         wxPoint(picture.x, picture.y + rows.first * f), f, strip);
     return;
   }
+  wxClientDC dc(canvas_);
   canvas_->DoPrepareDC(dc);
   const wxRect area(canvas_->CalcUnscrolledPosition(strip.GetPosition()), strip.GetSize());
   dc.SetClippingRegion(area);

@@ -157,6 +157,9 @@ class ImageWindow : public wxMDIChildFrame {
 
   // Copies the decoded rows that are not in the bitmap yet into it.
   void UpdateBitmap() const;
+  // The screen is drawn from the decoder's pixels (the dump is arriving and
+  // the picture shows in its own colours).
+  bool DrawsFromDecoder() const;
   // Brings the shown image (and its bitmap) up to the picture's state.
   void UpdateShown() const;
   // Picture size on the screen at the current zoom.
@@ -170,6 +173,8 @@ class ImageWindow : public wxMDIChildFrame {
   mutable wxBitmap bitmap_;
   mutable int32_t staleFirst_ = 0;
   mutable int32_t staleLast_ = 0;
+  // Rows [0, arrivedRows_) hold decoded pixels; those below are still white.
+  int32_t arrivedRows_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
   std::vector<uint8_t> data_;

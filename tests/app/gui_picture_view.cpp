@@ -458,6 +458,19 @@ TEST_F(PictureViewTest, AGrowingPictureAndScrollingKeepWorkingWhileZoomed) {
   EXPECT_EQ(At(shot, origin.x + 4 * 4 + 1, origin.y + 17 * 4 + 1), testdump::ExpectedPixel(d, 4, 17, half));
   EXPECT_EQ(At(shot, origin.x + 6 * 4 + 1, origin.y + 17 * 4 + 1), testdump::kWhite);
   EXPECT_EQ(At(shot, origin.x + 30 * 4 + 2, origin.y + 30 * 4 + 2), testdump::kWhite);
+  // A repaint in the middle of the dump shows the same.
+  int paints = 0;
+  w->GetCanvas()->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& e) {
+    ++paints;
+    e.Skip();
+  });
+  w->GetCanvas()->Refresh(false);
+  ASSERT_TRUE(guitest::WaitFor([&paints] { return paints > 0; }));
+  shot = ShotOfCanvas(w);
+  EXPECT_TRUE(ShowsBlocks(shot, origin, d, 4, 0, 17));
+  EXPECT_EQ(At(shot, origin.x + 4 * 4 + 1, origin.y + 17 * 4 + 1), testdump::ExpectedPixel(d, 4, 17, half));
+  EXPECT_EQ(At(shot, origin.x + 6 * 4 + 1, origin.y + 17 * 4 + 1), testdump::kWhite);
+  EXPECT_EQ(At(shot, origin.x + 30 * 4 + 2, origin.y + 30 * 4 + 2), testdump::kWhite);
 
   w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
   w->Render();
