@@ -10,6 +10,9 @@
 // changes (where the platform lets a window be drawn on outside a paint, see
 // awxCanDrawAtOnce) and in its paint handler otherwise.
 
+#include <vector>
+
+#include <wx/image.h>
 #include <wx/window.h>
 
 class awxGauge : public wxWindow {
@@ -29,9 +32,22 @@ class awxGauge : public wxWindow {
 
  private:
   void OnPaint(wxPaintEvent& event);
-  void Draw(wxDC& dc);
+  // Draws the current value onto `dc`, or onto the window at once when
+  // `dc` is null.
+  void Draw(wxDC* dc);
+  // Makes the empty and the full look at the window's size if it has none
+  // of that size yet; false when the two cannot be told apart.
+  bool MakeLooks();
 
   int range_ = 100;
   int value_ = 0;
   int shown_ = 0;  // the value on the screen
+  // The renderer's gauge at the window's size, empty and full, and the
+  // columns where they differ (the bar). A value shows as the full look up
+  // to its share of the bar and the empty look after it: put together here
+  // and handed to the screen in one go, which costs far less than the
+  // renderer drawing on a fresh device context at every step.
+  wxImage empty_, full_;
+  int barLeft_ = 0, barRight_ = 0;
+  std::vector<unsigned char> composed_;
 };
