@@ -81,8 +81,8 @@ const wxColour kSurround(128, 128, 128);
 // happens when data arrives, never here.
 class PictureCanvas : public wxScrolledCanvas {
  public:
-  explicit PictureCanvas(ImageWindow* owner)
-      : wxScrolledCanvas(owner, wxID_ANY, wxPoint(0, 0), owner->GetClientSize(),
+  PictureCanvas(ImageWindow* owner, const wxSize& size)
+      : wxScrolledCanvas(owner, wxID_ANY, wxPoint(0, 0), size,
                          wxHSCROLL | wxVSCROLL | wxBORDER_NONE, "picture"),
         owner_(owner) {
     SetBackgroundColour(kSurround);
@@ -195,9 +195,19 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
     }
   }
 
-  canvas_ = new PictureCanvas(this);
-  canvas_->SetSize(CanvasRect(GetClientSize()));
   tracked_ = dynamic_cast<PictureFrontTracker*>(parent) != nullptr;
+  wxSize pageSize = GetClientSize();
+#ifdef __WXGTK__
+  // On GTK every picture is a page of one notebook, so a new one gets the
+  // size of the page in front. Made at that size, its canvas is not resized
+  // again once the page is laid out: each resize of the canvas during a
+  // layout pass asks for another one, and each pass walks every page.
+  if (tracked_) {
+    wxMDIChildFrame* front = parent->GetActiveChild();
+    if (front && front != this) pageSize = front->GetClientSize();
+  }
+#endif
+  canvas_ = new PictureCanvas(this, CanvasRect(pageSize).GetSize());
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
     if (event.GetActive()) {
       if (auto* tracker = dynamic_cast<PictureFrontTracker*>(GetMDIParent()))
@@ -349,12 +359,15 @@ wxRect ImageWindow::GetPictureRect() const {
 
 void ImageWindow::ApplyZoom() {
   if (!canvas_) return;
-  if (fit_) {
-    // Fitted, the picture never needs scrolling.
-    canvas_->Scroll(0, 0);
-    canvas_->SetVirtualSize(wxSize(1, 1));
-  } else {
-    canvas_->SetVirtualSize(ScaledSize());
+  // Fitted, the picture never needs scrolling. The scroll area is set only
+  // when it changes: on GTK every new scroll area queues a new layout of
+  // the frame's picture area, which walks every page (a fitted picture
+  // follows each size event of its window, the first one included).
+  const wxSize scrollArea = fit_ ? wxSize(1, 1) : ScaledSize();
+  if (fit_ && canvas_->GetViewStart() != wxPoint(0, 0)) canvas_->Scroll(0, 0);
+  if (scrollArea != scrollArea_) {
+    scrollArea_ = scrollArea;
+    canvas_->SetVirtualSize(scrollArea);
   }
   canvas_->Refresh(false);
   TellViewChanged(this);

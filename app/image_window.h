@@ -209,6 +209,7 @@ class ImageWindow : public wxMDIChildFrame {
   mutable int32_t unscaledLast_ = 0;
   bool fit_ = true;
   int zoom_ = 1;  // the whole factor while not fitted
+  wxSize scrollArea_;  // the canvas's scroll area as last set
   bool printable_ = false;
   wxDateTime arrival_ = wxDateTime::Now();
 

@@ -256,12 +256,23 @@ TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
            std::to_string(r.height);
   };
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round == 0 ? "first picture of the frame" : "after closing it");
-    for (ImageWindow* old : frame->GetImageWindows()) old->Destroy();
+  const char* const rounds[] = {"first picture of the frame", "after closing it",
+                                "with another picture in front"};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(rounds[round]);
+    // The last round keeps the picture of the round before in front.
+    if (round < 2) {
+      for (ImageWindow* old : frame->GetImageWindows()) old->Destroy();
+    }
     guitest::Pump(100);
+    auto* front = dynamic_cast<ImageWindow*>(frame->GetActiveChild());
     const Dump d = testdump::RandomDump(320, 240, 8, 40 + round);
     auto* w = NewWindow(d, "new");
+    if (front) {
+      // Every page has the same size: the new canvas starts at it, so
+      // laying out the new page does not resize it again.
+      EXPECT_EQ(w->GetCanvas()->GetSize(), front->GetCanvas()->GetSize());
+    }
     std::vector<Painted> paints;
     w->GetCanvas()->Bind(wxEVT_PAINT, [&paints, &text, w](wxPaintEvent& event) {
       paints.push_back({text(wxRect(w->GetCanvas()->GetClientSize())), text(w->GetPictureRect())});
