@@ -82,12 +82,15 @@ struct Receiving {
   // Sends one dump (in `chunk`-byte writes, `pauseMs` apart; 0 for full
   // speed) and runs the event loop until its window holds the whole picture.
   bool ReceiveOne(const std::string& wire, size_t chunk, int pauseMs) {
-    const size_t before = frame->GetImageWindows().size();
+    // Counted by the windows' numbers, not by listing them: the check runs
+    // inside the measured time, and a list of thousands of windows is not
+    // what a dump costs.
+    const int32_t before = MainFrame::GetImageCounter();
     pty.WriteAsync(wire, chunk, pauseMs);
     const bool ok = RunLoopUntil(
         [&] {
           return pty.AsyncDone() && pty.Pending() == 0 && !frame->GetCurrentImage() &&
-                 frame->GetImageWindows().size() == before + 1;
+                 MainFrame::GetImageCounter() == before + 1;
         },
         600000);
     pty.Join();

@@ -442,6 +442,17 @@ void BM_ManyWindows(benchmark::State& state) {
               "(min / median / max)\n",
               n, idlePct.Text(3).c_str(), idleXPct.Text(3).c_str(), passesPerS.Text(1).c_str(),
               dumpMs.Text(1).c_str());
+  // The goal in one figure: a dump with many windows open costs what it
+  // costs with fewer (medians of this run).
+  static std::map<int, double> dumpMedians;
+  dumpMedians[n] = dumpMs.Median();
+  for (const auto& fewer : dumpMedians) {
+    if (fewer.first >= n || fewer.second <= 0) continue;
+    const double ratio = dumpMs.Median() / fewer.second;
+    state.counters["dump_ratio_to_" + std::to_string(fewer.first)] = ratio;
+    std::printf("  a dump with %d windows open costs %.2fx what it costs with %d (medians, this run)\n",
+                n, ratio, fewer.first);
+  }
 }
 BENCHMARK(BM_ManyWindows)->Arg(1)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
