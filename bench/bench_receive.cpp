@@ -37,7 +37,9 @@
 //                              8192x8192 dump's CPU as a share of its line time
 //   BM_ManyWindows/N           N picture windows open: idle CPU (GUI thread and
 //                              X server, share of wall time) and the CPU per
-//                              320 x 240 dump received with them open
+//                              320 x 240 dump received with them open (nine
+//                              dumps), and its ratio to the figure with fewer
+//                              windows open in the same run
 //   BM_PeakMemoryTwentyWindows peak resident set with 20 pictures of 640 x 480
 
 #include <benchmark/benchmark.h>
@@ -425,7 +427,10 @@ void BM_ManyWindows(benchmark::State& state) {
       idleXPct.Add((XServerCpuMs() - x0) / elapsed * 100.0);
       passesPerS.Add((idlePasses - passes) / elapsed * 1000.0);
     }
-    for (int d = 0; d < 3; ++d) {
+    // Nine dumps: their median stays put from run to run on a machine
+    // that is busy with other work, and a dump costs little next to the
+    // idle periods.
+    for (int d = 0; d < 9; ++d) {
       const double start = ThreadCpuMs();
       if (!r.ReceiveOne(wire, wire.size(), 0)) {
         state.SkipWithError("a dump did not arrive");
