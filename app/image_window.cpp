@@ -22,10 +22,6 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
-#ifdef __WXGTK3__
-#include <dlfcn.h>
-#endif
-
 #include "app/command_ids.h"
 #include "awx/awx_draw_at_once.h"
 #include "awx/awx_draw_pixels.h"
@@ -33,6 +29,10 @@
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
 #include "imagefile/image_file_writer.h"
+
+#ifdef __WXGTK3__
+#include "awx/awx_toolkit_symbol.h"
+#endif
 
 namespace {
 
@@ -60,10 +60,9 @@ void UseClassicScrollBars(wxWindow* window) {
   using GetType = unsigned long (*)();
   using IsA = int (*)(void*, unsigned long);
   static const auto setOverlay =
-      reinterpret_cast<SetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
-  static const auto scrolledType =
-      reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
-  static const auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+      awxToolkitFunction<SetOverlay>("gtk_scrolled_window_set_overlay_scrolling");
+  static const auto scrolledType = awxToolkitFunction<GetType>("gtk_scrolled_window_get_type");
+  static const auto isA = awxToolkitFunction<IsA>("g_type_check_instance_is_a");
   void* widget = window->GetHandle();
   if (setOverlay && scrolledType && isA && widget && isA(widget, scrolledType()))
     setOverlay(widget, 0);
@@ -185,7 +184,7 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   // Pixels that have not arrived yet show white. The decoder's picture
   // starts white, and the bitmap takes it from there when someone looks.
   if (width_ > 0 && height_ > 0 && bitmap_.Create(width_, height_) && bitmap_.IsOk()) {
-    if (decoder_->Width() == width_ && decoder_->Height() == height_) {
+    if (DecoderHoldsPicture()) {
       staleFirst_ = 0;
       staleLast_ = height_;
     } else {
@@ -264,19 +263,21 @@ std::pair<int32_t, int32_t> ImageWindow::DecodeInto() {
   return {first, last};
 }
 
+bool ImageWindow::DecoderHoldsPicture() const {
+  return decoder_ && width_ > 0 && decoder_->Width() == width_ && decoder_->Height() == height_;
+}
+
 bool ImageWindow::DrawsFromDecoder() const {
   // While the dump arrives the decoder holds the whole picture (white where
   // nothing came yet): the screen is drawn from its pixels, and the bitmap
   // takes them only when someone needs it.
-  return decoder_ && !printable_ && width_ > 0 && decoder_->Width() == width_ &&
-         decoder_->Height() == height_;
+  return DecoderHoldsPicture() && !printable_;
 }
 
 void ImageWindow::UpdateBitmap() const {
   if (staleFirst_ >= staleLast_ || !decoder_ || !bitmap_.IsOk()) return;
   const size_t rowBytes = static_cast<size_t>(width_) * 3;
-  if (decoder_->Width() == width_ && decoder_->Height() == height_ &&
-      3 * int64_t{staleLast_ - staleFirst_} >= height_) {
+  if (DecoderHoldsPicture() && 3 * int64_t{staleLast_ - staleFirst_} >= height_) {
     // Much of the picture is new (at the end of a dump drawn straight to the
     // screen, all of it): the bitmap is made anew from the decoder's picture
     // in one copy, rather than a strip converted and drawn into it.

@@ -157,6 +157,9 @@ class ImageWindow : public wxMDIChildFrame {
 
   // Copies the decoded rows that are not in the bitmap yet into it.
   void UpdateBitmap() const;
+  // The decoder holds the whole picture, at the window's size (white where
+  // nothing arrived yet).
+  bool DecoderHoldsPicture() const;
   // The screen is drawn from the decoder's pixels (the dump is arriving and
   // the picture shows in its own colours).
   bool DrawsFromDecoder() const;

@@ -13,11 +13,12 @@
 
 #if defined(__linux__) && defined(__WXGTK__) && wxUSE_EVENTLOOP_SOURCE
 #define GRABIX_WATCH_DESCRIPTORS 1
-#include <dlfcn.h>
 
 #include <functional>
 
 #include <wx/evtloopsrc.h>
+
+#include "awx/awx_toolkit_symbol.h"
 #endif
 
 namespace {
@@ -98,9 +99,8 @@ struct GlibTimeouts {
   static const GlibTimeouts& Get() {
     static const GlibTimeouts found = [] {
       GlibTimeouts calls;
-      calls.add = reinterpret_cast<unsigned (*)(unsigned, Callback, void*)>(
-          dlsym(RTLD_DEFAULT, "g_timeout_add"));
-      calls.remove = reinterpret_cast<int (*)(unsigned)>(dlsym(RTLD_DEFAULT, "g_source_remove"));
+      calls.add = awxToolkitFunction<decltype(calls.add)>("g_timeout_add");
+      calls.remove = awxToolkitFunction<decltype(calls.remove)>("g_source_remove");
       return calls;
     }();
     return found;

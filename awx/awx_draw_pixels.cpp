@@ -10,7 +10,7 @@
 #include <wx/image.h>
 
 #ifdef __WXGTK3__
-#include <dlfcn.h>
+#include "awx/awx_toolkit_symbol.h"
 #endif
 
 namespace {
@@ -73,7 +73,7 @@ struct Cairo {
     static const Cairo found = [] {
       Cairo c;
       auto get = [](auto& fn, const char* name) {
-        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(RTLD_DEFAULT, name));
+        fn = awxToolkitFunction<std::remove_reference_t<decltype(fn)>>(name);
         return fn != nullptr;
       };
       c.ok = get(c.imageSurfaceCreate, "cairo_image_surface_create") &&
