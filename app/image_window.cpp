@@ -23,16 +23,13 @@
 #include <wx/utils.h>
 
 #include "app/command_ids.h"
+#include "awx/awx_classic_scroll_bars.h"
 #include "awx/awx_draw_at_once.h"
 #include "awx/awx_draw_pixels.h"
 #include "awx/awx_theme_attributes.h"
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
 #include "imagefile/image_file_writer.h"
-
-#ifdef __WXGTK3__
-#include "awx/awx_toolkit_symbol.h"
-#endif
 
 namespace {
 
@@ -46,29 +43,6 @@ constexpr int kSmallestCanvasSide = 64;
 wxRect CanvasRect(const wxSize& client) {
   return wxRect(0, 0, std::max(client.x, kSmallestCanvasSide),
                 std::max(client.y, kSmallestCanvasSide));
-}
-
-// GTK's overlay scroll bars fade in and out over a scrolled window whenever
-// its content changes size, and every step of that animation repaints the
-// whole picture at the frame rate (some 15 full repaints after each new
-// picture). The picture area keeps classic scroll bars, which appear only
-// when the zoomed picture needs them. The toolkit is already loaded: its
-// function is looked up there rather than linked.
-void UseClassicScrollBars(wxWindow* window) {
-#ifdef __WXGTK3__
-  using SetOverlay = void (*)(void*, int);
-  using GetType = unsigned long (*)();
-  using IsA = int (*)(void*, unsigned long);
-  static const auto setOverlay =
-      awxToolkitFunction<SetOverlay>("gtk_scrolled_window_set_overlay_scrolling");
-  static const auto scrolledType = awxToolkitFunction<GetType>("gtk_scrolled_window_get_type");
-  static const auto isA = awxToolkitFunction<IsA>("g_type_check_instance_is_a");
-  void* widget = window->GetHandle();
-  if (setOverlay && scrolledType && isA && widget && isA(widget, scrolledType()))
-    setOverlay(widget, 0);
-#else
-  (void)window;
-#endif
 }
 
 // The grey around a picture that is smaller than its window: neutral, so
@@ -88,7 +62,7 @@ class PictureCanvas : public wxScrolledCanvas {
     // The paint handler covers every pixel itself: no separate erase pass.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     awxFixThemeAttributes(this);
-    UseClassicScrollBars(this);
+    awxUseClassicScrollBars(this);
     SetScrollRate(8, 8);
     Bind(wxEVT_PAINT, &PictureCanvas::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &PictureCanvas::OnLeftDown, this);

@@ -299,6 +299,18 @@ TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
     guitest::Pump(300);
     EXPECT_EQ(paints.size(), settled) << "painted again with nothing changed";
   }
+  // Pictures get classic scroll bars from the start: the program's own GTK
+  // setting says so. (Switched over one by one once on the screen, each
+  // picture's scroll bars were taken down and built again, at a cost that
+  // grew with the number of windows open.)
+  using GetDefault = void* (*)();
+  using Get = void (*)(void*, const char*, ...);
+  const auto getDefault = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  const auto get = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "g_object_get"));
+  ASSERT_TRUE(getDefault && get);
+  int overlay = 1;
+  get(getDefault(), "gtk-overlay-scrolling", &overlay, static_cast<void*>(nullptr));
+  EXPECT_EQ(overlay, 0);
 }
 
 // A picture larger than its page is fitted down smoothly, whole in view.
