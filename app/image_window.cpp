@@ -156,16 +156,14 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   decoder_ = std::make_unique<RasterDecoder>(width_, height_, bitsPerPixel_);
 
   // Pixels that have not arrived yet show white. The decoder's picture
-  // starts white, and the bitmap takes it from there when someone looks.
-  if (width_ > 0 && height_ > 0 && bitmap_.Create(width_, height_) && bitmap_.IsOk()) {
-    if (DecoderHoldsPicture()) {
-      staleFirst_ = 0;
-      staleLast_ = height_;
-    } else {
-      wxMemoryDC dc(bitmap_);
-      dc.SetBackground(*wxWHITE_BRUSH);
-      dc.Clear();
-    }
+  // starts white, and the bitmap is made from it when someone needs one.
+  if (DecoderHoldsPicture()) {
+    staleFirst_ = 0;
+    staleLast_ = height_;
+  } else if (width_ > 0 && height_ > 0 && bitmap_.Create(width_, height_) && bitmap_.IsOk()) {
+    wxMemoryDC dc(bitmap_);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
   }
 
   tracked_ = dynamic_cast<PictureFrontTracker*>(parent) != nullptr;
@@ -222,7 +220,7 @@ void ImageWindow::SetData(const uint8_t* bytes, uint32_t length) {
 }
 
 std::pair<int32_t, int32_t> ImageWindow::DecodeInto() {
-  if (!decoder_ || !bitmap_.IsOk() || data_.empty()) return {0, 0};
+  if (!DecoderHoldsPicture() || data_.empty()) return {0, 0};
   const RasterDecoder::Rows rows = decoder_->Decode(data_.data(), filled_);
   const int32_t first = std::max(rows.first, 0);
   const int32_t last = std::min(rows.last, std::min(height_, decoder_->Height()));
@@ -242,16 +240,16 @@ bool ImageWindow::DecoderHoldsPicture() const {
 }
 
 bool ImageWindow::DrawsFromDecoder() const {
-  // While the dump arrives the decoder holds the whole picture (white where
-  // nothing came yet): the screen is drawn from its pixels, and the bitmap
-  // takes them only when someone needs it.
+  // While the dump arrives (and on GTK after it, until someone needs the
+  // bitmap) the decoder holds the whole picture, white where nothing came:
+  // the screen is drawn from its pixels.
   return DecoderHoldsPicture() && !printable_;
 }
 
 void ImageWindow::UpdateBitmap() const {
-  if (staleFirst_ >= staleLast_ || !decoder_ || !bitmap_.IsOk()) return;
+  if (staleFirst_ >= staleLast_ || !DecoderHoldsPicture()) return;
   const size_t rowBytes = static_cast<size_t>(width_) * 3;
-  if (DecoderHoldsPicture() && 3 * int64_t{staleLast_ - staleFirst_} >= height_) {
+  if (!bitmap_.IsOk() || 3 * int64_t{staleLast_ - staleFirst_} >= height_) {
     // Much of the picture is new (at the end of a dump drawn straight to the
     // screen, all of it): the bitmap is made anew from the decoder's picture
     // in one copy, rather than a strip converted and drawn into it.
@@ -268,6 +266,8 @@ void ImageWindow::UpdateBitmap() const {
   }
   staleFirst_ = staleLast_ = 0;
   ++version_;
+  // A finished picture is kept once: from here on in its bitmap.
+  if (!receiving_) decoder_.reset();
 }
 
 void ImageWindow::UpdateShown() const {
@@ -590,11 +590,18 @@ void ImageWindow::Render() {
 }
 
 void ImageWindow::EndOfData() {
-  UpdateBitmap();  // the decoder's pixels go with it
   std::vector<uint8_t>().swap(data_);
   filled_ = 0;
-  decoder_.reset();
   receiving_ = false;
+  // Where the screen is drawn from the decoder's pixels as cheaply as from
+  // a bitmap, they stay the picture until someone needs its bitmap (a save,
+  // the clipboard, printing): the end of a dump then costs no copy of the
+  // whole picture, and its repaints no conversion of the bitmap. Elsewhere
+  // the bitmap is made now and the decoder goes with it.
+  if (!kAwxRgbRowsDrawnDirectly || !DecoderHoldsPicture()) {
+    UpdateBitmap();
+    decoder_.reset();
+  }
   budgetShare_.ShrinkTo(FinishedPictureCost(width_, height_));
 }
 
@@ -615,9 +622,10 @@ void ImageWindow::OnSize(wxSizeEvent&) {
   // until the next layout pass, and its first paint would show the picture
   // where it does not stay.
   const wxSize client = GetClientSize();
-  if (!sizeAdjusted_ && bitmap_.IsOk() && client != bitmap_.GetSize()) {
+  const wxSize own(width_, height_);
+  if (!sizeAdjusted_ && (DecoderHoldsPicture() || bitmap_.IsOk()) && client != own) {
     sizeAdjusted_ = true;
-    SetClientSize(bitmap_.GetSize());
+    SetClientSize(own);
   }
 #endif
   // The event stops here, so the canvas is laid out by hand.

@@ -160,8 +160,8 @@ class ImageWindow : public wxMDIChildFrame {
   // The decoder holds the whole picture, at the window's size (white where
   // nothing arrived yet).
   bool DecoderHoldsPicture() const;
-  // The screen is drawn from the decoder's pixels (the dump is arriving and
-  // the picture shows in its own colours).
+  // The screen is drawn from the decoder's pixels (they are still the
+  // picture, and it shows in its own colours).
   bool DrawsFromDecoder() const;
   // Brings the shown image (and its bitmap) up to the picture's state.
   void UpdateShown() const;
@@ -184,7 +184,9 @@ class ImageWindow : public wxMDIChildFrame {
   int32_t capacity_ = 0;
   uint32_t filled_ = 0;
   int32_t bitsPerPixel_ = 0;
-  std::unique_ptr<RasterDecoder> decoder_;  // column, row and cursor live here
+  // Column, row and cursor live here, and the decoded pixels: while the dump
+  // arrives, and after it until the picture's bitmap is made.
+  mutable std::unique_ptr<RasterDecoder> decoder_;
   bool sizeAdjusted_ = false;
   bool saved_ = false;
   bool receiving_ = true;

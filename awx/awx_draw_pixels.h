@@ -9,6 +9,15 @@
 // pixel as a sharp block of `factor` x `factor` screen pixels (nearest
 // pixel, never blended). `at` is where the first row's first pixel goes.
 
+// Whether the rows reach the screen without a bitmap made of them (on GTK,
+// through cairo). Elsewhere every call makes a bitmap of the rows first, and
+// a picture drawn often is better kept as a bitmap of its own.
+#ifdef __WXGTK3__
+constexpr bool kAwxRgbRowsDrawnDirectly = true;
+#else
+constexpr bool kAwxRgbRowsDrawnDirectly = false;
+#endif
+
 // Onto `dc`, within its clipping region.
 void awxDrawRgbRows(wxDC& dc, const unsigned char* rgb, int width, int rows, const wxPoint& at,
                     int factor);
