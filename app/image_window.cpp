@@ -61,13 +61,18 @@ class PictureCanvas : public wxScrolledCanvas {
     SetBackgroundColour(kSurround);
     // The paint handler covers every pixel itself: no separate erase pass.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    awxFixThemeAttributes(this);
     awxUseClassicScrollBars(this);
     SetScrollRate(8, 8);
     Bind(wxEVT_PAINT, &PictureCanvas::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &PictureCanvas::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &PictureCanvas::OnLeftUp, this);
     Bind(wxEVT_MOTION, &PictureCanvas::OnMotion, this);
+  }
+
+  // Asked for by every DC made for the canvas (many a second while a dump
+  // arrives): the theme is asked once.
+  wxVisualAttributes GetDefaultAttributes() const override {
+    return awxThemeAttributesOnce<wxScrolledCanvas>(this);
   }
 
  private:
@@ -148,8 +153,6 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   data_.assign(static_cast<size_t>(capacity_), 0);
 
   SetBackgroundColour(*wxWHITE);
-  // Every repaint of the picture passes through this window too.
-  awxFixThemeAttributes(this);
 
   width_ = size.GetWidth();
   height_ = size.GetHeight();
@@ -202,6 +205,11 @@ ImageWindow::~ImageWindow() {
   if (auto* tracker = dynamic_cast<PictureFrontTracker*>(GetMDIParent())) tracker->PictureGone(this);
   // Another picture comes in front, or none.
   TellViewChanged(this);
+}
+
+wxVisualAttributes ImageWindow::GetDefaultAttributes() const {
+  // Every repaint of the picture passes through this window too.
+  return awxThemeAttributesOnce<wxMDIChildFrame>(this);
 }
 
 void ImageWindow::SetData(const uint8_t* bytes, uint32_t length) {

@@ -151,6 +151,9 @@ class ImageWindow : public wxMDIChildFrame {
   // picture open. It catches up when it comes to the front.
   bool SendIdleEvents(wxIdleEvent& event) override;
 
+  // The theme's font and colours, asked of the theme once for all pictures.
+  wxVisualAttributes GetDefaultAttributes() const override;
+
  private:
   void OnClose(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);

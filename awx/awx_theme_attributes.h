@@ -7,3 +7,15 @@
 // GTK is an expensive style query; for a window painted many times a second
 // that adds up. Nothing visible changes, and the children are not affected.
 void awxFixThemeAttributes(wxWindow* window);
+
+// What the theme gives a window of the class `Base` by default, asked of the
+// theme once per program and class. A window class that returns this from
+// its GetDefaultAttributes() override gets the effect of
+// awxFixThemeAttributes without a style of its own: on GTK every window
+// given its own font or colours gets a style sheet, parsed and applied when
+// it is made. For windows made often (a picture window per dump).
+template <class Base>
+wxVisualAttributes awxThemeAttributesOnce(const Base* window) {
+  static const wxVisualAttributes attributes = window->Base::GetDefaultAttributes();
+  return attributes;
+}
