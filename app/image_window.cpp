@@ -255,7 +255,12 @@ bool ImageWindow::DrawsFromDecoder() const {
 }
 
 void ImageWindow::UpdateBitmap() const {
-  if (staleFirst_ >= staleLast_ || !DecoderHoldsPicture()) return;
+  if (staleFirst_ < staleLast_ && DecoderHoldsPicture()) CopyStaleRowsToBitmap();
+  // A finished picture is kept once: once its bitmap is made, in the bitmap.
+  if (!receiving_ && bitmap_.IsOk()) decoder_.reset();
+}
+
+void ImageWindow::CopyStaleRowsToBitmap() const {
   const size_t rowBytes = static_cast<size_t>(width_) * 3;
   if (!bitmap_.IsOk() || 3 * int64_t{staleLast_ - staleFirst_} >= height_) {
     // Much of the picture is new (at the end of a dump drawn straight to the
@@ -274,8 +279,6 @@ void ImageWindow::UpdateBitmap() const {
   }
   staleFirst_ = staleLast_ = 0;
   ++version_;
-  // A finished picture is kept once: from here on in its bitmap.
-  if (!receiving_) decoder_.reset();
 }
 
 void ImageWindow::UpdateShown() const {
@@ -609,6 +612,8 @@ void ImageWindow::EndOfData() {
   if (!kAwxRgbRowsDrawnDirectly || !DecoderHoldsPicture()) {
     UpdateBitmap();
     decoder_.reset();
+  } else if (bitmap_.IsOk()) {
+    UpdateBitmap();  // one made while the dump arrived is brought up to date
   }
   budgetShare_.ShrinkTo(FinishedPictureCost(width_, height_));
 }

@@ -158,8 +158,11 @@ class ImageWindow : public wxMDIChildFrame {
   void OnClose(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
 
-  // Copies the decoded rows that are not in the bitmap yet into it.
+  // Brings the bitmap up to the decoder's picture (made if there is none);
+  // a finished picture's decoder goes then.
   void UpdateBitmap() const;
+  // Copies the decoded rows that are not in the bitmap yet into it.
+  void CopyStaleRowsToBitmap() const;
   // The decoder holds the whole picture, at the window's size (white where
   // nothing arrived yet).
   bool DecoderHoldsPicture() const;

@@ -520,8 +520,9 @@ TEST_F(PictureViewTest, AGrowingPictureAndScrollingKeepWorkingWhileZoomed) {
 
 // At its own size a growing picture reaches the screen without a repaint
 // of its canvas: the new rows are drawn at once. Rows still to come stay
-// white. A repaint afterwards, from the window's own bitmap (which takes
-// the rows only when someone looks at it), shows exactly the same picture.
+// white. Repaints after the end show exactly the same picture, before and
+// after someone asked for the window's bitmap (which takes the rows only
+// then).
 TEST_F(PictureViewTest, NewRowsAtActualSizeShowWithoutARepaint) {
   const Dump d = testdump::RandomDump(100, 80, 8, 21);
   auto* w = OpenWindow(d, "0 unnamed");
@@ -563,6 +564,10 @@ TEST_F(PictureViewTest, NewRowsAtActualSizeShowWithoutARepaint) {
   EXPECT_TRUE(ShowsBlocks(ScreenShot(onScreen), origin, d, 1));
   const wxImage kept = w->GetBitmap().ConvertToImage();
   EXPECT_TRUE(ShowsBlocks(kept, wxPoint(0, 0), d, 1));
+  paints = 0;
+  canvas->Refresh(false);
+  ASSERT_TRUE(guitest::WaitFor([&] { return paints > 0; }));
+  EXPECT_TRUE(ShowsBlocks(ScreenShot(onScreen), origin, d, 1));
 }
 
 // A 24 x 10 picture of background with every colour of the printable
