@@ -607,13 +607,13 @@ void ImageWindow::EndOfData() {
   // Where the screen is drawn from the decoder's pixels as cheaply as from
   // a bitmap, they stay the picture until someone needs its bitmap (a save,
   // the clipboard, printing): the end of a dump then costs no copy of the
-  // whole picture, and its repaints no conversion of the bitmap. Elsewhere
-  // the bitmap is made now and the decoder goes with it.
-  if (!kAwxRgbRowsDrawnDirectly || !DecoderHoldsPicture()) {
+  // whole picture, and its repaints no conversion of the bitmap. Elsewhere,
+  // or when a bitmap was made while the dump arrived, the bitmap is brought
+  // up to date now and the decoder goes.
+  const bool pixelsStay = kAwxRgbRowsDrawnDirectly && DecoderHoldsPicture() && !bitmap_.IsOk();
+  if (!pixelsStay) {
     UpdateBitmap();
     decoder_.reset();
-  } else if (bitmap_.IsOk()) {
-    UpdateBitmap();  // one made while the dump arrived is brought up to date
   }
   budgetShare_.ShrinkTo(FinishedPictureCost(width_, height_));
 }

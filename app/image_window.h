@@ -177,8 +177,9 @@ class ImageWindow : public wxMDIChildFrame {
   void ApplyZoom();
 
   // Rows are decoded block by block but reach the bitmap only when someone
-  // looks at it (a paint, a save, the clipboard): one conversion per repaint
-  // instead of one per block.
+  // needs it (a save, the clipboard, printing; a repaint where the screen is
+  // not drawn from the decoder): one conversion then instead of one per
+  // block.
   mutable wxBitmap bitmap_;
   mutable int32_t staleFirst_ = 0;
   mutable int32_t staleLast_ = 0;

@@ -2,9 +2,7 @@
 
 #ifdef __WXGTK3__
 #include "awx/awx_toolkit_symbol.h"
-#endif
 
-#ifdef __WXGTK3__
 namespace {
 
 constexpr const char* kOverlaySetting = "gtk-overlay-scrolling";

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <dlfcn.h>
-
 #include <wx/clipbrd.h>
 #include <wx/dnd.h>
 #include <wx/filename.h>
@@ -22,6 +20,7 @@
 #include <wx/print.h>
 
 #include "app/picture_printout.h"
+#include "awx/awx_toolkit_symbol.h"
 #include "tests/app/frame_test_support.h"
 #include "tests/common/printable_table.h"
 #include "tests/common/test_files.h"
@@ -132,13 +131,12 @@ class GtkPrintDialogAnswer : public wxTimer {
     using SelectedPrinter = void* (*)(void*);
     using PrinterName = const char* (*)(void*);
     using Respond = void (*)(void*, int);
-    static auto toplevels = reinterpret_cast<ListToplevels>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
-    static auto freeList = reinterpret_cast<FreeList>(dlsym(RTLD_DEFAULT, "g_list_free"));
-    static auto typeName = reinterpret_cast<TypeName>(dlsym(RTLD_DEFAULT, "g_type_name_from_instance"));
-    static auto selected = reinterpret_cast<SelectedPrinter>(
-        dlsym(RTLD_DEFAULT, "gtk_print_unix_dialog_get_selected_printer"));
-    static auto printerName = reinterpret_cast<PrinterName>(dlsym(RTLD_DEFAULT, "gtk_printer_get_name"));
-    static auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    static auto toplevels = awxToolkitFunction<ListToplevels>("gtk_window_list_toplevels");
+    static auto freeList = awxToolkitFunction<FreeList>("g_list_free");
+    static auto typeName = awxToolkitFunction<TypeName>("g_type_name_from_instance");
+    static auto selected = awxToolkitFunction<SelectedPrinter>("gtk_print_unix_dialog_get_selected_printer");
+    static auto printerName = awxToolkitFunction<PrinterName>("gtk_printer_get_name");
+    static auto respond = awxToolkitFunction<Respond>("gtk_dialog_response");
     if (!toplevels || !freeList || !typeName || !selected || !printerName || !respond) {
       ADD_FAILURE() << "GTK's functions are missing";
       Stop();
@@ -305,8 +303,8 @@ TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
   // grew with the number of windows open.)
   using GetDefault = void* (*)();
   using Get = void (*)(void*, const char*, ...);
-  const auto getDefault = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
-  const auto get = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "g_object_get"));
+  const auto getDefault = awxToolkitFunction<GetDefault>("gtk_settings_get_default");
+  const auto get = awxToolkitFunction<Get>("g_object_get");
   ASSERT_TRUE(getDefault && get);
   int overlay = 1;
   get(getDefault(), "gtk-overlay-scrolling", &overlay, static_cast<void*>(nullptr));
@@ -655,15 +653,15 @@ TEST_F(PictureViewTest, PrintToPdfPutsThePictureOnThePage) {
   // GTK's print-to-file destination lives in its own settings, which the
   // toolkit's print data do not reach; GTK is loaded with the toolkit.
   using SetSetting = void (*)(GtkPrintSettings*, const char*, const char*);
-  auto set = reinterpret_cast<SetSetting>(dlsym(RTLD_DEFAULT, "gtk_print_settings_set"));
+  auto set = awxToolkitFunction<SetSetting>("gtk_print_settings_set");
   ASSERT_NE(set, nullptr);
   set(native->GetPrintConfig(), "output-uri", ("file://" + pdf).c_str());
   set(native->GetPrintConfig(), "output-file-format", "pdf");
   // Only the print-to-file backend: there is no print server to ask here.
   using GetSettings = void* (*)();
   using SetProperty = void (*)(void*, const char*, ...);
-  auto settings = reinterpret_cast<GetSettings>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
-  auto setProperty = reinterpret_cast<SetProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  auto settings = awxToolkitFunction<GetSettings>("gtk_settings_get_default");
+  auto setProperty = awxToolkitFunction<SetProperty>("g_object_set");
   ASSERT_NE(settings, nullptr);
   ASSERT_NE(setProperty, nullptr);
   setProperty(settings(), "gtk-print-backends", "file", nullptr);
