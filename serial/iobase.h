@@ -59,21 +59,21 @@ class TimeoutTimer {
   // already begun. Returns 0.
   int Stop();
 
-  unsigned int GetDelayMs() const { return delayMs; }
+  unsigned int GetDelayMs() const { return delayMs_; }
   // Identifier of the scheduled expiry; 0 while stopped (after Stop, after
   // the expiry has run, or before the first Start).
-  unsigned long GetTimerId() const { return timerId.load(); }
+  unsigned long GetTimerId() const { return timerId_.load(); }
 
  private:
   struct Worker;
   void Fire(unsigned long id);
   void WorkerLoop();
 
-  unsigned int delayMs;
-  int* flag;
-  Callback callback;
-  std::atomic<unsigned long> timerId{0};
-  Worker* worker;
+  unsigned int delayMs_;
+  int* flag_;
+  Callback callback_;
+  std::atomic<unsigned long> timerId_{0};
+  Worker* worker_;
 };
 
 // Blocks the calling thread for ms milliseconds (monotonic clock, resumed

@@ -24,7 +24,7 @@ const int kOutputLines = LINE_DTR | LINE_RTS;
 
 // --- SerialPortBase --------------------------------------------------------
 
-SerialPortBase::SerialPortBase() { deviceName[0] = '\0'; }
+SerialPortBase::SerialPortBase() { deviceName_[0] = '\0'; }
 
 const char* SerialPortBase::GetTypeName() { return "wxSerialPort"; }
 
@@ -50,8 +50,8 @@ int wxSerialPort::ComPortNumber(const char* name, bool devicePrefix) {
 }
 
 void wxSerialPort::RememberDeviceName(const char* device) {
-  std::strncpy(deviceName, device, sizeof deviceName - 1);
-  deviceName[sizeof deviceName - 1] = '\0';
+  std::strncpy(deviceName_, device, sizeof deviceName_ - 1);
+  deviceName_[sizeof deviceName_ - 1] = '\0';
 }
 
 int wxSerialPort::Open(const char* device, void* newSettings) {
@@ -60,15 +60,15 @@ int wxSerialPort::Open(const char* device, void* newSettings) {
     errno = EBUSY;
     return SERIAL_OPEN_DEVICE_ERROR;
   }
-  if (newSettings) settings = *static_cast<const SerialSettings*>(newSettings);
+  if (newSettings) settings_ = *static_cast<const SerialSettings*>(newSettings);
   if (!device) {
     errno = EINVAL;
     return SERIAL_OPEN_DEVICE_ERROR;
   }
   const SerialOpenResult result = OpenDevice(device);
   if (result == SERIAL_OPEN_OK) {
-    gone = false;
-    errorCounts = SerialErrorCounts();
+    gone_ = false;
+    errorCounts_ = SerialErrorCounts();
   }
   return result;
 }
@@ -77,7 +77,7 @@ int wxSerialPort::Close() {
   if (!IsOpen()) return 0;
   int saved = errno;
   CloseDevice();
-  gone = false;
+  gone_ = false;
   errno = saved;
   return 0;
 }
@@ -87,7 +87,7 @@ int wxSerialPort::Read(char* buf, size_t len) {
     errno = EBADF;
     return -1;
   }
-  if (gone) {
+  if (gone_) {
     errno = EIO;
     return -1;
   }
@@ -105,7 +105,7 @@ int wxSerialPort::Write(const char* buf, size_t len) {
     errno = EBADF;
     return -1;
   }
-  if (gone) {
+  if (gone_) {
     errno = EIO;
     return -1;
   }
@@ -143,13 +143,13 @@ int wxSerialPort::Ioctl(int request, void* arg) {
   // takes in all four kinds, so no error escapes the port's counters.
   int32_t delta[4];
   if (QueryLineErrors(delta) != 0) return -1;
-  errorCounts.breaks += delta[0];
-  errorCounts.framingErrors += delta[1];
-  errorCounts.overruns += delta[2];
-  errorCounts.parityErrors += delta[3];
+  errorCounts_.breaks += delta[0];
+  errorCounts_.framingErrors += delta[1];
+  errorCounts_.overruns += delta[2];
+  errorCounts_.parityErrors += delta[3];
 
   if (request == SER_REQ_GET_ERROR_COUNTS) {
-    *static_cast<SerialErrorCounts*>(arg) = errorCounts;
+    *static_cast<SerialErrorCounts*>(arg) = errorCounts_;
   } else {
     *static_cast<int*>(arg) = delta[request - SER_REQ_GET_BREAK] > 0 ? 1 : 0;
   }
@@ -185,18 +185,18 @@ int wxSerialPort::SetBaudRate(int baud) {
     return -1;
   }
   if (ApplyBaudRate(baud) != 0) return -1;
-  settings.baudRate = baud;
+  settings_.baudRate = baud;
   return 0;
 }
 
 int wxSerialPort::GetSettingsString(char* buf, size_t size) {
   static const char kParityLetters[] = "NOEMS";
-  char parity = settings.parity >= 0 && settings.parity <= 4 ? kParityLetters[settings.parity]
+  char parity = settings_.parity >= 0 && settings_.parity <= 4 ? kParityLetters[settings_.parity]
                                                                : '?';
   if (!buf || size == 0) return -1;
-  int n = std::snprintf(buf, size, "%i%c%i %i %s", static_cast<int>(settings.wordLength), parity,
-                        static_cast<int>(settings.stopBits), static_cast<int>(settings.baudRate),
-                        deviceName);
+  int n = std::snprintf(buf, size, "%i%c%i %i %s", static_cast<int>(settings_.wordLength), parity,
+                        static_cast<int>(settings_.stopBits), static_cast<int>(settings_.baudRate),
+                        deviceName_);
   if (n < 0 || static_cast<size_t>(n) >= size) return -1;
   return n;
 }

@@ -130,14 +130,14 @@ class SerialPortBase : public wxIOBase {
 
   // The settings used by the next Open without settings (and by the open
   // port); the rate follows SetBaudRate.
-  const SerialSettings& GetSettings() const { return settings; }
+  const SerialSettings& GetSettings() const { return settings_; }
   // The device name as given to the last Open that got as far as the device
   // (at most 31 characters); empty before.
-  const char* GetDeviceName() const { return deviceName; }
+  const char* GetDeviceName() const { return deviceName_; }
 
  protected:
-  SerialSettings settings;
-  char deviceName[32];
+  SerialSettings settings_;
+  char deviceName_[32];
 };
 
 // Results of wxSerialPort::Open. As for every device operation, 0 is success
@@ -215,16 +215,16 @@ class wxSerialPort : public SerialPortBase {
   // True once the open device has gone away (hang-up, unplugged adapter,
   // closed other end): a lasting loss, unlike a passing error. Reset by
   // Close.
-  bool IsDeviceGone() const { return gone; }
+  bool IsDeviceGone() const { return gone_; }
 
   // How long Write waits while the line takes nothing (default 5000 ms);
   // 0 or less waits without limit.
-  void SetWriteStallTimeout(long ms) { writeStallMs = ms; }
-  long GetWriteStallTimeout() const { return writeStallMs; }
+  void SetWriteStallTimeout(long ms) { writeStallMs_ = ms; }
+  long GetWriteStallTimeout() const { return writeStallMs_; }
 #ifndef _WIN32
   // The open device's file descriptor (-1 while closed), for an event loop to
   // watch for input; reading and writing still go through Read and Write.
-  int GetDescriptor() const { return fd; }
+  int GetDescriptor() const { return fd_; }
 #endif
 
   // The device path a port name stands for. POSIX: "com1" ... "com9" give
@@ -258,10 +258,10 @@ class wxSerialPort : public SerialPortBase {
   int DriveLine(int line, bool raise);
   void RememberDeviceName(const char* device);
 
-  bool gone;
-  long writeStallMs;
+  bool gone_;
+  long writeStallMs_;
   SerialOpenRefusal refusal_;
-  SerialErrorCounts errorCounts;
+  SerialErrorCounts errorCounts_;
 #ifdef _WIN32
   bool QueryCommStatus(unsigned long* inQueue, unsigned long* outQueue);
   void NoteFailure(unsigned long error);
@@ -280,11 +280,11 @@ class wxSerialPort : public SerialPortBase {
   bool CheckHangup();
   int DrainOutput();
 
-  int fd;
+  int fd_;
   // The driver's error counts at the previous query (breaks, framing,
   // overruns, parity), for the deltas.
-  int32_t lastCounts[4];
-  bool haveLastCounts;
+  int32_t lastCounts_[4];
+  bool haveLastCounts_;
   // The terminal settings the device had before Open; Close puts them back.
   // (a struct termios, kept as bytes so that this header needs no termios.h)
   alignas(8) unsigned char savedTermios_[64];

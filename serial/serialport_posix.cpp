@@ -111,8 +111,8 @@ SerialAccessPaths wxSerialPort::GetAccessPaths() {
 }
 
 wxSerialPort::wxSerialPort()
-    : gone(false), writeStallMs(5000), errorCounts(), fd(-1), lastCounts{0, 0, 0, 0},
-      haveLastCounts(false) {}
+    : gone_(false), writeStallMs_(5000), errorCounts_(), fd_(-1), lastCounts_{0, 0, 0, 0},
+      haveLastCounts_(false) {}
 
 std::string wxSerialPort::DevicePath(const char* name) {
   if (!name) return std::string();
@@ -208,14 +208,14 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
   haveOriginal = true;
   cfmakeraw(&t);
   speed_t rate;
-  if (!RateCode(settings.baudRate, &rate)) {
+  if (!RateCode(settings_.baudRate, &rate)) {
     errno = EINVAL;
     return fail(SERIAL_OPEN_SETTINGS_ERROR);
   }
   cfsetispeed(&t, rate);
   cfsetospeed(&t, rate);
   t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
-  switch (settings.wordLength) {
+  switch (settings_.wordLength) {
     case 5: t.c_cflag |= CS5; break;
     case 6: t.c_cflag |= CS6; break;
     case 7: t.c_cflag |= CS7; break;
@@ -224,22 +224,22 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
       errno = EINVAL;
       return fail(SERIAL_OPEN_SETTINGS_ERROR);
   }
-  if (settings.parity < PARITY_NONE || settings.parity > PARITY_SPACE) {
+  if (settings_.parity < PARITY_NONE || settings_.parity > PARITY_SPACE) {
     errno = EINVAL;
     return fail(SERIAL_OPEN_SETTINGS_ERROR);
   }
   // Parity is generated for odd and even only; mark and space run the line
   // without parity. Received parity is never checked (INPCK stays off, as
   // cfmakeraw leaves it).
-  if (settings.parity == PARITY_ODD) t.c_cflag |= PARENB | PARODD;
-  if (settings.parity == PARITY_EVEN) t.c_cflag |= PARENB;
-  if (settings.stopBits == 2) t.c_cflag |= CSTOPB;
-  if (settings.rtsCts) t.c_cflag |= CRTSCTS;
+  if (settings_.parity == PARITY_ODD) t.c_cflag |= PARENB | PARODD;
+  if (settings_.parity == PARITY_EVEN) t.c_cflag |= PARENB;
+  if (settings_.stopBits == 2) t.c_cflag |= CSTOPB;
+  if (settings_.rtsCts) t.c_cflag |= CRTSCTS;
   // HUPCL drops DTR and RTS when the port is closed, as they were raised for
   // the time it is open.
   t.c_cflag |= CLOCAL | CREAD | HUPCL;
   t.c_iflag &= ~(IXON | IXOFF | IXANY);
-  if (settings.xonXoff) {
+  if (settings_.xonXoff) {
     t.c_iflag |= IXON | IXOFF;
     t.c_cc[VSTART] = 0x11;
     t.c_cc[VSTOP] = 0x13;
@@ -257,69 +257,69 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
   ioctl(handle, TIOCMBIS, &lines);
 
   serial_icounter_struct counts;
-  haveLastCounts = ioctl(handle, TIOCGICOUNT, &counts) == 0;
-  if (haveLastCounts) {
-    lastCounts[0] = counts.brk;
-    lastCounts[1] = counts.frame;
-    lastCounts[2] = counts.overrun + counts.buf_overrun;
-    lastCounts[3] = counts.parity;
+  haveLastCounts_ = ioctl(handle, TIOCGICOUNT, &counts) == 0;
+  if (haveLastCounts_) {
+    lastCounts_[0] = counts.brk;
+    lastCounts_[1] = counts.frame;
+    lastCounts_[2] = counts.overrun + counts.buf_overrun;
+    lastCounts_[3] = counts.parity;
   }
   errno = saved;
 
   std::memcpy(savedTermios_, &original, sizeof original);
   haveSavedTermios_ = true;
   lockFile_ = lockFile;
-  fd = handle;
+  fd_ = handle;
   return SERIAL_OPEN_OK;
 }
 
 void wxSerialPort::CloseDevice() {
   // Write drains what it hands over, so output still queued here is what a
   // stalled line refused; discarding it keeps close() from waiting for it.
-  if (!gone) {
-    tcflush(fd, TCOFLUSH);
+  if (!gone_) {
+    tcflush(fd_, TCOFLUSH);
     // The device gets back the settings it had before, as terminal programs
     // leave it.
     if (haveSavedTermios_) {
       termios original;
       std::memcpy(&original, savedTermios_, sizeof original);
-      tcsetattr(fd, TCSANOW, &original);
+      tcsetattr(fd_, TCSANOW, &original);
     }
     // The exclusive mark belongs to the terminal, not to this descriptor: it
     // would outlive the close while anyone else still has the device open.
-    ioctl(fd, TIOCNXCL);
+    ioctl(fd_, TIOCNXCL);
   }
-  close(fd);  // releases the advisory lock too
+  close(fd_);  // releases the advisory lock too
   haveSavedTermios_ = false;
   ReleaseLockFile(lockFile_);
   lockFile_.clear();
-  fd = -1;
-  haveLastCounts = false;
+  fd_ = -1;
+  haveLastCounts_ = false;
 }
 
-int wxSerialPort::IsOpen() { return fd >= 0; }
+int wxSerialPort::IsOpen() { return fd_ >= 0; }
 
 void wxSerialPort::NoteFailure() {
-  if (IsLostDeviceError(errno)) gone = true;
+  if (IsLostDeviceError(errno)) gone_ = true;
 }
 
 // True when the line has hung up. Cheap (poll without waiting), so a Read that
 // found nothing can afford it.
 bool wxSerialPort::CheckHangup() {
-  pollfd p = {fd, POLLIN, 0};
+  pollfd p = {fd_, POLLIN, 0};
   int saved = errno;
   int ready;
   do {
     ready = poll(&p, 1, 0);
   } while (ready < 0 && errno == EINTR);
   errno = saved;
-  if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) gone = true;
-  return gone;
+  if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) gone_ = true;
+  return gone_;
 }
 
 int wxSerialPort::ReadDevice(char* buf, size_t len) {
   for (;;) {
-    ssize_t got = read(fd, buf, len);
+    ssize_t got = read(fd_, buf, len);
     if (got > 0) return static_cast<int>(got);
     if (got == 0) {
       // End of file on a terminal in this mode means the line hung up.
@@ -347,21 +347,21 @@ int wxSerialPort::ReadDevice(char* buf, size_t len) {
 // then lets tcdrain wait for the last characters to leave the wire.
 int wxSerialPort::DrainOutput() {
   int queued = 0;
-  if (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+  if (ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) {
     auto progress = std::chrono::steady_clock::now();
     int last = queued;
     while (queued > 0) {
       SleepMilliseconds(queued > 64 ? 5 : 1);
-      if (ioctl(fd, TIOCOUTQ, &queued) != 0) break;
+      if (ioctl(fd_, TIOCOUTQ, &queued) != 0) break;
       if (queued < last) {
         last = queued;
         progress = std::chrono::steady_clock::now();
-      } else if (writeStallMs > 0 && ElapsedMs(progress) >= writeStallMs) {
+      } else if (writeStallMs_ > 0 && ElapsedMs(progress) >= writeStallMs_) {
         return 0;  // handed over, but the line does not move: do not wait forever
       }
     }
   }
-  while (tcdrain(fd) != 0) {
+  while (tcdrain(fd_) != 0) {
     if (errno == EINTR) continue;
     NoteFailure();
     return -1;
@@ -373,7 +373,7 @@ int wxSerialPort::WriteDevice(const char* buf, size_t len) {
   size_t done = 0;
   auto progress = std::chrono::steady_clock::now();
   while (done < len) {
-    ssize_t put = write(fd, buf + done, len - done);
+    ssize_t put = write(fd_, buf + done, len - done);
     if (put > 0) {
       done += static_cast<size_t>(put);
       progress = std::chrono::steady_clock::now();
@@ -387,8 +387,8 @@ int wxSerialPort::WriteDevice(const char* buf, size_t len) {
     // The driver's buffer is full: wait until it takes more, the line hangs
     // up, or the stall time runs out.
     int waitMs = 100;
-    if (writeStallMs > 0) {
-      int left = static_cast<int>(writeStallMs > INT_MAX ? INT_MAX : writeStallMs) -
+    if (writeStallMs_ > 0) {
+      int left = static_cast<int>(writeStallMs_ > INT_MAX ? INT_MAX : writeStallMs_) -
                  ElapsedMs(progress);
       if (left <= 0) {
         if (done > 0) return static_cast<int>(done);
@@ -397,14 +397,14 @@ int wxSerialPort::WriteDevice(const char* buf, size_t len) {
       }
       if (left < waitMs) waitMs = left;
     }
-    pollfd p = {fd, POLLOUT, 0};
+    pollfd p = {fd_, POLLOUT, 0};
     int ready = poll(&p, 1, waitMs);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return -1;
     }
     if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      gone = true;
+      gone_ = true;
       errno = EIO;
       return -1;
     }
@@ -414,7 +414,7 @@ int wxSerialPort::WriteDevice(const char* buf, size_t len) {
 }
 
 int wxSerialPort::QueryInputCount(int* count) {
-  if (ioctl(fd, TIOCINQ, count) != 0) {
+  if (ioctl(fd_, TIOCINQ, count) != 0) {
     NoteFailure();
     return -1;
   }
@@ -425,23 +425,23 @@ int wxSerialPort::QueryInputCount(int* count) {
 // of the previous query.
 int wxSerialPort::QueryLineErrors(int32_t delta[4]) {
   serial_icounter_struct counts;
-  if (ioctl(fd, TIOCGICOUNT, &counts) != 0) {
+  if (ioctl(fd_, TIOCGICOUNT, &counts) != 0) {
     NoteFailure();
     return -1;
   }
   const int32_t now[4] = {counts.brk, counts.frame, counts.overrun + counts.buf_overrun,
                           counts.parity};
   for (int i = 0; i < 4; ++i) {
-    delta[i] = haveLastCounts ? now[i] - lastCounts[i] : 0;
+    delta[i] = haveLastCounts_ ? now[i] - lastCounts_[i] : 0;
     if (delta[i] < 0) delta[i] = 0;  // the driver's counters were reset
-    lastCounts[i] = now[i];
+    lastCounts_[i] = now[i];
   }
-  haveLastCounts = true;
+  haveLastCounts_ = true;
   return 0;
 }
 
 int wxSerialPort::SetBreakState(bool on) {
-  if (ioctl(fd, on ? TIOCSBRK : TIOCCBRK) != 0) {
+  if (ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) != 0) {
     NoteFailure();
     return -1;
   }
@@ -452,13 +452,13 @@ int wxSerialPort::ApplyBaudRate(int baud) {
   speed_t code = B0;
   RateCode(baud, &code);
   termios t;
-  if (tcgetattr(fd, &t) != 0) {
+  if (tcgetattr(fd_, &t) != 0) {
     NoteFailure();
     return -1;
   }
   cfsetispeed(&t, code);
   cfsetospeed(&t, code);
-  if (!ApplyTermios(fd, t)) {
+  if (!ApplyTermios(fd_, t)) {
     NoteFailure();
     return -1;
   }
@@ -467,7 +467,7 @@ int wxSerialPort::ApplyBaudRate(int baud) {
 
 int wxSerialPort::DriveLine(int line, bool raise) {
   int lines = line;
-  if (ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &lines) != 0) {
+  if (ioctl(fd_, raise ? TIOCMBIS : TIOCMBIC, &lines) != 0) {
     NoteFailure();
     return -1;
   }
@@ -475,7 +475,7 @@ int wxSerialPort::DriveLine(int line, bool raise) {
 }
 
 int wxSerialPort::QueryInputLines(int* lines) {
-  if (ioctl(fd, TIOCMGET, lines) != 0) {
+  if (ioctl(fd_, TIOCMGET, lines) != 0) {
     NoteFailure();
     return -1;
   }

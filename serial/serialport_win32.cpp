@@ -164,7 +164,7 @@ bool SameLine(const DCB& wanted, const DCB& actual) {
 }  // namespace
 
 wxSerialPort::wxSerialPort()
-    : gone(false), writeStallMs(5000), errorCounts(), handle_(INVALID_HANDLE_VALUE),
+    : gone_(false), writeStallMs_(5000), errorCounts_(), handle_(INVALID_HANDLE_VALUE),
       portLock_(nullptr), pendingErrors_(0), savedDcb_() {}
 
 // The console, holder and lock-file checks are POSIX matters: Windows itself
@@ -237,7 +237,7 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
   // What the port had before, for Close to give back.
   const DCB original = dcb;
 
-  if (!LineToDcb(settings, &dcb)) {
+  if (!LineToDcb(settings_, &dcb)) {
     errno = EINVAL;
     return fail(SERIAL_OPEN_SETTINGS_ERROR);
   }
@@ -281,7 +281,7 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
 void wxSerialPort::CloseDevice() {
   // Write drains what it hands over, so output still queued here is what a
   // stalled line refused; discarding it keeps the close from waiting for it.
-  if (!gone) {
+  if (!gone_) {
     PurgeComm(AsHandle(handle_), PURGE_TXABORT | PURGE_TXCLEAR);
     // The port gets back the settings it had before, as terminal programs
     // leave it.
@@ -299,7 +299,7 @@ int wxSerialPort::IsOpen() { return handle_ != INVALID_HANDLE_VALUE; }
 
 void wxSerialPort::NoteFailure(unsigned long error) {
   errno = ErrnoFromWin32(error);
-  if (IsLostDeviceError(error)) gone = true;
+  if (IsLostDeviceError(error)) gone_ = true;
 }
 
 // The driver's queue lengths (either pointer may be null). Each query also
@@ -345,7 +345,7 @@ int wxSerialPort::DrainOutput() {
     if (queued < last) {
       last = queued;
       progress = std::chrono::steady_clock::now();
-    } else if (writeStallMs > 0 && ElapsedMs(progress) >= writeStallMs) {
+    } else if (writeStallMs_ > 0 && ElapsedMs(progress) >= writeStallMs_) {
       return 0;  // handed over, but the line does not move: do not wait forever
     }
   }
@@ -371,7 +371,7 @@ int wxSerialPort::WriteDevice(const char* buf, size_t len) {
       progress = std::chrono::steady_clock::now();
       continue;
     }
-    if (writeStallMs > 0 && ElapsedMs(progress) >= writeStallMs) {
+    if (writeStallMs_ > 0 && ElapsedMs(progress) >= writeStallMs_) {
       if (done > 0) return static_cast<int>(done);
       errno = ETIMEDOUT;
       return -1;

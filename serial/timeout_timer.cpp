@@ -33,79 +33,79 @@ unsigned long NewTimerId() {
 }
 }  // namespace
 
-TimeoutTimer::TimeoutTimer(unsigned int delayMs_, int* flag_, Callback callback_)
-    : delayMs(delayMs_ == 0 ? 1 : delayMs_), flag(flag_), callback(callback_),
-      worker(new Worker) {}
+TimeoutTimer::TimeoutTimer(unsigned int delayMs, int* flag, Callback callback)
+    : delayMs_(delayMs == 0 ? 1 : delayMs), flag_(flag), callback_(callback),
+      worker_(new Worker) {}
 
 TimeoutTimer::~TimeoutTimer() {
   Stop();
   {
-    std::lock_guard<std::mutex> guard(worker->lock);
-    worker->quit = true;
+    std::lock_guard<std::mutex> guard(worker_->lock);
+    worker_->quit = true;
   }
-  worker->wake.notify_all();
-  if (worker->thread.joinable()) worker->thread.join();
-  delete worker;
+  worker_->wake.notify_all();
+  if (worker_->thread.joinable()) worker_->thread.join();
+  delete worker_;
 }
 
 int TimeoutTimer::Start() {
   Stop();
-  std::unique_lock<std::mutex> guard(worker->lock);
-  if (!worker->thread.joinable()) {
+  std::unique_lock<std::mutex> guard(worker_->lock);
+  if (!worker_->thread.joinable()) {
     try {
-      worker->thread = std::thread(&TimeoutTimer::WorkerLoop, this);
+      worker_->thread = std::thread(&TimeoutTimer::WorkerLoop, this);
     } catch (const std::system_error&) {
       // No thread, no timer: stays stopped, the flag is never raised.
       return 0;
     }
   }
   unsigned long id = NewTimerId();
-  worker->scheduledId = id;
-  worker->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
-  timerId.store(id);
+  worker_->scheduledId = id;
+  worker_->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs_);
+  timerId_.store(id);
   guard.unlock();
-  worker->wake.notify_all();
+  worker_->wake.notify_all();
   return 0;
 }
 
 int TimeoutTimer::Stop() {
-  std::unique_lock<std::mutex> guard(worker->lock);
-  worker->scheduledId = 0;
+  std::unique_lock<std::mutex> guard(worker_->lock);
+  worker_->scheduledId = 0;
   // An expiry that has begun is allowed to finish before Stop returns, so the
   // owner may release the flag right after Stop. From inside the callback
   // there is nothing to wait for.
-  if (std::this_thread::get_id() != worker->thread.get_id())
-    worker->wake.wait(guard, [this] { return worker->runningId == 0; });
-  timerId.store(0);
+  if (std::this_thread::get_id() != worker_->thread.get_id())
+    worker_->wake.wait(guard, [this] { return worker_->runningId == 0; });
+  timerId_.store(0);
   return 0;
 }
 
 void TimeoutTimer::Fire(unsigned long id) {
-  if (callback) callback(nullptr);
-  if (flag) __atomic_store_n(flag, 1, __ATOMIC_SEQ_CST);
+  if (callback_) callback_(nullptr);
+  if (flag_) __atomic_store_n(flag_, 1, __ATOMIC_SEQ_CST);
   // Only clear the id of this expiry: the callback may have started a new one.
-  timerId.compare_exchange_strong(id, 0);
+  timerId_.compare_exchange_strong(id, 0);
 }
 
 void TimeoutTimer::WorkerLoop() {
-  std::unique_lock<std::mutex> guard(worker->lock);
-  while (!worker->quit) {
-    if (worker->scheduledId == 0) {
-      worker->wake.wait(guard);
+  std::unique_lock<std::mutex> guard(worker_->lock);
+  while (!worker_->quit) {
+    if (worker_->scheduledId == 0) {
+      worker_->wake.wait(guard);
       continue;
     }
-    if (std::chrono::steady_clock::now() < worker->deadline) {
-      worker->wake.wait_until(guard, worker->deadline);
+    if (std::chrono::steady_clock::now() < worker_->deadline) {
+      worker_->wake.wait_until(guard, worker_->deadline);
       continue;  // re-check: the timer may have been stopped or rescheduled
     }
-    unsigned long id = worker->scheduledId;
-    worker->scheduledId = 0;
-    worker->runningId = id;
+    unsigned long id = worker_->scheduledId;
+    worker_->scheduledId = 0;
+    worker_->runningId = id;
     guard.unlock();
     Fire(id);
     guard.lock();
-    worker->runningId = 0;
-    worker->wake.notify_all();
+    worker_->runningId = 0;
+    worker_->wake.notify_all();
   }
 }
 
