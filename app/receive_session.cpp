@@ -42,7 +42,7 @@ bool ReceiveSession::AdmitDump(const DumpHeader& header) {
 
 void ReceiveSession::ReportRefusal() {
   refused_ = false;
-  const DumpHeader& header = receiver_.header;
+  const DumpHeader& header = receiver_.Header();
   auto size = [](uint64_t bytes) { return wxFileName::GetHumanReadableSize(wxULongLong(bytes)); };
   statusBar_->SetStatusText(
       // Short enough for the status line of a small window.
@@ -143,7 +143,7 @@ void ReceiveSession::CreateImageForDump() {
   cancelled_ = false;
   const wxString title = wxString::Format("%i %s", static_cast<int>(g_imageCounter), _("unnamed"));
   ++g_imageCounter;
-  const DumpHeader& header = receiver_.header;
+  const DumpHeader& header = receiver_.Header();
   auto* image = new ImageWindow(frame_, frame_->GetId(), title, wxDefaultPosition,
                                 wxSize(header.width, header.height), header.bitsPerPixel,
                                 header.byteSize);
@@ -181,7 +181,7 @@ void ReceiveSession::FlushPendingRender() {
   }
   uint32_t length = 0;
   receiver_.GetData(length);
-  const int32_t byteSize = receiver_.header.byteSize;
+  const int32_t byteSize = receiver_.Header().byteSize;
   const uint64_t share =
       byteSize > 0 ? uint64_t{length} * 100u / static_cast<uint64_t>(byteSize) : 100u;
   statusBar_->SetGaugeValue(static_cast<int>(std::min<uint64_t>(share, 100u)), draw);

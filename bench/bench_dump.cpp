@@ -50,8 +50,8 @@ void BM_ReceiveAndDecode640x480x8(benchmark::State& state) {
       if (code == DumpReceiver::kInData || code == DumpReceiver::kComplete) {
         if (!decoder) {
           decoder = std::make_unique<RasterDecoder>(
-              receiver.header.width, receiver.header.height, receiver.header.bitsPerPixel);
-          copy.assign(static_cast<size_t>(receiver.header.byteSize), 0);
+              receiver.Header().width, receiver.Header().height, receiver.Header().bitsPerPixel);
+          copy.assign(static_cast<size_t>(receiver.Header().byteSize), 0);
           copied = 0;
         }
         uint32_t length = 0;

@@ -276,7 +276,7 @@ void BM_LiteralDrawPointRender(benchmark::State& state) {
       if (code != DumpReceiver::kInData && code != DumpReceiver::kComplete) continue;
       uint32_t length = 0;
       const uint8_t* received = receiver.GetData(length);
-      data.resize(static_cast<size_t>(receiver.header.byteSize));
+      data.resize(static_cast<size_t>(receiver.Header().byteSize));
       std::memset(data.data(), 0, data.size());
       std::memcpy(data.data(), received, std::min<size_t>(length, data.size()));
       {

@@ -71,19 +71,19 @@ const uint8_t* DumpReceiver::GetData(uint32_t& length) const {
 }
 
 bool DumpReceiver::ParseHeader() {
-  ReadKey(header.headerText, "x=", header.width);
-  ReadKey(header.headerText, "y=", header.height);
-  ReadKey(header.headerText, "b=", header.bitsPerPixel);
+  ReadKey(header_.headerText, "x=", header_.width);
+  ReadKey(header_.headerText, "y=", header_.height);
+  ReadKey(header_.headerText, "b=", header_.bitsPerPixel);
 
-  bool valid = header.width > 0 && header.height > 0 && header.bitsPerPixel > 0 &&
-               header.width <= kMaxDumpDimension && header.height <= kMaxDumpDimension;
+  bool valid = header_.width > 0 && header_.height > 0 && header_.bitsPerPixel > 0 &&
+               header_.width <= kMaxDumpDimension && header_.height <= kMaxDumpDimension;
   // The instrument announces one line short of its 820-line screen.
-  if (valid && header.height == 819) header.height = 820;
+  if (valid && header_.height == 819) header_.height = 820;
 
   // The values are unchecked: width x height always fits 64 bits, the factor
   // of bitsPerPixel need not. -1 stands for a size no field could hold.
-  const int64_t eighths = (static_cast<int64_t>(header.width) * header.height) >> 3;
-  const int64_t bits = header.bitsPerPixel;
+  const int64_t eighths = (static_cast<int64_t>(header_.width) * header_.height) >> 3;
+  const int64_t bits = header_.bitsPerPixel;
   int64_t size = -1;
   if (eighths == 0 || bits == 0) {
     size = 0;
@@ -91,7 +91,7 @@ bool DumpReceiver::ParseHeader() {
     size = eighths * bits;
   }
   if (size < 0 || size > kMaxDumpByteSize) valid = false;
-  header.byteSize =
+  header_.byteSize =
       (size >= 0 && size <= std::numeric_limits<int32_t>::max()) ? static_cast<int32_t>(size) : 0;
   return valid;
 }
@@ -116,7 +116,7 @@ DumpReceiver::FeedResult DumpReceiver::Feed(const uint8_t* bytes, int32_t count,
 
     if (state_ == kStateData) {
       // Hex digits, two per byte, high nibble first.
-      const uint32_t capacity = static_cast<uint32_t>(header.byteSize);
+      const uint32_t capacity = static_cast<uint32_t>(header_.byteSize);
       uint8_t* const out = buffer_.get();
       while (i < count) {
         const uint8_t v = kHex.value[bytes[i]];
@@ -161,7 +161,7 @@ DumpReceiver::FeedResult DumpReceiver::Feed(const uint8_t* bytes, int32_t count,
       case kStateAtBM:
         if (b == 'P') {
           state_ = kStateHeader;
-          header.headerText.clear();
+          header_.headerText.clear();
         } else {
           state_ = kStateError;
         }
@@ -171,13 +171,13 @@ DumpReceiver::FeedResult DumpReceiver::Feed(const uint8_t* bytes, int32_t count,
           state_ = kStateError;
         } else if (b == 'D') {
           state_ = kStateD;
-        } else if (header.headerText.size() >= kMaxHeaderText) {
+        } else if (header_.headerText.size() >= kMaxHeaderText) {
           // Give the memory back now: clear() would keep the capacity for as
           // long as the receiver lives.
-          std::string().swap(header.headerText);
+          std::string().swap(header_.headerText);
           state_ = kStateError;
         } else {
-          header.headerText.push_back(static_cast<char>(b));
+          header_.headerText.push_back(static_cast<char>(b));
         }
         break;
       case kStateD:
@@ -195,13 +195,13 @@ DumpReceiver::FeedResult DumpReceiver::Feed(const uint8_t* bytes, int32_t count,
           break;
         }
         state_ = kStateDataStart;
-        if (!ParseHeader() || (headerCheck_ && !headerCheck_(header))) {
+        if (!ParseHeader() || (headerCheck_ && !headerCheck_(header_))) {
           state_ = kStateError;
           break;
         }
         // The size is checked against the limits above; an allocation that
         // still fails is a frame error rather than a write through null.
-        buffer_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(header.byteSize)]);
+        buffer_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(header_.byteSize)]);
         if (!buffer_) {
           state_ = kStateError;
           break;

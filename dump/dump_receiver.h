@@ -111,11 +111,14 @@ class DumpReceiver {
     return state_ != kStateHunting && state_ != kStateError && state_ != kStateComplete;
   }
 
-  DumpHeader header;
+  // The header of the dump being received, or of the last one (see
+  // DumpHeader).
+  const DumpHeader& Header() const { return header_; }
 
  private:
   bool ParseHeader();
   // ... implementation fields are the core's business.
+  DumpHeader header_;
   ReceiverState state_ = kStateHunting;
   std::unique_ptr<uint8_t[]> buffer_;
   uint32_t writePos_ = 0;

@@ -88,7 +88,7 @@ std::vector<Frame> Scan(const uint8_t* data, size_t size, size_t block) {
     const uint8_t* raster = receiver.GetData(length);
     Check(raster != nullptr || length == 0);
     if (raster == nullptr) return;
-    const DumpHeader& h = receiver.header;
+    const DumpHeader& h = receiver.Header();
     // A buffer exists only for a header within the limits.
     Check(h.width >= 1 && h.width <= kMaxDumpDimension);
     Check(h.height >= 1 && h.height <= kMaxDumpDimension);
@@ -136,7 +136,7 @@ std::vector<Frame> Scan(const uint8_t* data, size_t size, size_t block) {
           const size_t start = FirstAt(data, resume, end);
           Check(start < end);
           if (event == DumpReceiver::kComplete) {
-            Check(CompleteFrameStart(data, size, end, receiver.header.headerText) == start);
+            Check(CompleteFrameStart(data, size, end, receiver.Header().headerText) == start);
           }
           // An "@" that broke a frame opens the next one; any other byte
           // that ended a frame is gone with it.

@@ -232,7 +232,7 @@ bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& sourc
   }
   if (!made) {
     Error(wxString::Format(_("%s: out of memory for a picture of %d x %d pixels"), source,
-                           receiver.header.width, receiver.header.height));
+                           receiver.Header().width, receiver.Header().height));
     writeFailed_ = true;
   }
   return made && !writeFailed_;
@@ -241,7 +241,7 @@ bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& sourc
 // False only when memory ran out; a write that fails is reported here and
 // recorded in writeFailed_.
 bool Converter::MakePicture(const DumpReceiver& receiver, const wxString& source) {
-  const DumpHeader& h = receiver.header;
+  const DumpHeader& h = receiver.Header();
   uint32_t length = 0;
   const uint8_t* data = receiver.GetData(length);
 

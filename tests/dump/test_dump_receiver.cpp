@@ -68,10 +68,10 @@ Event Snapshot(const DumpReceiver& r, bool complete, int64_t offset) {
   Event e;
   e.complete = complete;
   e.offset = offset;
-  e.width = r.header.width;
-  e.height = r.header.height;
-  e.bitsPerPixel = r.header.bitsPerPixel;
-  e.byteSize = r.header.byteSize;
+  e.width = r.Header().width;
+  e.height = r.Header().height;
+  e.bitsPerPixel = r.Header().bitsPerPixel;
+  e.byteSize = r.Header().byteSize;
   uint32_t length = 0;
   const uint8_t* data = r.GetData(length);
   if (data != nullptr) e.data.assign(reinterpret_cast<const char*>(data), length);
@@ -415,7 +415,7 @@ TEST(DumpReceiver, WholeDumpInOneBlock) {
   uint32_t length = 0;
   ASSERT_NE(r.GetData(length), nullptr);
   EXPECT_EQ(length, 28800u);
-  EXPECT_EQ(r.header.headerText, kStdHeader);
+  EXPECT_EQ(r.Header().headerText, kStdHeader);
 
   // Bytes behind the final line feed are left for the caller.
   in += "@BM";
@@ -496,18 +496,18 @@ TEST(DumpReceiver, OverlongHeaderIsAFrameErrorAndReleasesItsMemory) {
   for (int i = 0; i < 32 && result == DumpReceiver::kOutsideData; ++i) {
     result = r.Feed(reinterpret_cast<const uint8_t*>(block.data()), int32_t(block.size()), remaining);
     fed += int64_t(block.size()) - remaining;
-    EXPECT_LE(r.header.headerText.size(), kMaxHeaderText);
+    EXPECT_LE(r.Header().headerText.size(), kMaxHeaderText);
   }
   ASSERT_EQ(result, DumpReceiver::kFrameError);
   EXPECT_EQ(fed, int64_t(4 + kMaxHeaderText + 1)) << "the first byte beyond the limit breaks it";
-  EXPECT_EQ(r.header.headerText.capacity(), std::string().capacity());
+  EXPECT_EQ(r.Header().headerText.capacity(), std::string().capacity());
 
   // The receiver goes on with the next dump.
   r.Reset();
   const std::string next = Frame("x=8y=8b=1", "3C");
   EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>(next.data()), int32_t(next.size()), remaining),
             DumpReceiver::kComplete);
-  EXPECT_EQ(r.header.headerText, "x=8y=8b=1");
+  EXPECT_EQ(r.Header().headerText, "x=8y=8b=1");
 }
 
 TEST(DumpReceiver, BufferLivesUntilTheNextByteWhileHunting) {
@@ -528,7 +528,7 @@ TEST(DumpReceiver, BufferLivesUntilTheNextByteWhileHunting) {
   ASSERT_NE(data, nullptr);
   ASSERT_EQ(length, 1u);
   EXPECT_EQ(data[0], 0xA5);
-  EXPECT_EQ(r.header.width, 8);  // Reset keeps the header
+  EXPECT_EQ(r.Header().width, 8);  // Reset keeps the header
 
   EXPECT_EQ(r.Feed(reinterpret_cast<const uint8_t*>("z"), 1, remaining),
             DumpReceiver::kOutsideData);
