@@ -78,25 +78,25 @@ class Holder {
 class PortAccessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pty.ok());
-    ASSERT_FALSE(dir.path().empty());
+    ASSERT_TRUE(pty_.ok());
+    ASSERT_FALSE(dir_.path().empty());
     saved_ = wxSerialPort::GetAccessPaths();
-    paths.activeConsoles = dir.path() + "/console-active";
-    paths.lockDir = dir.path() + "/lock";
-    mkdir(paths.lockDir.c_str(), 0755);
-    WriteFile(paths.activeConsoles, "tty0 ttyS0\n");
-    wxSerialPort::SetAccessPaths(paths);
+    paths_.activeConsoles = dir_.path() + "/console-active";
+    paths_.lockDir = dir_.path() + "/lock";
+    mkdir(paths_.lockDir.c_str(), 0755);
+    WriteFile(paths_.activeConsoles, "tty0 ttyS0\n");
+    wxSerialPort::SetAccessPaths(paths_);
   }
   void TearDown() override { wxSerialPort::SetAccessPaths(saved_); }
 
   // The pty's path below /dev, as the console list names devices.
-  std::string KernelName() const { return pty.path().substr(5); }
-  std::string LockFile() const { return LockFilePath(paths.lockDir, pty.path()); }
+  std::string KernelName() const { return pty_.path().substr(5); }
+  std::string LockFile() const { return LockFilePath(paths_.lockDir, pty_.path()); }
 
-  testpty::PtyPair pty{/*raw=*/false};
-  testfiles::ScopedTempDir dir{"grabix-access"};
-  SerialAccessPaths paths;
-  wxSerialPort port;
+  testpty::PtyPair pty_{/*raw=*/false};
+  testfiles::ScopedTempDir dir_{"grabix-access"};
+  SerialAccessPaths paths_;
+  wxSerialPort port_;
 
  private:
   SerialAccessPaths saved_;
@@ -104,49 +104,49 @@ class PortAccessTest : public ::testing::Test {
 
 TEST_F(PortAccessTest, TheActiveConsoleIsRefusedUntouched) {
   termios before{};
-  ASSERT_TRUE(pty.Settings(before));
-  WriteFile(paths.activeConsoles, "tty0 " + KernelName() + "\n");
-  wxSerialPort::SetAccessPaths(paths);
+  ASSERT_TRUE(pty_.Settings(before));
+  WriteFile(paths_.activeConsoles, "tty0 " + KernelName() + "\n");
+  wxSerialPort::SetAccessPaths(paths_);
   SerialSettings s = Instrument();
   errno = 0;
-  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, port.Open(pty.path().c_str(), &s));
+  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, port_.Open(pty_.path().c_str(), &s));
   EXPECT_EQ(EBUSY, errno);
-  EXPECT_EQ(SerialOpenRefusal::kConsole, port.GetOpenRefusal().reason);
-  EXPECT_EQ(pty.path(), port.GetOpenRefusal().devicePath);
-  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(SerialOpenRefusal::kConsole, port_.GetOpenRefusal().reason);
+  EXPECT_EQ(pty_.path(), port_.GetOpenRefusal().devicePath);
+  EXPECT_FALSE(port_.IsOpen());
   termios after{};
-  ASSERT_TRUE(pty.Settings(after));
+  ASSERT_TRUE(pty_.Settings(after));
   EXPECT_EQ(before.c_cflag, after.c_cflag);
   EXPECT_EQ(cfgetospeed(&before), cfgetospeed(&after));
 
   // Once it is no console any more, it opens.
-  WriteFile(paths.activeConsoles, "tty0\n");
-  EXPECT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s));
-  EXPECT_EQ(SerialOpenRefusal::kNone, port.GetOpenRefusal().reason);
+  WriteFile(paths_.activeConsoles, "tty0\n");
+  EXPECT_EQ(SERIAL_OPEN_OK, port_.Open(pty_.path().c_str(), &s));
+  EXPECT_EQ(SerialOpenRefusal::kNone, port_.GetOpenRefusal().reason);
 
   // A link to the console is the console too.
-  EXPECT_TRUE(IsActiveConsole(pty.path(), KernelName()));
-  const std::string link = dir.path() + "/link";
-  ASSERT_EQ(0, symlink(pty.path().c_str(), link.c_str()));
+  EXPECT_TRUE(IsActiveConsole(pty_.path(), KernelName()));
+  const std::string link = dir_.path() + "/link";
+  ASSERT_EQ(0, symlink(pty_.path().c_str(), link.c_str()));
   EXPECT_TRUE(IsActiveConsole(link, "tty0 " + KernelName()));
   EXPECT_FALSE(IsActiveConsole(link, "tty0 ttyS0"));
 }
 
 TEST_F(PortAccessTest, CloseGivesTheDeviceItsFormerSettingsBack) {
   termios before{};
-  ASSERT_TRUE(pty.Settings(before));
+  ASSERT_TRUE(pty_.Settings(before));
   SerialSettings s = Instrument();
-  ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s));
+  ASSERT_EQ(SERIAL_OPEN_OK, port_.Open(pty_.path().c_str(), &s));
   termios during{};
-  ASSERT_TRUE(pty.Settings(during));
+  ASSERT_TRUE(pty_.Settings(during));
   // The port really changed the line (raw, 115200, handshake) ...
   ASSERT_NE(before.c_lflag, during.c_lflag);
   ASSERT_TRUE(during.c_cflag & CRTSCTS);
-  port.SetBaudRate(38400);
-  port.Close();
+  port_.SetBaudRate(38400);
+  port_.Close();
   // ... and Close put every setting back.
   termios after{};
-  ASSERT_TRUE(pty.Settings(after));
+  ASSERT_TRUE(pty_.Settings(after));
   EXPECT_EQ(before.c_iflag, after.c_iflag);
   EXPECT_EQ(before.c_oflag, after.c_oflag);
   EXPECT_EQ(before.c_cflag, after.c_cflag);
@@ -157,63 +157,63 @@ TEST_F(PortAccessTest, CloseGivesTheDeviceItsFormerSettingsBack) {
 }
 
 TEST_F(PortAccessTest, ADeviceAnotherProgramHoldsIsRefusedWithItsNameAndPid) {
-  Holder other(pty.path());
-  ASSERT_TRUE(WaitFor([&] { return !FindPortHolders(pty.path(), "/proc").empty(); }, 3000));
-  const std::vector<PortHolder> holders = FindPortHolders(pty.path(), "/proc");
+  Holder other(pty_.path());
+  ASSERT_TRUE(WaitFor([&] { return !FindPortHolders(pty_.path(), "/proc").empty(); }, 3000));
+  const std::vector<PortHolder> holders = FindPortHolders(pty_.path(), "/proc");
   ASSERT_EQ(1u, holders.size());  // this process's own descriptor does not count
   EXPECT_EQ(other.pid(), holders[0].pid);
   EXPECT_TRUE(WaitFor([&] { return ProcessName(other.pid(), "/proc") == "sleep"; }, 3000));
 
   SerialSettings s = Instrument();
   errno = 0;
-  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, port.Open(pty.path().c_str(), &s));
+  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, port_.Open(pty_.path().c_str(), &s));
   EXPECT_EQ(EBUSY, errno);
-  const SerialOpenRefusal& why = port.GetOpenRefusal();
+  const SerialOpenRefusal& why = port_.GetOpenRefusal();
   EXPECT_EQ(SerialOpenRefusal::kHeldByProcess, why.reason);
   EXPECT_EQ(other.pid(), why.pid);
   EXPECT_EQ("sleep", why.program);
   EXPECT_FALSE(Exists(LockFile()));  // a refused open leaves no lock behind
 
   other.Stop();
-  EXPECT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s));
+  EXPECT_EQ(SERIAL_OPEN_OK, port_.Open(pty_.path().c_str(), &s));
 }
 
 TEST_F(PortAccessTest, LockFilesAreWrittenHonouredAndStaleOnesReplaced) {
-  EXPECT_EQ(paths.lockDir + "/LCK.." + std::string("pts_") + pty.path().substr(9), LockFile());
+  EXPECT_EQ(paths_.lockDir + "/LCK.." + std::string("pts_") + pty_.path().substr(9), LockFile());
   SerialSettings s = Instrument();
 
   // Open writes this process's id in the usual form; Close removes it.
-  ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s));
+  ASSERT_EQ(SERIAL_OPEN_OK, port_.Open(pty_.path().c_str(), &s));
   char own[16];
   std::snprintf(own, sizeof own, "%10ld\n", static_cast<long>(getpid()));
   EXPECT_EQ(own, ReadFile(LockFile()));
-  port.Close();
+  port_.Close();
   EXPECT_FALSE(Exists(LockFile()));
 
   // A lock of a living process keeps the port shut.
   Holder living("/dev/null");
   WriteFile(LockFile(), "     " + std::to_string(living.pid()) + "\n");
   errno = 0;
-  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, port.Open(pty.path().c_str(), &s));
+  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, port_.Open(pty_.path().c_str(), &s));
   EXPECT_EQ(EBUSY, errno);
-  EXPECT_EQ(SerialOpenRefusal::kLockFile, port.GetOpenRefusal().reason);
-  EXPECT_EQ(living.pid(), port.GetOpenRefusal().pid);
+  EXPECT_EQ(SerialOpenRefusal::kLockFile, port_.GetOpenRefusal().reason);
+  EXPECT_EQ(living.pid(), port_.GetOpenRefusal().pid);
   EXPECT_TRUE(Exists(LockFile()));  // not ours to remove
 
   // Once that process is gone the lock is stale and replaced.
   living.Stop();
-  ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s));
+  ASSERT_EQ(SERIAL_OPEN_OK, port_.Open(pty_.path().c_str(), &s));
   EXPECT_EQ(own, ReadFile(LockFile()));
   // A second port of this very process is kept out too.
   wxSerialPort second;
-  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, second.Open(pty.path().c_str(), &s));
-  port.Close();
+  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, second.Open(pty_.path().c_str(), &s));
+  port_.Close();
   EXPECT_FALSE(Exists(LockFile()));
 
   // Without a lock directory there is no lock, and the port opens.
-  paths.lockDir = dir.path() + "/no-such-dir";
-  wxSerialPort::SetAccessPaths(paths);
-  EXPECT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s));
+  paths_.lockDir = dir_.path() + "/no-such-dir";
+  wxSerialPort::SetAccessPaths(paths_);
+  EXPECT_EQ(SERIAL_OPEN_OK, port_.Open(pty_.path().c_str(), &s));
 }
 
 TEST(PortAccess, LockFileContentsAndNames) {
@@ -238,17 +238,17 @@ TEST(PortAccess, LockFileContentsAndNames) {
 // device behind it, and its lock file carries the device's own name, the one
 // other programs use.
 TEST_F(PortAccessTest, APortNamedByALinkIsTheDeviceBehindIt) {
-  const std::string link = dir.path() + "/usb-Maker_Adapter_1234-if00-port0";
-  ASSERT_EQ(0, symlink(pty.path().c_str(), link.c_str()));
+  const std::string link = dir_.path() + "/usb-Maker_Adapter_1234-if00-port0";
+  ASSERT_EQ(0, symlink(pty_.path().c_str(), link.c_str()));
   SerialSettings s = Instrument();
-  ASSERT_EQ(SERIAL_OPEN_OK, port.Open(link.c_str(), &s));
+  ASSERT_EQ(SERIAL_OPEN_OK, port_.Open(link.c_str(), &s));
   EXPECT_TRUE(Exists(LockFile()));
-  ASSERT_TRUE(pty.Send("via link"));
-  EXPECT_EQ("via link", ReadPort(port, 8));
+  ASSERT_TRUE(pty_.Send("via link"));
+  EXPECT_EQ("via link", ReadPort(port_, 8));
   // The device is taken under either name.
   wxSerialPort second;
-  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, second.Open(pty.path().c_str(), &s));
-  port.Close();
+  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, second.Open(pty_.path().c_str(), &s));
+  port_.Close();
   EXPECT_FALSE(Exists(LockFile()));
 }
 

@@ -53,12 +53,12 @@ bool WaitFor(const std::atomic<int>& value, int wanted, int ms) {
 class TimeoutTimerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    expiries.owner = std::this_thread::get_id();
-    expiries.origin = Clock::now();
-    g_expiries = &expiries;
+    expiries_.owner = std::this_thread::get_id();
+    expiries_.origin = Clock::now();
+    g_expiries = &expiries_;
   }
   void TearDown() override { g_expiries = nullptr; }
-  Expiries expiries;
+  Expiries expiries_;
 };
 
 TEST_F(TimeoutTimerTest, FiresOnceOnAnotherThreadAfterTheDelay) {
@@ -66,13 +66,13 @@ TEST_F(TimeoutTimerTest, FiresOnceOnAnotherThreadAfterTheDelay) {
   TimeoutTimer timer(100, &flag, CountExpiry);
   EXPECT_EQ(0u, timer.GetTimerId()) << "constructed stopped";
   auto started = Clock::now();
-  expiries.origin = started;
+  expiries_.origin = started;
   EXPECT_EQ(0, timer.Start());
   EXPECT_NE(0u, timer.GetTimerId());
-  ASSERT_TRUE(WaitFor(expiries.count, 1, 3000));
-  EXPECT_GE(expiries.lastAtMs.load(), 99);
-  EXPECT_TRUE(expiries.onOtherThread.load());
-  EXPECT_EQ(nullptr, expiries.argument.load());
+  ASSERT_TRUE(WaitFor(expiries_.count, 1, 3000));
+  EXPECT_GE(expiries_.lastAtMs.load(), 99);
+  EXPECT_TRUE(expiries_.onOtherThread.load());
+  EXPECT_EQ(nullptr, expiries_.argument.load());
   // The flag is raised after the callback; give it the moment it needs.
   auto until = Clock::now() + std::chrono::seconds(2);
   while (ReadFlag(&flag) == 0 && Clock::now() < until) std::this_thread::yield();
@@ -82,13 +82,13 @@ TEST_F(TimeoutTimerTest, FiresOnceOnAnotherThreadAfterTheDelay) {
   EXPECT_EQ(0u, timer.GetTimerId()) << "expiry leaves nothing to cancel";
 
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  EXPECT_EQ(1, expiries.count.load()) << "one expiry per Start";
+  EXPECT_EQ(1, expiries_.count.load()) << "one expiry per Start";
   EXPECT_EQ(0, timer.Stop());
 
   // The timer can be started again after it fired.
   flag = 0;
   EXPECT_EQ(0, timer.Start());
-  EXPECT_TRUE(WaitFor(expiries.count, 2, 3000));
+  EXPECT_TRUE(WaitFor(expiries_.count, 2, 3000));
 }
 
 TEST_F(TimeoutTimerTest, StopCancelsAPendingExpiry) {
@@ -98,7 +98,7 @@ TEST_F(TimeoutTimerTest, StopCancelsAPendingExpiry) {
   EXPECT_EQ(0, timer.Stop());
   EXPECT_EQ(0u, timer.GetTimerId());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(0, expiries.count.load());
+  EXPECT_EQ(0, expiries_.count.load());
   EXPECT_EQ(0, ReadFlag(&flag));
   EXPECT_EQ(0, timer.Stop()) << "stopping a stopped timer";
 }
@@ -110,7 +110,7 @@ TEST_F(TimeoutTimerTest, DestroyingCancelsAPendingExpiry) {
     timer.Start();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(0, expiries.count.load());
+  EXPECT_EQ(0, expiries_.count.load());
   EXPECT_EQ(0, ReadFlag(&flag));
 }
 
@@ -121,13 +121,13 @@ TEST_F(TimeoutTimerTest, StartAgainReschedulesFromNow) {
   unsigned long firstId = timer.GetTimerId();
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   auto restarted = Clock::now();
-  expiries.origin = restarted;
+  expiries_.origin = restarted;
   timer.Start();
   EXPECT_NE(firstId, timer.GetTimerId());
-  ASSERT_TRUE(WaitFor(expiries.count, 1, 3000));
-  EXPECT_GE(expiries.lastAtMs.load(), 299) << "fired on the first schedule";
+  ASSERT_TRUE(WaitFor(expiries_.count, 1, 3000));
+  EXPECT_GE(expiries_.lastAtMs.load(), 299) << "fired on the first schedule";
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_EQ(1, expiries.count.load()) << "the first schedule was cancelled";
+  EXPECT_EQ(1, expiries_.count.load()) << "the first schedule was cancelled";
 }
 
 TEST_F(TimeoutTimerTest, ZeroDelayMeansOneMillisecondAndNullsAreAllowed) {
