@@ -172,7 +172,7 @@ DumpReceiver::FeedResult DumpReceiver::Feed(const uint8_t* bytes, int32_t count,
         } else if (b == 'D') {
           state_ = kStateD;
         } else if (header_.headerText.size() >= kMaxHeaderText) {
-          // Give the memory back now: clear() would keep the capacity for as
+          // Give the memory back at once: clear() would keep the capacity for as
           // long as the receiver lives.
           std::string().swap(header_.headerText);
           state_ = kStateError;

@@ -34,8 +34,8 @@ class DumpReceiver {
   // later Feeds examine nothing and give the same result again. The other two
   // results say where the stream stands after the block: kInData inside the
   // data section (GetData may have grown), kOutsideData while hunting for a
-  // frame or inside its header or trailer. The values are part of the interface;
-  // callers that still compare with the bare numbers keep working.
+  // frame or inside its header or trailer. The values are part of the interface:
+  // callers may compare with the bare numbers.
   enum FeedResult : int {
     kFrameError = -1,
     kOutsideData = 0,

@@ -38,7 +38,7 @@ class RasterDecoder {
   };
 
   // `data` holds the first `filled` bytes of the dump's raster: the same bytes
-  // as at earlier calls, possibly more of them. Returns the rows drawn now
+  // as at earlier calls, possibly more of them. Returns the rows this call drew
   // (empty when nothing new could be drawn). Bytes beyond the picture's last
   // row are ignored.
   Rows Decode(const uint8_t* data, uint32_t filled);

@@ -177,7 +177,7 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
   if (ioctl(handle, TIOCEXCL) != 0) return fail(SERIAL_OPEN_DEVICE_ERROR);
   markedExclusive = true;
 
-  // A terminal now (TIOCEXCL took): is anyone else using it? Other
+  // It is a terminal (TIOCEXCL took): is anyone else using it? Other
   // processes with it open, then the lock files of programs that use them.
   const std::vector<PortHolder> holders = FindPortHolders(path, access.procDir);
   if (!holders.empty()) {

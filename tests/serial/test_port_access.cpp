@@ -119,7 +119,7 @@ TEST_F(PortAccessTest, TheActiveConsoleIsRefusedUntouched) {
   EXPECT_EQ(before.c_cflag, after.c_cflag);
   EXPECT_EQ(cfgetospeed(&before), cfgetospeed(&after));
 
-  // Once it is no console any more, it opens.
+  // Once the console list leaves it out, it opens.
   WriteFile(paths_.activeConsoles, "tty0\n");
   EXPECT_EQ(SERIAL_OPEN_OK, port_.Open(pty_.path().c_str(), &s));
   EXPECT_EQ(SerialOpenRefusal::kNone, port_.GetOpenRefusal().reason);

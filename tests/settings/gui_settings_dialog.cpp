@@ -385,7 +385,8 @@ TEST_F(SettingsDialogTest, PicturesPage) {
           folder->ChangeValue("  /tmp/other ");
           nameTemplate->ChangeValue("a-{x}");
           EXPECT_EQ(page->Problem(), "unknown field {x}");
-          // OK now says why and ends nothing (a message box, no EndModal).
+          // With that template OK says why and ends nothing (a message box, no
+          // EndModal).
           wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
           ok.SetEventObject(dlg->FindWindow(wxID_OK));
           dlg->GetEventHandler()->ProcessEvent(ok);
