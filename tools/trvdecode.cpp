@@ -30,6 +30,7 @@
 
 #include "imagefile/image_file_writer.h"
 #include "dump/dump_receiver.h"
+#include "dump/header_comment.h"
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
 #include "dump/crlf_filter.h"
@@ -270,11 +271,7 @@ bool Converter::MakePicture(const DumpReceiver& receiver, const wxString& source
   // The names are the tool's own: whatever stands under one gives way.
   wxString error;
   // A PNG file keeps the dump's header, as the program's own files do.
-  std::string header = h.headerText;
-  const size_t first = header.find_first_not_of("\r\n");
-  header = first == std::string::npos
-               ? std::string()
-               : header.substr(first, header.find_last_not_of("\r\n") - first + 1);
+  const std::string header = HeaderComment(h.headerText);
   ImageFileText text;
   if (!header.empty()) text.emplace_back("Comment", header);
   if (!WriteImageFile(image, path, &error, format_.type, ExistingImageFile::kReplace, text)) {
