@@ -15,8 +15,14 @@
 
 #include "dump/dump_receiver.h"
 #include "tests/common/dump_frames.h"
+#include "tests/dump/stream_splits.h"
 
 namespace {
+
+using streamsplits::Bytewise;
+using streamsplits::Printable;
+using streamsplits::RandomSplits;
+using streamsplits::Whole;
 
 struct Event {
   bool complete = false;  // a dump (true) or a frame error (false)
@@ -40,27 +46,6 @@ std::string Describe(const std::vector<Event>& events) {
                   e.height, e.bitsPerPixel, e.byteSize, e.data.size());
     s += line;
   }
-  return s;
-}
-
-// Readable form of an input for failure messages; long runs are shortened.
-std::string Printable(const std::string& in) {
-  std::string s;
-  for (unsigned char c : in) {
-    if (c == '\n') {
-      s += "\\n";
-    } else if (c == '\r') {
-      s += "\\r";
-    } else if (c < 0x20 || c >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      s += hex;
-    } else {
-      s += static_cast<char>(c);
-    }
-  }
-  if (s.size() > 300) s = s.substr(0, 200) + "...(" + std::to_string(in.size()) + " bytes)..." +
-                          s.substr(s.size() - 60);
   return s;
 }
 
@@ -113,21 +98,6 @@ std::vector<Event> Run(const std::string& in, const std::vector<size_t>& blocks)
     pos += len;
   }
   return events;
-}
-
-std::vector<size_t> Whole() { return {}; }
-std::vector<size_t> Bytewise(size_t n) { return std::vector<size_t>(n, 1); }
-std::vector<size_t> RandomSplits(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<size_t> len(1, 64);
-  std::vector<size_t> blocks;
-  for (size_t total = 0; total < n;) {
-    // Mostly short blocks, now and then a long one, so splits land everywhere.
-    size_t l = (rng() % 8 == 0) ? len(rng) * 37 : len(rng) % 9 + 1;
-    blocks.push_back(l);
-    total += l;
-  }
-  return blocks;
 }
 
 // Checks that every way of splitting `in` gives the same events and returns them.
