@@ -7,7 +7,7 @@
 #include <wx/log.h>
 
 #include "app/receive_session.h"
-#include "dump/crlf_filter.h"
+#include "dump/capture_scan.h"
 
 CaptureFileResult FeedCaptureFile(const wxString& path, ReceiveSession& session) {
   CaptureFileResult result;
@@ -20,9 +20,15 @@ CaptureFileResult FeedCaptureFile(const wxString& path, ReceiveSession& session)
       return result;
     }
   }
-  CrLfFilter filter;
+  CaptureScan scan(
+      [&session](const uint8_t* bytes, int32_t count, const DumpEventHandler& handler) {
+        session.FeedBlock(bytes, count, handler);
+        return true;
+      },
+      [&session] { return session.IsInsideDump(); });
+  // The session acts on every event itself; the scan counts them.
+  const CaptureEventHandler goOn = [](DumpReceiver::FeedResult, int64_t) { return true; };
   std::vector<uint8_t> block(64 * 1024);
-  int64_t base = 0;
   for (;;) {
     const ssize_t n = file.Read(block.data(), block.size());
     if (n == wxInvalidOffset) {
@@ -31,18 +37,15 @@ CaptureFileResult FeedCaptureFile(const wxString& path, ReceiveSession& session)
       break;
     }
     if (n == 0) {
-      const std::vector<uint8_t>& rest = filter.Finish(base);
-      session.FeedBlock(rest.data(), static_cast<int32_t>(rest.size()));
+      FinishCaptureScan(scan, goOn);
       break;
     }
-    const std::vector<uint8_t>& bytes = filter.Filter(block.data(), static_cast<size_t>(n), base);
-    session.FeedBlock(bytes.data(), static_cast<int32_t>(bytes.size()));
-    base += n;
+    ScanCaptureBlock(scan, block.data(), static_cast<size_t>(n), goOn);
   }
-  result.cutOff = session.IsInsideDump();
+  result.cutOff = scan.insideDump;
   // A dump the file cut off keeps what arrived, as when the line goes quiet.
   session.Abandon();
   result.pictures = session.GetWindowsOpened();
-  result.brokenFrames = session.GetBrokenFrames();
+  result.brokenFrames = scan.brokenFrames;
   return result;
 }

@@ -84,8 +84,9 @@ ReceiveSession::TickResult ReceiveSession::Tick(wxSerialPort& port) {
   return result;
 }
 
-void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count) {
-  FeedDumpBlock(receiver_, bytes, count, [this](DumpReceiver::FeedResult event, int32_t) {
+void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count,
+                               const DumpEventHandler& observer) {
+  FeedDumpBlock(receiver_, bytes, count, [&](DumpReceiver::FeedResult event, int32_t offset) {
     switch (event) {
       case DumpReceiver::kInData: {
         if (!dumpHasWindow_) CreateImageForDump();
@@ -135,7 +136,7 @@ void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count) {
       case DumpReceiver::kOutsideData:
         break;
     }
-    return true;
+    return observer ? observer(event, offset) : true;
   });
 }
 

@@ -41,7 +41,8 @@ class ReceiveSession {
 
   // Hands one block to the receiver and acts on what it reports
   // (FeedDumpBlock: bytes behind a finished or broken dump are fed again).
-  void FeedBlock(const uint8_t* bytes, int32_t count);
+  // Each event then goes to `observer` too, if there is one.
+  void FeedBlock(const uint8_t* bytes, int32_t count, const DumpEventHandler& observer = {});
 
   // The connection closed: the dump in progress is abandoned where it is
   // (its picture stays as far as it came) and the gauge goes back to zero.

@@ -29,11 +29,11 @@
 #include <wx/log.h>
 
 #include "imagefile/image_file_writer.h"
+#include "dump/capture_scan.h"
 #include "dump/dump_receiver.h"
 #include "dump/header_comment.h"
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
-#include "dump/crlf_filter.h"
 #include "tools/tool_common.h"
 
 namespace {
@@ -167,23 +167,17 @@ bool Converter::ScanFile(const std::string& path) {
 
   // One receiver per stream: header values never carry over between files.
   DumpReceiver receiver;
-  CrLfFilter filter;
-  std::vector<uint8_t> block(64 * 1024);
-  int64_t base = 0;  // stream offset of the block
-  // Feeds bytes on to the receiver; `where` gives the stream offset of a byte.
-  auto feed = [&](const uint8_t* bytes, size_t count, auto where) {
-    return FeedDumpBlock(
-        receiver, bytes, static_cast<int32_t>(count),
-        [&](DumpReceiver::FeedResult event, int32_t offset) {
-          if (event == DumpReceiver::kComplete) return WritePicture(receiver, name);
-          if (event == DumpReceiver::kFrameError) {
-            Error(wxString::Format(_("%s: frame error at byte offset %lld"), name,
-                                   static_cast<long long>(where(offset))));
-          }
-          return true;
-        });
+  CaptureScan scan(receiver);
+  scan.strict = strict_;
+  const CaptureEventHandler handler = [&](DumpReceiver::FeedResult event, int64_t offset) {
+    if (event == DumpReceiver::kComplete) return WritePicture(receiver, name);
+    if (event == DumpReceiver::kFrameError) {
+      Error(wxString::Format(_("%s: frame error at byte offset %lld"), name,
+                             static_cast<long long>(offset)));
+    }
+    return true;
   };
-  auto filtered = [&](int32_t offset) { return filter.StreamOffset(static_cast<size_t>(offset)); };
+  std::vector<uint8_t> block(64 * 1024);
   bool ok = true;
   for (;;) {
     const int n = ReadSome(fd, block.data(), block.size());
@@ -193,32 +187,16 @@ bool Converter::ScanFile(const std::string& path) {
       ok = false;
       break;
     }
-    if (n == 0) {
-      if (!strict_) {
-        const std::vector<uint8_t>& rest = filter.Finish(base);
-        ok = feed(rest.data(), rest.size(), filtered);
-      }
-      break;
-    }
-
-    bool fed;
-    if (strict_) {
-      fed = feed(block.data(), static_cast<size_t>(n), [&](int32_t offset) { return base + offset; });
-    } else {
-      const std::vector<uint8_t>& bytes = filter.Filter(block.data(), static_cast<size_t>(n), base);
-      fed = feed(bytes.data(), bytes.size(), filtered);
-    }
-    if (!fed) {  // a picture could not be made or written
-      ok = false;
-      break;
-    }
-    base += n;
+    // A handler that stops the scan could not make or write a picture.
+    ok = n == 0 ? FinishCaptureScan(scan, handler)
+                : ScanCaptureBlock(scan, block.data(), static_cast<size_t>(n), handler);
+    if (n == 0 || !ok) break;
   }
   if (!isStdin) CloseFile(fd);
 
-  if (ok && receiver.InsideDump()) {
+  if (ok && scan.insideDump) {
     Error(wxString::Format(_("%s: the input ends inside a dump (byte offset %lld)"), name,
-                           static_cast<long long>(base)));
+                           static_cast<long long>(scan.streamBytes)));
   }
   return ok;
 }
