@@ -3,6 +3,11 @@
 // folder may use, and the bottom layers include no wxWidgets header at all.
 // Checked over the source tree itself, so a wrong include fails here with the
 // file and line, before it can grow into a cycle.
+//
+// The table below is the rule in one place. The build enforces it (a target
+// sees only its own folder and those of the libraries it links) and each
+// folder's CMakeLists.txt states it; both are checked against the table, so
+// none of the three can say something else unnoticed.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,10 +33,10 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"serial", {"serial"}},
     {"awx", {"awx"}},
     {"imagefile", {"imagefile"}},
-    {"settings", {"settings", "awx", "imagefile", "dump", "serial", "resources"}},
+    {"settings", {"settings", "awx", "serial", "resources"}},
     {"app", {"app", "settings", "awx", "imagefile", "dump", "serial", "resources"}},
     {"tools", {"tools", "dump", "serial", "imagefile"}},
-    {"fuzz", {"dump"}},
+    {"fuzz", {"fuzz", "dump"}},
     {"bench", {"bench", "app", "settings", "awx", "imagefile", "dump", "serial", "resources", "tests"}},
 };
 
@@ -84,6 +91,83 @@ fs::path SourceDir() {
   return dir ? fs::path(dir) : fs::path();
 }
 
+fs::path BinaryDir() {
+  const char* dir = std::getenv("GRABIX_BINARY_DIR");
+  return dir ? fs::path(dir) : fs::path();
+}
+
+std::string Joined(const std::set<std::string>& folders) {
+  std::string s;
+  for (const std::string& f : folders) s += (s.empty() ? "" : " ") + f;
+  return s;
+}
+
+// What the build gives the targets of each layer to include: the folders
+// below <build>/layers/ on their include paths, together over all targets of
+// the layer, from the build's own list (see the top CMakeLists.txt). A layer
+// this configuration leaves out maps to nothing; one without targets is
+// absent.
+std::map<std::string, std::optional<std::set<std::string>>> BuildLayers(const fs::path& build,
+                                                                        std::string* error) {
+  std::map<std::string, std::optional<std::set<std::string>>> layers;
+  std::ifstream in(build / "layers" / "include-folders.txt");
+  if (!in) {
+    *error = "no layers/include-folders.txt in " + build.string();
+    return layers;
+  }
+  const std::string prefix = (build / "layers").generic_string() + "/";
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string folder, target, dirs;
+    words >> folder >> target;
+    std::getline(words >> std::ws, dirs);
+    if (target == "-") {
+      layers[folder] = std::nullopt;
+      continue;
+    }
+    std::optional<std::set<std::string>>& slot = layers[folder];
+    if (!slot) slot.emplace();
+    std::set<std::string>& seen = *slot;
+    std::istringstream list(dirs);
+    for (std::string dir; std::getline(list, dir, ';');) {
+      if (dir.rfind(prefix, 0) == 0) seen.insert(dir.substr(prefix.size()));
+    }
+  }
+  return layers;
+}
+
+// The folders a CMakeLists.txt names in its "May include:" sentence (up to
+// the first ';' or '.'), as "name/".
+std::set<std::string> StatedFolders(const fs::path& cmakeLists, bool* found) {
+  std::ifstream in(cmakeLists);
+  std::string text, line;
+  bool inComment = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("#", 0) != 0) {
+      if (inComment) break;
+      continue;
+    }
+    const std::string body = line.substr(1);
+    const auto at = body.find("May include:");
+    if (at != std::string::npos) {
+      inComment = true;
+      text = body.substr(at + 12);
+    } else if (inComment) {
+      text += " " + body;
+    }
+  }
+  *found = inComment;
+  text = text.substr(0, text.find_first_of(";."));
+  std::set<std::string> folders;
+  static const std::regex folder(R"(([a-z]+)/)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), folder);
+       it != std::sregex_iterator(); ++it) {
+    folders.insert((*it)[1]);
+  }
+  return folders;
+}
+
 TEST(Layering, EveryIncludePointsDown) {
   const fs::path root = SourceDir();
   ASSERT_FALSE(root.empty()) << "GRABIX_SOURCE_DIR is not set";
@@ -99,6 +183,37 @@ TEST(Layering, EveryIncludePointsDown) {
     }
   }
   EXPECT_GT(checked, 100) << "the scan found hardly any includes: wrong source directory?";
+}
+
+// The build gives every layer exactly what the table allows: a forbidden
+// include does not compile, and nothing the table allows is kept from it.
+TEST(Layering, TheBuildGivesEachLayerItsRowOfTheTable) {
+  const fs::path build = BinaryDir();
+  ASSERT_FALSE(build.empty()) << "GRABIX_BINARY_DIR is not set";
+  std::string error;
+  const auto layers = BuildLayers(build, &error);
+  ASSERT_EQ(error, "");
+  for (const auto& [folder, allowed] : kAllowed) {
+    SCOPED_TRACE(folder);
+    const auto it = layers.find(folder);
+    ASSERT_NE(it, layers.end()) << "the build has no target of this layer";
+    if (!it->second) continue;  // not built in this configuration
+    EXPECT_EQ(Joined(*it->second), Joined(allowed));
+  }
+}
+
+// Each folder's CMakeLists.txt says in words what its row says.
+TEST(Layering, EachCMakeListsSaysWhatItsRowSays) {
+  const fs::path root = SourceDir();
+  ASSERT_FALSE(root.empty()) << "GRABIX_SOURCE_DIR is not set";
+  for (const auto& [folder, allowed] : kAllowed) {
+    SCOPED_TRACE(folder + "/CMakeLists.txt");
+    bool found = false;
+    std::set<std::string> stated = StatedFolders(root / folder / "CMakeLists.txt", &found);
+    ASSERT_TRUE(found) << "no \"May include:\" comment";
+    stated.insert(folder);
+    EXPECT_EQ(Joined(stated), Joined(allowed));
+  }
 }
 
 // A new folder of sources must get its row in the table above.
