@@ -1,7 +1,9 @@
 // wxSerialPort on real pseudo-terminals: the slave path is the port, the
-// master plays the instrument. What only a real UART has (modem lines, a
-// break on the wire, line error counters) is tested as far as a pty goes:
-// the results a pty produces, and the note where it stops.
+// master plays the instrument. The serial contract (serial_line_contract.h)
+// runs on such a line; the tests here are those of this system alone. What
+// only a real UART has (modem lines, a break on the wire, line error
+// counters) is tested as far as a pty goes: the results a pty produces, and
+// the note where it stops.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include "serial/serialport.h"
 #include "tests/common/pty.h"
 #include "tests/serial/port_test_support.h"
+#include "tests/serial/serial_line_contract.h"
 
 namespace {
 
@@ -37,24 +40,122 @@ int OpenFdCount() {
   return count;
 }
 
+// The pseudo-terminal as the line under test of the serial contract: the
+// master is the far side, and the pair's own slave descriptor reads the
+// driver's settings.
+class PtyLine : public SerialLine {
+ public:
+  void SetUp() override { ASSERT_TRUE(pty_->ok()) << "openpty failed"; }
+  std::string Name() const override { return pty_->path(); }
+
+  std::string DriverSettings(wxSerialPort&) override {
+    termios t{};
+    if (!pty_->Settings(t)) return "<tcgetattr on the slave failed>";
+    std::string words = SpeedName(cfgetospeed(&t));
+    if (cfgetispeed(&t) != cfgetospeed(&t)) words += "/" + SpeedName(cfgetispeed(&t));
+    const tcflag_t size = t.c_cflag & CSIZE;
+    words += size == CS5 ? " cs5" : size == CS6 ? " cs6" : size == CS7 ? " cs7" : " cs8";
+    const struct {
+      const char* name;
+      tcflag_t flags;
+      tcflag_t bit;
+    } flags[] = {{"parenb", t.c_cflag, PARENB}, {"parodd", t.c_cflag, PARODD},
+                 {"cstopb", t.c_cflag, CSTOPB}, {"crtscts", t.c_cflag, CRTSCTS},
+                 {"ixon", t.c_iflag, IXON},     {"ixoff", t.c_iflag, IXOFF},
+                 {"icanon", t.c_lflag, ICANON}, {"echo", t.c_lflag, ECHO},
+                 {"isig", t.c_lflag, ISIG},     {"opost", t.c_oflag, OPOST}};
+    for (const auto& f : flags) words += std::string(f.flags & f.bit ? " " : " -") + f.name;
+    return words;
+  }
+
+  void ExpectMoreDriverSettings(const SerialSettings& s) override {
+    termios t{};
+    ASSERT_TRUE(pty_->Settings(t)) << "tcgetattr on the slave failed";
+    EXPECT_EQ(SpeedCode(s.baudRate), cfgetospeed(&t));
+    EXPECT_EQ(SpeedCode(s.baudRate), cfgetispeed(&t));
+    EXPECT_EQ(static_cast<tcflag_t>(CS8), t.c_cflag & CSIZE);
+    EXPECT_EQ(0u, t.c_cflag & (PARENB | CMSPAR));
+    EXPECT_EQ(s.stopBits == 2, (t.c_cflag & CSTOPB) != 0);
+    EXPECT_EQ(s.rtsCts != 0, (t.c_cflag & CRTSCTS) != 0);
+    EXPECT_EQ(s.xonXoff ? (IXON | IXOFF) : 0u, t.c_iflag & (IXON | IXOFF | IXANY));
+    if (s.xonXoff) {
+      EXPECT_EQ(0x11, t.c_cc[VSTART]);
+      EXPECT_EQ(0x13, t.c_cc[VSTOP]);
+    }
+    EXPECT_EQ(CLOCAL | CREAD, t.c_cflag & (CLOCAL | CREAD));
+    // Raw: no line editing, echo, signals, translation or parity checking.
+    EXPECT_EQ(0u, t.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN));
+    EXPECT_EQ(0u, t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | INPCK | BRKINT | PARMRK));
+    EXPECT_EQ(0u, t.c_oflag & OPOST);
+    EXPECT_EQ(1, t.c_cc[VMIN]);
+    EXPECT_EQ(0, t.c_cc[VTIME]);
+  }
+
+  // TIOCEXCL: the terminal refuses other openers (root excepted).
+  void ExpectExclusiveMark(bool marked) override {
+    int exclusive = -1;
+    ASSERT_EQ(0, ioctl(pty_->slave(), TIOCGEXCL, &exclusive));
+    EXPECT_EQ(marked ? 1 : 0, exclusive);
+  }
+
+  bool SendToPort(wxSerialPort&, const std::string& bytes) override { return pty_->Send(bytes); }
+  std::string ReceivedFromPort(wxSerialPort&, size_t count, int ms) override {
+    return pty_->Receive(count, ms);
+  }
+  // The master is read only in ReceivedFromPort.
+  bool StopReading(wxSerialPort&) override { return true; }
+  bool HangUp(wxSerialPort&) override {
+    pty_->CloseMaster();
+    // The old pair keeps its slave descriptor, as a pair does, until the end.
+    gone_.push_back(std::move(pty_));
+    pty_ = std::make_unique<testpty::PtyPair>();
+    return pty_->ok();
+  }
+
+  int OpenHandles() const override { return OpenFdCount(); }
+  long StalledWriteMs() const override { return 3000; }
+
+ private:
+  static std::string SpeedName(speed_t speed) {
+    for (const auto& r : kRates) {
+      if (r.code == speed) return std::to_string(r.baud);
+    }
+    return "?";
+  }
+  static speed_t SpeedCode(int baud) {
+    for (const auto& r : kRates) {
+      if (r.baud == baud) return r.code;
+    }
+    return static_cast<speed_t>(-1);
+  }
+  struct Rate {
+    int baud;
+    speed_t code;
+  };
+  static constexpr Rate kRates[] = {
+      {0, B0},           {50, B50},         {75, B75},         {110, B110},
+      {134, B134},       {150, B150},       {200, B200},       {300, B300},
+      {600, B600},       {1200, B1200},     {1800, B1800},     {2400, B2400},
+      {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+      {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
+      {500000, B500000}, {576000, B576000}, {921600, B921600}, {1000000, B1000000}};
+
+  std::unique_ptr<testpty::PtyPair> pty_ = std::make_unique<testpty::PtyPair>();
+  std::vector<std::unique_ptr<testpty::PtyPair>> gone_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Pty, SerialLineContract, PtyLine);
+
 class SerialPortTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(pty.ok()) << "openpty failed"; }
+  void SetUp() override { ASSERT_TRUE(pty_.ok()) << "openpty failed"; }
   void OpenInstrumentLine() {
     SerialSettings s = Instrument();
-    ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s)) << "errno " << errno;
+    ASSERT_EQ(SERIAL_OPEN_OK, port_.Open(pty_.path().c_str(), &s)) << "errno " << errno;
   }
 
-  // The line settings as the driver holds them, read through the pair's own
-  // descriptor: an independent second view.
-  termios LineSettings() const {
-    termios t{};
-    EXPECT_TRUE(pty.Settings(t)) << "tcgetattr on the slave failed";
-    return t;
-  }
-
-  testpty::PtyPair pty;
-  wxSerialPort port;
+  testpty::PtyPair pty_;
+  wxSerialPort port_;
 };
 
 TEST(SerialDevicePath, ComNamesMapToSerialDevicesOtherNamesStayAsGiven) {
@@ -112,83 +213,12 @@ TEST(SerialPortOpen, DevicesThatCannotBeOpenedLeaveThePortClosed) {
   rmdir(dir);
 }
 
-TEST_F(SerialPortTest, SettingsLandInTheDriver) {
-  const struct {
-    SerialSettings s;
-    speed_t speed;
-    tcflag_t size;
-    bool twoStop;
-    const char* text;
-  } cases[] = {
-      {Line(115200, PARITY_NONE, 8, 1, true, false), B115200, CS8, false, "8N1 115200 "},
-      {Line(38400, PARITY_NONE, 8, 2, false, true), B38400, CS8, true, "8N2 38400 "},
-      // Mark and space are shown but the line runs without parity.
-      {Line(19200, PARITY_MARK, 8, 1), B19200, CS8, false, "8M1 19200 "},
-      {Line(9600, PARITY_SPACE, 8, 2, true, true), B9600, CS8, true, "8S2 9600 "},
-      // Any stop-bit value other than 2 means one stop bit.
-      {Line(921600, PARITY_NONE, 8, 3), B921600, CS8, false, "8N3 921600 "},
-      {Line(300, PARITY_NONE, 8, 0), B300, CS8, false, "8N0 300 "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    SerialSettings s = c.s;
-    ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s)) << "errno " << errno;
-    termios t = LineSettings();
-    EXPECT_EQ(c.speed, cfgetospeed(&t));
-    EXPECT_EQ(c.speed, cfgetispeed(&t));
-    EXPECT_EQ(c.size, t.c_cflag & CSIZE);
-    EXPECT_EQ(0u, t.c_cflag & (PARENB | CMSPAR));
-    EXPECT_EQ(c.twoStop, (t.c_cflag & CSTOPB) != 0);
-    EXPECT_EQ(c.s.rtsCts != 0, (t.c_cflag & CRTSCTS) != 0);
-    EXPECT_EQ(c.s.xonXoff ? (IXON | IXOFF) : 0u, t.c_iflag & (IXON | IXOFF | IXANY));
-    if (c.s.xonXoff) {
-      EXPECT_EQ(0x11, t.c_cc[VSTART]);
-      EXPECT_EQ(0x13, t.c_cc[VSTOP]);
-    }
-    EXPECT_EQ(CLOCAL | CREAD, t.c_cflag & (CLOCAL | CREAD));
-    // Raw: no line editing, echo, signals, translation or parity checking.
-    EXPECT_EQ(0u, t.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN));
-    EXPECT_EQ(0u, t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | INPCK | BRKINT | PARMRK));
-    EXPECT_EQ(0u, t.c_oflag & OPOST);
-    EXPECT_EQ(1, t.c_cc[VMIN]);
-    EXPECT_EQ(0, t.c_cc[VTIME]);
-    EXPECT_EQ(std::string(c.text) + pty.path(), SettingsText(port));
-    EXPECT_EQ(0, port.Close());
-  }
-}
-
-TEST_F(SerialPortTest, SettingsTheDriverDoesNotTakeAreRefused) {
-  // The pty driver forces eight data bits without parity and silently drops
-  // the rest of such a request; the port reads the settings back and refuses
-  // the line (SERIAL_OPEN_SETTINGS_ERROR) instead of running it differently
-  // from what was asked. That odd and even parity and 5 to 7 data bits land
-  // on a UART is beyond a pty.
-  const struct {
-    SerialSettings s;
-    const char* text;
-  } cases[] = {
-      {Line(9600, PARITY_ODD, 8, 1), "8O1 9600 "},
-      {Line(38400, PARITY_EVEN, 8, 2), "8E2 38400 "},
-      {Line(38400, PARITY_NONE, 7, 1), "7N1 38400 "},
-      {Line(115200, PARITY_NONE, 5, 1), "5N1 115200 "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    SerialSettings s = c.s;
-    errno = 0;
-    EXPECT_EQ(SERIAL_OPEN_SETTINGS_ERROR, port.Open(pty.path().c_str(), &s));
-    EXPECT_EQ(EINVAL, errno);
-    EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(std::string(c.text) + pty.path(), SettingsText(port)) << "the text shows the request";
-  }
-}
-
 TEST_F(SerialPortTest, IndependentReaderSeesTheInstrumentLine) {
   OpenInstrumentLine();
   // stty reads through the pair's own descriptor, which it inherits: opening
   // the device would be refused by the exclusive mark (for anyone but root),
   // and Close gives the device its former settings back.
-  std::string command = "stty -a <&" + std::to_string(pty.slave());
+  std::string command = "stty -a <&" + std::to_string(pty_.slave());
   FILE* p = popen(command.c_str(), "r");
   ASSERT_NE(nullptr, p);
   std::string out;
@@ -211,34 +241,14 @@ TEST_F(SerialPortTest, IndependentReaderSeesTheInstrumentLine) {
   EXPECT_NE(std::string::npos, out.find("time = 0")) << out;
 }
 
-TEST_F(SerialPortTest, RefusedLineSettingsFailAsSettingsErrorAndLeaveThePortClosed) {
-  // 0x200 is no parity of the port's (it is <windows.h>'s PARITY_ODD macro).
-  for (SerialSettings s : {Line(12345), Line(115200, PARITY_NONE, 9), Line(115200, 0, 4),
-                           Line(115200, 0x200), Line(115200, -1)}) {
-    SCOPED_TRACE(testing::Message() << s.baudRate << " baud, " << int(s.wordLength)
-                                    << " bits, parity " << s.parity);
-    errno = 0;
-    EXPECT_EQ(SERIAL_OPEN_SETTINGS_ERROR, port.Open(pty.path().c_str(), &s));
-    EXPECT_EQ(EINVAL, errno);
-    EXPECT_FALSE(port.IsOpen());
-    // The refused open let go of the device and of its exclusive mark.
-    int exclusive = -1;
-    ASSERT_EQ(0, ioctl(pty.slave(), TIOCGEXCL, &exclusive));
-    EXPECT_EQ(0, exclusive);
-    wxSerialPort other;
-    SerialSettings good = Instrument();
-    EXPECT_EQ(SERIAL_OPEN_OK, other.Open(pty.path().c_str(), &good));
-  }
-}
-
 TEST_F(SerialPortTest, IdleReadReturnsZeroAtOnce) {
   OpenInstrumentLine();
   char buf[1024];
   auto start = Clock::now();
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(0, port.Read(buf, sizeof buf));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(0, port_.Read(buf, sizeof buf));
   EXPECT_LT(ElapsedMs(start), 500) << "100 idle reads must not wait";
-  EXPECT_EQ(0, port.Read(buf, 0));
-  EXPECT_FALSE(port.IsDeviceGone());
+  EXPECT_EQ(0, port_.Read(buf, 0));
+  EXPECT_FALSE(port_.IsDeviceGone());
 }
 
 TEST_F(SerialPortTest, EveryByteValueTravelsUnchangedBothWays) {
@@ -248,12 +258,12 @@ TEST_F(SerialPortTest, EveryByteValueTravelsUnchangedBothWays) {
   for (int round = 0; round < 2; ++round)
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
 
-  ASSERT_TRUE(pty.Send(all));
-  EXPECT_EQ(all, ReadPort(port, all.size()));
+  ASSERT_TRUE(pty_.Send(all));
+  EXPECT_EQ(all, ReadPort(port_, all.size()));
 
-  EXPECT_EQ(static_cast<int>(all.size()), port.Write(all.data(), all.size()));
-  EXPECT_EQ(all, pty.Receive(all.size()));
-  EXPECT_EQ(0, port.Write(all.data(), 0));
+  EXPECT_EQ(static_cast<int>(all.size()), port_.Write(all.data(), all.size()));
+  EXPECT_EQ(all, pty_.Receive(all.size()));
+  EXPECT_EQ(0, port_.Write(all.data(), 0));
 }
 
 TEST_F(SerialPortTest, LargeWriteReturnsAfterEverythingWasHandedOver) {
@@ -262,55 +272,30 @@ TEST_F(SerialPortTest, LargeWriteReturnsAfterEverythingWasHandedOver) {
   std::string data(300000, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
   std::string received;
-  std::thread reader([&] { received = pty.Receive(data.size(), 10000); });
-  EXPECT_EQ(static_cast<int>(data.size()), port.Write(data.data(), data.size()));
+  std::thread reader([&] { received = pty_.Receive(data.size(), 10000); });
+  EXPECT_EQ(static_cast<int>(data.size()), port_.Write(data.data(), data.size()));
   reader.join();
   EXPECT_TRUE(received == data) << "received " << received.size() << " bytes";
-}
-
-TEST_F(SerialPortTest, WriteToAStalledLineGivesUpAfterTheStallTime) {
-  OpenInstrumentLine();
-  port.SetWriteStallTimeout(300);
-  // The instrument reads nothing: the pty fills up and takes no more.
-  std::string data(1 << 20, 'x');
-  auto start = Clock::now();
-  int first = port.Write(data.data(), data.size());
-  EXPECT_GT(first, 0);
-  EXPECT_LT(first, static_cast<int>(data.size()));
-  EXPECT_LT(ElapsedMs(start), 3000);
-
-  start = Clock::now();
-  errno = 0;
-  EXPECT_EQ(-1, port.Write(data.data(), data.size()));
-  EXPECT_EQ(ETIMEDOUT, errno);
-  EXPECT_GE(ElapsedMs(start), 290);
-  EXPECT_LT(ElapsedMs(start), 3000);
-  EXPECT_FALSE(port.IsDeviceGone()) << "a full line is not a lost device";
-
-  // Once the instrument reads again, so does the port.
-  EXPECT_EQ(static_cast<size_t>(first), pty.Receive(first).size());
-  EXPECT_EQ(5, port.Write("hello", 5));
-  EXPECT_EQ("hello", pty.Receive(5));
 }
 
 TEST_F(SerialPortTest, ReadUntilCollectsUpToTheEndString) {
   OpenInstrumentLine();
   // Bytes that match the end string are not stored, even with other bytes in
   // between: a CR b LF against CR LF gives "ab".
-  ASSERT_TRUE(pty.Send("a\rb\nrest"));
+  ASSERT_TRUE(pty_.Send("a\rb\nrest"));
   char* result = nullptr;
-  int n = port.ReadUntil(&result, "\r\n", 2000);
+  int n = port_.ReadUntil(&result, "\r\n", 2000);
   ASSERT_NE(nullptr, result);
   EXPECT_EQ("ab", std::string(result, n > 0 ? n : 0));
   delete[] result;
   // The bytes after the end string stay in the port.
-  EXPECT_EQ("rest", ReadPort(port, 4));
+  EXPECT_EQ("rest", ReadPort(port_, 4));
 
   // More than 512 bytes: the buffer grows and keeps every byte in order.
   std::string big;
   for (int i = 0; i < 1500; ++i) big += static_cast<char>('A' + i % 26);
-  ASSERT_TRUE(pty.Send(big + "@END"));
-  n = port.ReadUntil(&result, "@END", 3000);
+  ASSERT_TRUE(pty_.Send(big + "@END"));
+  n = port_.ReadUntil(&result, "@END", 3000);
   ASSERT_NE(nullptr, result);
   EXPECT_EQ(big, std::string(result, n > 0 ? n : 0));
   delete[] result;
@@ -318,10 +303,10 @@ TEST_F(SerialPortTest, ReadUntilCollectsUpToTheEndString) {
 
 TEST_F(SerialPortTest, ReadUntilTimeOutReturnsWhatArrived) {
   OpenInstrumentLine();
-  ASSERT_TRUE(pty.Send("partial"));
+  ASSERT_TRUE(pty_.Send("partial"));
   char* result = nullptr;
   auto start = Clock::now();
-  int n = port.ReadUntil(&result, "\n", 300);
+  int n = port_.ReadUntil(&result, "\n", 300);
   long took = ElapsedMs(start);
   ASSERT_NE(nullptr, result);
   EXPECT_EQ("partial", std::string(result, n > 0 ? n : 0));
@@ -331,20 +316,20 @@ TEST_F(SerialPortTest, ReadUntilTimeOutReturnsWhatArrived) {
 
   // A time-out of 0 runs with 1 ms.
   start = Clock::now();
-  n = port.ReadUntil(&result, "\n", 0);
+  n = port_.ReadUntil(&result, "\n", 0);
   EXPECT_EQ(0, n);
   EXPECT_LT(ElapsedMs(start), 1000);
   delete[] result;
 
   // An empty end string returns at once with a new, empty buffer.
-  ASSERT_TRUE(pty.Send("unread"));
+  ASSERT_TRUE(pty_.Send("unread"));
   result = nullptr;
-  EXPECT_EQ(0, port.ReadUntil(&result, "", 5000));
+  EXPECT_EQ(0, port_.ReadUntil(&result, "", 5000));
   EXPECT_NE(nullptr, result);
   delete[] result;
-  EXPECT_EQ("unread", ReadPort(port, 6));
+  EXPECT_EQ("unread", ReadPort(port_, 6));
 
-  EXPECT_EQ(-1, port.ReadUntil(nullptr, "\n", 10));
+  EXPECT_EQ(-1, port_.ReadUntil(nullptr, "\n", 10));
 }
 
 TEST_F(SerialPortTest, ReadAllAndWriteAllMoveWholeBuffers) {
@@ -354,65 +339,41 @@ TEST_F(SerialPortTest, ReadAllAndWriteAllMoveWholeBuffers) {
   for (int i = 0; i < 5000; ++i) data += static_cast<char>(i % 253);
   std::thread writer([&] {
     for (size_t at = 0; at < data.size(); at += 700) {
-      pty.Send(data.substr(at, 700));
+      pty_.Send(data.substr(at, 700));
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
   std::string got(data.size(), '\0');
-  EXPECT_EQ(static_cast<int>(data.size()), port.ReadAll(&got[0], got.size(), nullptr, true));
+  EXPECT_EQ(static_cast<int>(data.size()), port_.ReadAll(&got[0], got.size(), nullptr, true));
   writer.join();
   EXPECT_TRUE(got == data);
 
   // With a time-out flag: fewer bytes than asked for come, the timer ends it.
-  ASSERT_TRUE(pty.Send("12345"));
+  ASSERT_TRUE(pty_.Send("12345"));
   int timedOut = 0;
   TimeoutTimer timer(200, &timedOut, nullptr);
   timer.Start();
   char buf[64];
-  EXPECT_EQ(5, port.ReadAll(buf, sizeof buf, &timedOut, true));
+  EXPECT_EQ(5, port_.ReadAll(buf, sizeof buf, &timedOut, true));
   EXPECT_EQ("12345", std::string(buf, 5));
 
   // A flag that is already raised, or nothing to read: 0 without reading.
-  ASSERT_TRUE(pty.Send("z"));
+  ASSERT_TRUE(pty_.Send("z"));
   ASSERT_TRUE(WaitFor([&] {
     int queued = 0;
-    return port.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued) == 0 && queued == 1;
+    return port_.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued) == 0 && queued == 1;
   }));
   int raised = 1;
-  EXPECT_EQ(0, port.ReadAll(buf, sizeof buf, &raised, false));
-  EXPECT_EQ(0, port.ReadAll(buf, 0, nullptr, false));
-  EXPECT_EQ("z", ReadPort(port, 1));
+  EXPECT_EQ(0, port_.ReadAll(buf, sizeof buf, &raised, false));
+  EXPECT_EQ(0, port_.ReadAll(buf, 0, nullptr, false));
+  EXPECT_EQ("z", ReadPort(port_, 1));
 
   std::string out(20000, 'w');
   std::string received;
-  std::thread reader([&] { received = pty.Receive(out.size(), 5000); });
-  EXPECT_EQ(static_cast<int>(out.size()), port.WriteAll(out.data(), out.size(), nullptr, true));
+  std::thread reader([&] { received = pty_.Receive(out.size(), 5000); });
+  EXPECT_EQ(static_cast<int>(out.size()), port_.WriteAll(out.data(), out.size(), nullptr, true));
   reader.join();
   EXPECT_EQ(out.size(), received.size());
-}
-
-TEST_F(SerialPortTest, InputCountFollowsTheQueue) {
-  OpenInstrumentLine();
-  int queued = -1;
-  EXPECT_EQ(0, port.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued));
-  EXPECT_EQ(0, queued);
-
-  ASSERT_TRUE(pty.Send(std::string(37, 'q')));
-  EXPECT_TRUE(WaitFor([&] {
-    return port.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued) == 0 && queued == 37;
-  })) << "queued " << queued;
-  char buf[16];
-  EXPECT_EQ(16, port.Read(buf, sizeof buf));
-  EXPECT_EQ(0, port.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued));
-  EXPECT_EQ(21, queued);
-
-  EXPECT_EQ(-1, port.Ioctl(SER_REQ_GET_INPUT_COUNT, nullptr));
-  for (int request : {1, 255, 262, -1}) {
-    SCOPED_TRACE(request);
-    EXPECT_EQ(-1, port.Ioctl(request, &queued));
-  }
-  port.Close();
-  EXPECT_EQ(-1, port.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued));
 }
 
 TEST_F(SerialPortTest, LineErrorQueriesNeedTheDriversCountersWhichAPtyLacks) {
@@ -422,45 +383,18 @@ TEST_F(SerialPortTest, LineErrorQueriesNeedTheDriversCountersWhichAPtyLacks) {
   OpenInstrumentLine();
   SerialErrorCounts counts;
   counts.breaks = 77;
-  EXPECT_EQ(-1, port.Ioctl(SER_REQ_GET_ERROR_COUNTS, &counts));
+  EXPECT_EQ(-1, port_.Ioctl(SER_REQ_GET_ERROR_COUNTS, &counts));
   EXPECT_EQ(77, counts.breaks) << "a failed query writes nothing";
   for (int request : {SER_REQ_GET_BREAK, SER_REQ_GET_FRAMING, SER_REQ_GET_OVERRUN,
                       SER_REQ_GET_PARITY}) {
     SCOPED_TRACE(request);
     int value = 5;
-    EXPECT_EQ(-1, port.Ioctl(request, &value));
+    EXPECT_EQ(-1, port_.Ioctl(request, &value));
     EXPECT_EQ(5, value);
   }
   // The failed queries did not disturb the line.
-  ASSERT_TRUE(pty.Send("ok"));
-  EXPECT_EQ("ok", ReadPort(port, 2));
-}
-
-TEST_F(SerialPortTest, BreakHoldsForItsUnits) {
-  // A pty accepts the break requests but has no wire to hold low: the
-  // instrument side cannot observe the break; only the result and the time
-  // held are checked.
-  OpenInstrumentLine();
-  const struct {
-    int units;
-    long minMs;
-  } cases[] = {{0, 250}, {-3, 250}, {1, 250}, {2, 500}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.units);
-    auto start = Clock::now();
-    EXPECT_EQ(0, port.SendBreak(c.units));
-    EXPECT_GE(ElapsedMs(start), c.minMs);
-    EXPECT_LT(ElapsedMs(start), c.minMs + 2000);
-  }
-  auto start = Clock::now();
-  EXPECT_EQ(0, port.Ioctl(SER_REQ_SEND_BREAK, nullptr));
-  EXPECT_GE(ElapsedMs(start), 250);
-  // The line still works after a break.
-  EXPECT_EQ(2, port.Write("ok", 2));
-  EXPECT_EQ("ok", pty.Receive(2));
-
-  port.Close();
-  EXPECT_EQ(-1, port.SendBreak(1));
+  ASSERT_TRUE(pty_.Send("ok"));
+  EXPECT_EQ("ok", ReadPort(port_, 2));
 }
 
 TEST_F(SerialPortTest, ModemLinesFailOnAPtyAndEmptyMasksTouchNothing) {
@@ -469,17 +403,17 @@ TEST_F(SerialPortTest, ModemLinesFailOnAPtyAndEmptyMasksTouchNothing) {
   OpenInstrumentLine();
   int state = 12345;
   errno = 0;
-  EXPECT_EQ(-1, port.GetLines(&state));
+  EXPECT_EQ(-1, port_.GetLines(&state));
   EXPECT_EQ(0, state);
   EXPECT_EQ(ENOTTY, errno);
   errno = 0;
-  EXPECT_EQ(-1, port.SetLines(LINE_DTR | LINE_RTS));
+  EXPECT_EQ(-1, port_.SetLines(LINE_DTR | LINE_RTS));
   EXPECT_EQ(ENOTTY, errno);
   errno = 0;
-  EXPECT_EQ(-1, port.ClearLines(LINE_RTS));
+  EXPECT_EQ(-1, port_.ClearLines(LINE_RTS));
   EXPECT_EQ(ENOTTY, errno);
   errno = 0;
-  EXPECT_EQ(-1, port.ChangeLines(LINE_DTR));
+  EXPECT_EQ(-1, port_.ChangeLines(LINE_DTR));
   EXPECT_EQ(ENOTTY, errno);
 
   // A mask naming neither output line is refused before any request is made
@@ -487,82 +421,18 @@ TEST_F(SerialPortTest, ModemLinesFailOnAPtyAndEmptyMasksTouchNothing) {
   for (int mask : {0, LINE_CTS | LINE_DSR | LINE_RI | LINE_DCD}) {
     SCOPED_TRACE(mask);
     errno = 0;
-    EXPECT_EQ(-1, port.ClearLines(mask));
+    EXPECT_EQ(-1, port_.ClearLines(mask));
     EXPECT_EQ(EINVAL, errno);
     errno = 0;
-    EXPECT_EQ(-1, port.SetLines(mask));
+    EXPECT_EQ(-1, port_.SetLines(mask));
     EXPECT_EQ(EINVAL, errno);
   }
 
-  port.Close();
+  port_.Close();
   state = 99;
-  EXPECT_EQ(-1, port.GetLines(&state));
+  EXPECT_EQ(-1, port_.GetLines(&state));
   EXPECT_EQ(0, state);
-  EXPECT_EQ(-1, port.SetLines(LINE_DTR));
-}
-
-TEST_F(SerialPortTest, PortIsExclusive) {
-  int exclusive = -1;
-  ASSERT_EQ(0, ioctl(pty.slave(), TIOCGEXCL, &exclusive));
-  EXPECT_EQ(0, exclusive);
-  OpenInstrumentLine();
-  // The terminal refuses other openers (root excepted) while the port has it.
-  ASSERT_EQ(0, ioctl(pty.slave(), TIOCGEXCL, &exclusive));
-  EXPECT_EQ(1, exclusive);
-  // We may be root, whom TIOCEXCL does not stop: the lock must.
-  wxSerialPort second;
-  SerialSettings s = Instrument();
-  errno = 0;
-  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, second.Open(pty.path().c_str(), &s));
-  EXPECT_EQ(EBUSY, errno);
-  EXPECT_FALSE(second.IsOpen());
-
-  // The same port object refuses a second Open and keeps working.
-  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, port.Open(pty.path().c_str(), &s));
-  EXPECT_TRUE(port.IsOpen());
-  ASSERT_TRUE(pty.Send("still"));
-  EXPECT_EQ("still", ReadPort(port, 5));
-
-  port.Close();
-  // Closing gives the terminal free although the pair still holds it open.
-  ASSERT_EQ(0, ioctl(pty.slave(), TIOCGEXCL, &exclusive));
-  EXPECT_EQ(0, exclusive);
-  EXPECT_EQ(SERIAL_OPEN_OK, second.Open(pty.path().c_str(), &s));
-}
-
-TEST_F(SerialPortTest, LostDeviceIsReportedAndNothingHangs) {
-  OpenInstrumentLine();
-  ASSERT_TRUE(pty.Send(std::string(100, 'd')));
-  std::string first = ReadPort(port, 10);
-  ASSERT_GE(first.size(), 10u);
-
-  // The instrument goes away in the middle of the transfer.
-  pty.CloseMaster();
-  char buf[1024];
-  int n = 0;
-  auto start = Clock::now();
-  ASSERT_TRUE(WaitFor([&] { return (n = port.Read(buf, sizeof buf)) < 0; }))
-      << "Read never reported the lost device";
-  EXPECT_LT(ElapsedMs(start), 2000);
-  EXPECT_EQ(EIO, errno);
-  EXPECT_TRUE(port.IsDeviceGone());
-  EXPECT_TRUE(port.IsOpen()) << "the port stays open until closed";
-  EXPECT_EQ(-1, port.Read(buf, sizeof buf)) << "lost stays lost";
-
-  start = Clock::now();
-  EXPECT_EQ(-1, port.Write("x", 1));
-  EXPECT_LT(ElapsedMs(start), 1000);
-  int queued = 0;
-  EXPECT_EQ(-1, port.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued));
-
-  char* result = nullptr;
-  start = Clock::now();
-  EXPECT_EQ(0, port.ReadUntil(&result, "\n", 5000));
-  EXPECT_LT(ElapsedMs(start), 1000) << "ReadUntil ends on the failing Read, not the time-out";
-  delete[] result;
-
-  EXPECT_EQ(0, port.Close());
-  EXPECT_FALSE(port.IsDeviceGone());
+  EXPECT_EQ(-1, port_.SetLines(LINE_DTR));
 }
 
 TEST_F(SerialPortTest, IdleLineIsNeverTakenForALostOne) {
@@ -570,119 +440,60 @@ TEST_F(SerialPortTest, IdleLineIsNeverTakenForALostOne) {
   char buf[64];
   auto start = Clock::now();
   while (ElapsedMs(start) < 300) {
-    ASSERT_EQ(0, port.Read(buf, sizeof buf));
-    ASSERT_FALSE(port.IsDeviceGone());
+    ASSERT_EQ(0, port_.Read(buf, sizeof buf));
+    ASSERT_FALSE(port_.IsDeviceGone());
     SleepMilliseconds(5);
   }
 }
 
 TEST_F(SerialPortTest, WriteEndsWhenTheDeviceGoesAwayMidWrite) {
   OpenInstrumentLine();
-  port.SetWriteStallTimeout(0);  // only the hang-up may end this write
+  port_.SetWriteStallTimeout(0);  // only the hang-up may end this write
   std::string data(4 << 20, 'm');
   std::atomic<int> result{1};
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    result = port.Write(data.data(), data.size());
+    result = port_.Write(data.data(), data.size());
     done = true;
   });
-  EXPECT_EQ(20000u, pty.Receive(20000).size());
-  pty.CloseMaster();
+  EXPECT_EQ(20000u, pty_.Receive(20000).size());
+  pty_.CloseMaster();
   bool finished = WaitFor([&] { return done.load(); }, 3000);
   EXPECT_TRUE(finished) << "Write still blocked after the hang-up";
   if (!finished) {
     // Let the thread end so the test can report instead of hanging.
-    port.SetWriteStallTimeout(1);
+    port_.SetWriteStallTimeout(1);
   }
   writer.join();
   EXPECT_EQ(-1, result.load());
-  EXPECT_TRUE(port.IsDeviceGone());
-}
-
-TEST_F(SerialPortTest, SetBaudRateTakesTheListedRatesOnly) {
-  OpenInstrumentLine();
-  const struct {
-    int baud;
-    speed_t code;
-  } accepted[] = {{1200, B1200},     {2400, B2400},     {4800, B4800},    {9600, B9600},
-                  {19200, B19200},   {38400, B38400},   {57600, B57600},  {115200, B115200},
-                  {230400, B230400}, {460800, B460800}, {921600, B921600}};
-  for (const auto& c : accepted) {
-    SCOPED_TRACE(c.baud);
-    EXPECT_EQ(0, port.SetBaudRate(c.baud));
-    termios t = LineSettings();
-    EXPECT_EQ(c.code, cfgetospeed(&t));
-    EXPECT_EQ(c.code, cfgetispeed(&t));
-    EXPECT_EQ(c.baud, port.GetSettings().baudRate);
-    EXPECT_EQ(static_cast<tcflag_t>(CS8 | CRTSCTS), LineSettings().c_cflag & (CSIZE | CRTSCTS))
-        << "only the speed changes";
-  }
-  ASSERT_EQ(0, port.SetBaudRate(38400));
-  for (int refused : {300, 14400, 0, -1, 115201, 4000000}) {
-    SCOPED_TRACE(refused);
-    EXPECT_EQ(-1, port.SetBaudRate(refused));
-    termios t = LineSettings();
-    EXPECT_EQ(static_cast<speed_t>(B38400), cfgetospeed(&t));
-    EXPECT_EQ(38400, port.GetSettings().baudRate);
-  }
-
-  // An Open without settings uses the changed rate.
-  port.Close();
-  EXPECT_EQ(-1, port.SetBaudRate(9600)) << "a closed port";
-  EXPECT_EQ(38400, port.GetSettings().baudRate);
-  ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), nullptr));
-  termios t = LineSettings();
-  EXPECT_EQ(static_cast<speed_t>(B38400), cfgetospeed(&t));
-  EXPECT_EQ("8N1 38400 " + pty.path(), SettingsText(port));
+  EXPECT_TRUE(port_.IsDeviceGone());
 }
 
 TEST_F(SerialPortTest, LongDeviceNamesOpenInFullAndAreStoredCut) {
   char dir[] = "/tmp/serialtestXXXXXX";
   ASSERT_NE(nullptr, mkdtemp(dir));
   std::string link = std::string(dir) + "/a-rather-long-name-for-the-instrument-port";
-  ASSERT_EQ(0, symlink(pty.path().c_str(), link.c_str()));
+  ASSERT_EQ(0, symlink(pty_.path().c_str(), link.c_str()));
   SerialSettings s = Instrument();
-  EXPECT_EQ(SERIAL_OPEN_OK, port.Open(link.c_str(), &s));
-  EXPECT_EQ(link.substr(0, 31), port.GetDeviceName());
-  ASSERT_TRUE(pty.Send("via link"));
-  EXPECT_EQ("via link", ReadPort(port, 8));
-  EXPECT_EQ("8N1 115200 " + link.substr(0, 31), SettingsText(port));
-  port.Close();
+  EXPECT_EQ(SERIAL_OPEN_OK, port_.Open(link.c_str(), &s));
+  EXPECT_EQ(link.substr(0, 31), port_.GetDeviceName());
+  ASSERT_TRUE(pty_.Send("via link"));
+  EXPECT_EQ("via link", ReadPort(port_, 8));
+  EXPECT_EQ("8N1 115200 " + link.substr(0, 31), SettingsText(port_));
+  port_.Close();
   unlink(link.c_str());
   rmdir(dir);
 }
 
 TEST_F(SerialPortTest, SettingsTextThatDoesNotFitIsRefused) {
   OpenInstrumentLine();
-  std::string text = "8N1 115200 " + pty.path();
+  std::string text = "8N1 115200 " + pty_.path();
   std::vector<char> buf(text.size() + 1);
-  EXPECT_EQ(static_cast<int>(text.size()), port.GetSettingsString(buf.data(), buf.size()));
+  EXPECT_EQ(static_cast<int>(text.size()), port_.GetSettingsString(buf.data(), buf.size()));
   EXPECT_EQ(text, buf.data());
-  EXPECT_LT(port.GetSettingsString(buf.data(), text.size()), 0) << "no room for the zero";
-  EXPECT_LT(port.GetSettingsString(buf.data(), 0), 0);
-  EXPECT_LT(port.GetSettingsString(nullptr, 10), 0);
-}
-
-TEST_F(SerialPortTest, CloseIsHarmlessWhenRepeatedAndDestructionCloses) {
-  EXPECT_EQ(0, port.Close()) << "never opened";
-  OpenInstrumentLine();
-  EXPECT_NE(0, port.IsOpen());
-  EXPECT_EQ(0, port.Close());
-  EXPECT_EQ(0, port.IsOpen());
-  EXPECT_EQ(0, port.Close());
-  EXPECT_EQ("8N1 115200 " + pty.path(), SettingsText(port)) << "settings survive Close";
-
-  int before = OpenFdCount();
-  {
-    auto temporary = std::make_unique<wxSerialPort>();
-    SerialSettings s = Instrument();
-    ASSERT_EQ(SERIAL_OPEN_OK, temporary->Open(pty.path().c_str(), &s));
-    EXPECT_EQ(before + 1, OpenFdCount());
-  }
-  EXPECT_EQ(before, OpenFdCount()) << "the destroyed port still holds its device";
-  SerialSettings s = Instrument();
-  EXPECT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s))
-      << "the destroyed port still holds its lock";
+  EXPECT_LT(port_.GetSettingsString(buf.data(), text.size()), 0) << "no room for the zero";
+  EXPECT_LT(port_.GetSettingsString(buf.data(), 0), 0);
+  EXPECT_LT(port_.GetSettingsString(nullptr, 10), 0);
 }
 
 TEST(SerialPortTypes, TypeNames) {

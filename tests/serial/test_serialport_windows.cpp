@@ -4,7 +4,9 @@
 // sends every byte back, and answers requests that start with a zero byte:
 // the settings the kernel holds for the line (an independent view of what
 // SetCommState did), a pause in reading, a hang-up. What a pseudo-terminal
-// lacks (modem lines, line errors) is tested as far as the results go.
+// lacks (modem lines, line errors) is tested as far as the results go. The
+// serial contract (serial_line_contract.h) runs on this line; the tests here
+// are those of Windows alone.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "serial/port_candidates.h"
 #include "serial/serialport.h"
 #include "tests/serial/port_test_support.h"
+#include "tests/serial/serial_line_contract.h"
 
 namespace {
 
@@ -53,26 +56,79 @@ std::string ReadLine(wxSerialPort& port, int ms = 2000) {
   return got;
 }
 
+// The line settings as the peer reads them from the kernel: "STTY ...\n".
+std::string PeerSettings(wxSerialPort& port) {
+  const std::string request("\0STTY\n", 6);
+  if (port.Write(request.data(), request.size()) != static_cast<int>(request.size()))
+    return "<write failed>";
+  return ReadLine(port);
+}
+
+// COM5 and the peer as the line under test of the serial contract. The peer
+// sends back what it receives: what the far side "sends" is written through
+// the port and comes back, and what it received is read back from the port.
+class ComLine : public SerialLine {
+ public:
+  void SetUp() override {
+    name_ = TestPort();
+    if (name_.empty()) GTEST_SKIP() << "GRABIX_TEST_COM names no port (see scripts/wine-serial-test.sh)";
+  }
+
+  std::string Name() const override { return name_; }
+  std::vector<std::string> OtherNames() const override { return {"\\\\.\\" + name_}; }
+
+  std::string DriverSettings(wxSerialPort& port) override {
+    const std::string answer = PeerSettings(port);
+    if (answer.rfind("STTY ", 0) != 0 || answer.back() != '\n') {
+      return "<the peer answered " + answer + ">";
+    }
+    return answer.substr(5, answer.size() - 6);
+  }
+
+  bool SendToPort(wxSerialPort& port, const std::string& bytes) override {
+    return port.Write(bytes.data(), bytes.size()) == static_cast<int>(bytes.size());
+  }
+  std::string ReceivedFromPort(wxSerialPort& port, size_t count, int ms) override {
+    return ReadPort(port, count, ms);
+  }
+  bool StopReading(wxSerialPort& port) override {
+    const std::string pause("\0PAUSE 2000\n", 12);
+    if (port.Write(pause.data(), pause.size()) != static_cast<int>(pause.size())) return false;
+    SleepMilliseconds(100);
+    return true;
+  }
+  // The peer closes its pseudo-terminal and puts a fresh one under COM5.
+  bool HangUp(wxSerialPort& port) override {
+    const std::string hangup("\0HANGUP\n", 8);
+    // The peer may hang up before Write has seen its bytes leave: then the
+    // Write itself is the first to report the lost device.
+    errno = 0;
+    const int written = port.Write(hangup.data(), hangup.size());
+    return written == static_cast<int>(hangup.size()) || (written == -1 && errno == EIO);
+  }
+
+  // Handles are not counted: Wine's GetProcessHandleCount reports none.
+  long StalledWriteMs() const override { return 1500; }
+
+ private:
+  std::string name_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Com, SerialLineContract, ComLine);
+
 class ComPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    name = TestPort();
-    if (name.empty()) GTEST_SKIP() << "GRABIX_TEST_COM names no port (see scripts/wine-serial-test.sh)";
+    name_ = TestPort();
+    if (name_.empty()) GTEST_SKIP() << "GRABIX_TEST_COM names no port (see scripts/wine-serial-test.sh)";
   }
   void OpenInstrumentLine() {
     SerialSettings s = Instrument();
-    ASSERT_EQ(SERIAL_OPEN_OK, port.Open(name.c_str(), &s)) << name << " errno " << errno;
-  }
-  // The line settings as the peer reads them from the kernel.
-  std::string PeerSettings() {
-    const std::string request("\0STTY\n", 6);
-    if (port.Write(request.data(), request.size()) != static_cast<int>(request.size()))
-      return "<write failed>";
-    return ReadLine(port);
+    ASSERT_EQ(SERIAL_OPEN_OK, port_.Open(name_.c_str(), &s)) << name_ << " errno " << errno;
   }
 
-  std::string name;
-  wxSerialPort port;
+  std::string name_;
+  wxSerialPort port_;
 };
 
 TEST(ComDevicePath, ComNamesTakeTheDeviceFormOtherNamesStayAsGiven) {
@@ -130,41 +186,6 @@ TEST(ComPortOpen, DevicesThatCannotBeOpenedLeaveThePortClosed) {
   DeleteFileW(tempFile);
 }
 
-TEST_F(ComPortTest, SettingsLandInTheDriver) {
-  // The peer reads the kernel's settings of the pseudo-terminal that Wine
-  // configured from the DCB.
-  const struct {
-    SerialSettings s;
-    const char* text;
-    const char* kernel;
-  } cases[] = {
-      {Line(115200, PARITY_NONE, 8, 1, true, false), "8N1 115200 ",
-       "STTY 115200 cs8 -parenb -parodd -cstopb crtscts -ixon -ixoff"},
-      {Line(38400, PARITY_NONE, 8, 2, false, true), "8N2 38400 ",
-       "STTY 38400 cs8 -parenb -parodd cstopb -crtscts ixon ixoff"},
-      // Mark and space are shown but the line runs without parity.
-      {Line(19200, PARITY_MARK, 8, 1), "8M1 19200 ",
-       "STTY 19200 cs8 -parenb -parodd -cstopb -crtscts -ixon -ixoff"},
-      {Line(9600, PARITY_SPACE, 8, 2, true, true), "8S2 9600 ",
-       "STTY 9600 cs8 -parenb -parodd cstopb crtscts ixon ixoff"},
-      // Any stop-bit value other than 2 means one stop bit.
-      {Line(921600, PARITY_NONE, 8, 3), "8N3 921600 ",
-       "STTY 921600 cs8 -parenb -parodd -cstopb -crtscts -ixon -ixoff"},
-      {Line(300, PARITY_NONE, 8, 0), "8N0 300 ",
-       "STTY 300 cs8 -parenb -parodd -cstopb -crtscts -ixon -ixoff"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    SerialSettings s = c.s;
-    ASSERT_EQ(SERIAL_OPEN_OK, port.Open(name.c_str(), &s)) << "errno " << errno;
-    // Raw: no line editing, echo, signals or output processing.
-    EXPECT_EQ(std::string(c.kernel) + " -icanon -echo -isig -opost\n", PeerSettings());
-    EXPECT_EQ(std::string(c.text) + name, SettingsText(port));
-    EXPECT_EQ(c.s.baudRate, port.GetSettings().baudRate);
-    EXPECT_EQ(0, port.Close());
-  }
-}
-
 // The port's state as the system holds it, read through a handle of its own
 // (no settings are changed); false when the port cannot be had.
 bool ReadCommState(const std::string& name, DCB* dcb) {
@@ -184,7 +205,7 @@ bool ReadCommState(const std::string& name, DCB* dcb) {
 TEST_F(ComPortTest, CloseGivesThePortItsFormerSettingsBack) {
   // A state of its own first: 9600 baud, software handshake, no hardware one.
   {
-    const std::string path = wxSerialPort::DevicePath(name.c_str());
+    const std::string path = wxSerialPort::DevicePath(name_.c_str());
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -199,17 +220,17 @@ TEST_F(ComPortTest, CloseGivesThePortItsFormerSettingsBack) {
     CloseHandle(h);
   }
   DCB before = {};
-  ASSERT_TRUE(ReadCommState(name, &before));
+  ASSERT_TRUE(ReadCommState(name_, &before));
   ASSERT_EQ(9600u, before.BaudRate);
 
   OpenInstrumentLine();  // 115200 baud, hardware handshake
   EXPECT_EQ("STTY 115200 cs8 -parenb -parodd -cstopb crtscts -ixon -ixoff -icanon -echo -isig "
             "-opost\n",
-            PeerSettings());
-  ASSERT_EQ(0, port.Close());
+            PeerSettings(port_));
+  ASSERT_EQ(0, port_.Close());
 
   DCB after = {};
-  ASSERT_TRUE(ReadCommState(name, &after));
+  ASSERT_TRUE(ReadCommState(name_, &after));
   EXPECT_EQ(before.BaudRate, after.BaudRate);
   EXPECT_EQ(before.fOutxCtsFlow, after.fOutxCtsFlow);
   EXPECT_EQ(before.fOutX, after.fOutX);
@@ -219,94 +240,17 @@ TEST_F(ComPortTest, CloseGivesThePortItsFormerSettingsBack) {
   EXPECT_EQ(before.StopBits, after.StopBits);
 }
 
-TEST_F(ComPortTest, SettingsTheDriverDoesNotTakeAreRefused) {
-  // A pseudo-terminal runs eight data bits without parity only; Wine either
-  // refuses such a DCB or takes it and reads back something else, and an
-  // unknown rate is "taken" and not applied. Only the read-back catches the
-  // latter: the port refuses the line (SERIAL_OPEN_SETTINGS_ERROR) instead of
-  // running it differently.
-  const struct {
-    SerialSettings s;
-    const char* text;
-  } cases[] = {
-      {Line(9600, PARITY_ODD, 8, 1), "8O1 9600 "},
-      {Line(38400, PARITY_EVEN, 8, 2), "8E2 38400 "},
-      {Line(38400, PARITY_NONE, 7, 1), "7N1 38400 "},
-      {Line(115200, PARITY_NONE, 5, 1), "5N1 115200 "},
-      {Line(12345), "8N1 12345 "},
-      {Line(115200, PARITY_NONE, 9), "9N1 115200 "},
-      {Line(115200, PARITY_NONE, 4), "4N1 115200 "},
-      {Line(0), "8N1 0 "},
-      // <windows.h>'s PARITY_ODD macro (0x200) is no parity of the port's.
-      {Line(9600, 0x200), "8?1 9600 "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    SerialSettings s = c.s;
-    errno = 0;
-    EXPECT_EQ(SERIAL_OPEN_SETTINGS_ERROR, port.Open(name.c_str(), &s));
-    EXPECT_EQ(EINVAL, errno);
-    EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(std::string(c.text) + name, SettingsText(port)) << "the text shows the request";
-    // The refused open let go of the port.
-    wxSerialPort other;
-    SerialSettings good = Instrument();
-    EXPECT_EQ(SERIAL_OPEN_OK, other.Open(name.c_str(), &good)) << "errno " << errno;
-  }
-}
-
-TEST_F(ComPortTest, PortIsExclusive) {
-  OpenInstrumentLine();
-  wxSerialPort second;
-  SerialSettings s = Instrument();
-  // Every spelling of the port is the same port.
-  for (std::string other : {name, std::string("\\\\.\\") + name}) {
-    SCOPED_TRACE(other);
-    errno = 0;
-    EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, second.Open(other.c_str(), &s));
-    EXPECT_EQ(EBUSY, errno);
-    EXPECT_FALSE(second.IsOpen());
-  }
-
-  // The same port object refuses a second Open and keeps working.
-  errno = 0;
-  EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, port.Open(name.c_str(), &s));
-  EXPECT_EQ(EBUSY, errno);
-  EXPECT_TRUE(port.IsOpen());
-  EXPECT_EQ(5, port.Write("still", 5));
-  EXPECT_EQ("still", ReadPort(port, 5));
-
-  port.Close();
-  EXPECT_EQ(SERIAL_OPEN_OK, second.Open(name.c_str(), &s)) << "errno " << errno;
-}
-
-TEST_F(ComPortTest, CloseIsHarmlessWhenRepeatedAndDestructionCloses) {
-  EXPECT_EQ(0, port.Close()) << "never opened";
-  OpenInstrumentLine();
-  EXPECT_EQ(0, port.Close());
-  EXPECT_EQ(0, port.IsOpen());
-  EXPECT_EQ(0, port.Close());
-  EXPECT_EQ("8N1 115200 " + name, SettingsText(port)) << "settings survive Close";
-  {
-    auto temporary = std::make_unique<wxSerialPort>();
-    SerialSettings s = Instrument();
-    ASSERT_EQ(SERIAL_OPEN_OK, temporary->Open(name.c_str(), &s));
-  }
-  SerialSettings s = Instrument();
-  EXPECT_EQ(SERIAL_OPEN_OK, port.Open(name.c_str(), &s)) << "the destroyed port still holds the port";
-}
-
 TEST_F(ComPortTest, IdleReadsReturnZeroAtOnceAndAreNeverTakenForALostLine) {
   OpenInstrumentLine();
   char buf[1024];
   auto start = Clock::now();
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(0, port.Read(buf, sizeof buf));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(0, port_.Read(buf, sizeof buf));
   EXPECT_LT(ElapsedMs(start), 1000) << "100 idle reads must not wait";
-  EXPECT_EQ(0, port.Read(buf, 0));
+  EXPECT_EQ(0, port_.Read(buf, 0));
   start = Clock::now();
   while (ElapsedMs(start) < 300) {
-    ASSERT_EQ(0, port.Read(buf, sizeof buf));
-    ASSERT_FALSE(port.IsDeviceGone());
+    ASSERT_EQ(0, port_.Read(buf, sizeof buf));
+    ASSERT_FALSE(port_.IsDeviceGone());
     SleepMilliseconds(5);
   }
 }
@@ -319,36 +263,11 @@ TEST_F(ComPortTest, EveryByteValueTravelsUnchangedThereAndBack) {
   std::string data;
   for (int b = 0; b < 256; ++b) data += static_cast<char>(b);
   for (int i = 0; i < 6000; ++i) data += static_cast<char>((i * 7 + i / 251) % 256 | 0x01);
-  EXPECT_EQ(static_cast<int>(data.size()), port.Write(data.data(), data.size()));
-  std::string echo = ReadPort(port, data.size(), 5000);
+  EXPECT_EQ(static_cast<int>(data.size()), port_.Write(data.data(), data.size()));
+  std::string echo = ReadPort(port_, data.size(), 5000);
   EXPECT_EQ(data.size(), echo.size());
   EXPECT_TRUE(echo == data) << "the echo differs";
-  EXPECT_EQ(0, port.Write(data.data(), 0));
-}
-
-TEST_F(ComPortTest, InputCountFollowsTheQueue) {
-  OpenInstrumentLine();
-  int queued = -1;
-  EXPECT_EQ(0, port.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued));
-  EXPECT_EQ(0, queued);
-
-  ASSERT_EQ(37, port.Write(std::string(37, 'q').data(), 37));
-  EXPECT_TRUE(WaitFor([&] {
-    return port.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued) == 0 && queued == 37;
-  })) << "queued " << queued;
-  char buf[16];
-  EXPECT_EQ(16, port.Read(buf, sizeof buf));
-  EXPECT_EQ(0, port.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued));
-  EXPECT_EQ(21, queued);
-  EXPECT_EQ(std::string(21, 'q'), ReadPort(port, 21));
-
-  EXPECT_EQ(-1, port.Ioctl(SER_REQ_GET_INPUT_COUNT, nullptr));
-  for (int request : {1, 255, 262, -1}) {
-    SCOPED_TRACE(request);
-    EXPECT_EQ(-1, port.Ioctl(request, &queued));
-  }
-  port.Close();
-  EXPECT_EQ(-1, port.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued));
+  EXPECT_EQ(0, port_.Write(data.data(), 0));
 }
 
 TEST_F(ComPortTest, LineErrorQueriesAnswerAndFindNoneOnACleanLine) {
@@ -356,11 +275,11 @@ TEST_F(ComPortTest, LineErrorQueriesAnswerAndFindNoneOnACleanLine) {
   // status. A pseudo-terminal makes no line errors, so all stay zero; errors
   // that only a UART produces are beyond this test.
   OpenInstrumentLine();
-  ASSERT_EQ(3, port.Write("abc", 3));
-  EXPECT_EQ("abc", ReadPort(port, 3));
+  ASSERT_EQ(3, port_.Write("abc", 3));
+  EXPECT_EQ("abc", ReadPort(port_, 3));
   SerialErrorCounts counts;
   counts.breaks = 77;
-  ASSERT_EQ(0, port.Ioctl(SER_REQ_GET_ERROR_COUNTS, &counts));
+  ASSERT_EQ(0, port_.Ioctl(SER_REQ_GET_ERROR_COUNTS, &counts));
   EXPECT_EQ(0, counts.breaks);
   EXPECT_EQ(0, counts.framingErrors);
   EXPECT_EQ(0, counts.overruns);
@@ -369,72 +288,9 @@ TEST_F(ComPortTest, LineErrorQueriesAnswerAndFindNoneOnACleanLine) {
                       SER_REQ_GET_PARITY}) {
     SCOPED_TRACE(request);
     int value = 5;
-    EXPECT_EQ(0, port.Ioctl(request, &value));
+    EXPECT_EQ(0, port_.Ioctl(request, &value));
     EXPECT_EQ(0, value);
   }
-}
-
-TEST_F(ComPortTest, WriteToAStalledLineGivesUpAfterTheStallTime) {
-  OpenInstrumentLine();
-  port.SetWriteStallTimeout(300);
-  // The peer stops reading: the pseudo-terminal fills up and takes no more.
-  const std::string pause("\0PAUSE 2000\n", 12);
-  ASSERT_EQ(static_cast<int>(pause.size()), port.Write(pause.data(), pause.size()));
-  SleepMilliseconds(100);
-  std::string data(1 << 20, 'x');
-  auto start = Clock::now();
-  int first = port.Write(data.data(), data.size());
-  EXPECT_GT(first, 0);
-  EXPECT_LT(first, static_cast<int>(data.size()));
-  EXPECT_GE(ElapsedMs(start), 290);
-  EXPECT_LT(ElapsedMs(start), 1500);
-
-  start = Clock::now();
-  errno = 0;
-  EXPECT_EQ(-1, port.Write(data.data(), data.size()));
-  EXPECT_EQ(ETIMEDOUT, errno);
-  EXPECT_GE(ElapsedMs(start), 290);
-  EXPECT_LT(ElapsedMs(start), 1500);
-  EXPECT_FALSE(port.IsDeviceGone()) << "a full line is not a lost device";
-
-  // Once the peer reads again it sends back exactly what Write reported.
-  std::string echo = ReadPort(port, static_cast<size_t>(first), 6000);
-  SleepMilliseconds(200);
-  char extra[64];
-  int more;
-  while ((more = port.Read(extra, sizeof extra)) > 0) echo.append(extra, static_cast<size_t>(more));
-  EXPECT_EQ(static_cast<size_t>(first), echo.size());
-  EXPECT_EQ(std::string(echo.size(), 'x'), echo);
-  EXPECT_EQ(5, port.Write("hello", 5));
-  EXPECT_EQ("hello", ReadPort(port, 5));
-}
-
-TEST_F(ComPortTest, SetBaudRateTakesTheListedRatesOnly) {
-  OpenInstrumentLine();
-  const char* const rest = " cs8 -parenb -parodd -cstopb crtscts -ixon -ixoff -icanon -echo -isig -opost\n";
-  for (int baud : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600}) {
-    SCOPED_TRACE(baud);
-    EXPECT_EQ(0, port.SetBaudRate(baud));
-    EXPECT_EQ(baud, port.GetSettings().baudRate);
-    EXPECT_EQ("STTY " + std::to_string(baud) + rest, PeerSettings()) << "only the speed changes";
-  }
-  ASSERT_EQ(0, port.SetBaudRate(38400));
-  for (int refused : {300, 14400, 0, -1, 115201, 4000000}) {
-    SCOPED_TRACE(refused);
-    errno = 0;
-    EXPECT_EQ(-1, port.SetBaudRate(refused));
-    EXPECT_EQ(EINVAL, errno);
-    EXPECT_EQ(38400, port.GetSettings().baudRate);
-  }
-  EXPECT_EQ(std::string("STTY 38400") + rest, PeerSettings());
-
-  // An Open without settings uses the changed rate.
-  port.Close();
-  EXPECT_EQ(-1, port.SetBaudRate(9600)) << "a closed port";
-  EXPECT_EQ(38400, port.GetSettings().baudRate);
-  ASSERT_EQ(SERIAL_OPEN_OK, port.Open(name.c_str(), nullptr));
-  EXPECT_EQ(std::string("STTY 38400") + rest, PeerSettings());
-  EXPECT_EQ("8N1 38400 " + name, SettingsText(port));
 }
 
 TEST_F(ComPortTest, ModemLinesFailCleanlyWithoutLinesAndEmptyMasksTouchNothing) {
@@ -444,20 +300,20 @@ TEST_F(ComPortTest, ModemLinesFailCleanlyWithoutLinesAndEmptyMasksTouchNothing) 
   OpenInstrumentLine();
   int state = 12345;
   errno = 0;
-  EXPECT_EQ(-1, port.GetLines(&state));
+  EXPECT_EQ(-1, port_.GetLines(&state));
   EXPECT_EQ(0, state);
   EXPECT_NE(0, errno);
   const int outputMasks[] = {LINE_DTR, LINE_RTS, LINE_DTR | LINE_RTS};
   for (int mask : outputMasks) {
     SCOPED_TRACE(mask);
     errno = 0;
-    EXPECT_EQ(-1, port.SetLines(mask));
+    EXPECT_EQ(-1, port_.SetLines(mask));
     EXPECT_EQ(ENOTTY, errno);
     errno = 0;
-    EXPECT_EQ(-1, port.ClearLines(mask));
+    EXPECT_EQ(-1, port_.ClearLines(mask));
     EXPECT_EQ(ENOTTY, errno);
     errno = 0;
-    EXPECT_EQ(-1, port.ChangeLines(mask));
+    EXPECT_EQ(-1, port_.ChangeLines(mask));
     EXPECT_EQ(ENOTTY, errno);
   }
   // A mask naming neither output line is refused before any request is made
@@ -465,99 +321,22 @@ TEST_F(ComPortTest, ModemLinesFailCleanlyWithoutLinesAndEmptyMasksTouchNothing) 
   for (int mask : {0, LINE_CTS | LINE_DSR | LINE_RI | LINE_DCD}) {
     SCOPED_TRACE(mask);
     errno = 0;
-    EXPECT_EQ(-1, port.ClearLines(mask));
+    EXPECT_EQ(-1, port_.ClearLines(mask));
     EXPECT_EQ(EINVAL, errno);
     errno = 0;
-    EXPECT_EQ(-1, port.SetLines(mask));
+    EXPECT_EQ(-1, port_.SetLines(mask));
     EXPECT_EQ(EINVAL, errno);
   }
   // The refusals neither lost the line nor disturbed it.
-  EXPECT_FALSE(port.IsDeviceGone());
-  EXPECT_EQ(2, port.Write("ok", 2));
-  EXPECT_EQ("ok", ReadPort(port, 2));
+  EXPECT_FALSE(port_.IsDeviceGone());
+  EXPECT_EQ(2, port_.Write("ok", 2));
+  EXPECT_EQ("ok", ReadPort(port_, 2));
 
-  port.Close();
+  port_.Close();
   state = 99;
-  EXPECT_EQ(-1, port.GetLines(&state));
+  EXPECT_EQ(-1, port_.GetLines(&state));
   EXPECT_EQ(0, state);
-  EXPECT_EQ(-1, port.SetLines(LINE_DTR));
-}
-
-TEST_F(ComPortTest, BreakHoldsForItsUnits) {
-  // The peer cannot observe a break on a pseudo-terminal; the result and the
-  // time held are checked (which also shows that the sleep really sleeps).
-  auto start = Clock::now();
-  SleepMilliseconds(120);
-  EXPECT_GE(ElapsedMs(start), 120);
-  EXPECT_LT(ElapsedMs(start), 1000);
-
-  OpenInstrumentLine();
-  const struct {
-    int units;
-    long minMs;
-  } cases[] = {{0, 250}, {-3, 250}, {1, 250}, {2, 500}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.units);
-    start = Clock::now();
-    EXPECT_EQ(0, port.SendBreak(c.units));
-    EXPECT_GE(ElapsedMs(start), c.minMs);
-    EXPECT_LT(ElapsedMs(start), c.minMs + 2000);
-  }
-  start = Clock::now();
-  EXPECT_EQ(0, port.Ioctl(SER_REQ_SEND_BREAK, nullptr));
-  EXPECT_GE(ElapsedMs(start), 250);
-  EXPECT_EQ(2, port.Write("ok", 2));
-  EXPECT_EQ("ok", ReadPort(port, 2));
-
-  port.Close();
-  EXPECT_EQ(-1, port.SendBreak(1));
-}
-
-TEST_F(ComPortTest, LostDeviceIsReportedAndNothingHangs) {
-  OpenInstrumentLine();
-  ASSERT_EQ(4, port.Write("ping", 4));
-  ASSERT_EQ("ping", ReadPort(port, 4));
-
-  // The far end goes away; an empty read looks like an idle line, so only the
-  // status query can tell.
-  const std::string hangup("\0HANGUP\n", 8);
-  // The peer may hang up before Write has seen its bytes leave: then the
-  // Write itself is the first to report the lost device.
-  errno = 0;
-  const int written = port.Write(hangup.data(), hangup.size());
-  ASSERT_TRUE(written == static_cast<int>(hangup.size()) || (written == -1 && errno == EIO))
-      << written << " errno " << errno;
-  char buf[1024];
-  auto start = Clock::now();
-  ASSERT_TRUE(WaitFor([&] { return port.Read(buf, sizeof buf) < 0; }))
-      << "Read never reported the lost device";
-  EXPECT_LT(ElapsedMs(start), 2000);
-  EXPECT_EQ(EIO, errno);
-  EXPECT_TRUE(port.IsDeviceGone());
-  EXPECT_TRUE(port.IsOpen()) << "the port stays open until closed";
-  errno = 0;
-  EXPECT_EQ(-1, port.Read(buf, sizeof buf)) << "lost stays lost";
-  EXPECT_EQ(EIO, errno);
-
-  start = Clock::now();
-  EXPECT_EQ(-1, port.Write("x", 1));
-  EXPECT_LT(ElapsedMs(start), 1000);
-  int queued = 0;
-  EXPECT_EQ(-1, port.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued));
-
-  char* result = nullptr;
-  start = Clock::now();
-  EXPECT_EQ(0, port.ReadUntil(&result, "\n", 5000));
-  EXPECT_LT(ElapsedMs(start), 1000) << "ReadUntil ends on the failing Read, not the time-out";
-  delete[] result;
-
-  EXPECT_EQ(0, port.Close());
-  EXPECT_FALSE(port.IsDeviceGone());
-
-  // The peer put a fresh line in place: the port opens and works again.
-  OpenInstrumentLine();
-  EXPECT_EQ(5, port.Write("again", 5));
-  EXPECT_EQ("again", ReadPort(port, 5));
+  EXPECT_EQ(-1, port_.SetLines(LINE_DTR));
 }
 
 TEST(ComPortCandidates, PortsTheRegistryListsAreSearched) {
