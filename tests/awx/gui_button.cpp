@@ -337,17 +337,16 @@ TEST_F(ButtonTest, RealMouseClicksWithEachButton) {
   // A double-click sends two commands, one per release.
   sim.MouseDblClick();
   ASSERT_TRUE(guitest::WaitFor([&] { return commands_.size() == expected + 2; }));
-  guitest::Pump(50);
-  EXPECT_EQ(commands_.size(), expected + 2);
+  EXPECT_FALSE(guitest::WaitFor([&] { return commands_.size() > expected + 2; }, 50))
+      << "a third command";
 
   // Disabled: real clicks do nothing.
   b->Disable();
   sim.MouseClick();
-  guitest::Pump(150);
-  EXPECT_EQ(commands_.size(), expected + 2);
+  EXPECT_FALSE(guitest::WaitFor([&] { return commands_.size() > expected + 2; }, 150))
+      << "a disabled button sent a command";
   EXPECT_EQ(b->GetState(), awxButton::STATE_DISABLED);
-  sim.MouseMove(outside);
-  guitest::Pump(50);
+  ASSERT_TRUE(guitest::MovePointerTo(sim, outside));
   b->Enable();
   EXPECT_EQ(b->GetState(), awxButton::STATE_HOT) << "the look saved when it was disabled";
 }
@@ -358,19 +357,16 @@ TEST_F(ButtonTest, RealMouseTogglesOnAndOff) {
   WaitPainted(t);
   wxUIActionSimulator sim;
   const wxPoint outside = panel_->ClientToScreen(wxPoint(200, 200));
-  sim.MouseMove(outside);
-  guitest::Pump(30);
+  ASSERT_TRUE(guitest::MovePointerTo(sim, outside));
   sim.MouseMove(t->ClientToScreen(wxPoint(10, 10)));
   ASSERT_TRUE(guitest::WaitFor([&] { return t->GetState() == awxButton::STATE_HOT; }));
   sim.MouseClick();
   ASSERT_TRUE(guitest::WaitFor([&] { return commands_.size() == 1; }));
   EXPECT_EQ(commands_[0].value, 1);
   EXPECT_TRUE(t->IsToggled());
-  sim.MouseMove(outside);
-  guitest::Pump(100);
+  ASSERT_TRUE(guitest::MovePointerTo(sim, outside));
   EXPECT_EQ(t->GetState(), awxButton::STATE_PRESSED) << "stays pressed while on";
-  sim.MouseMove(t->ClientToScreen(wxPoint(12, 12)));
-  guitest::Pump(50);
+  ASSERT_TRUE(guitest::MovePointerTo(sim, t->ClientToScreen(wxPoint(12, 12))));
   sim.MouseClick(wxMOUSE_BTN_RIGHT);
   ASSERT_TRUE(guitest::WaitFor([&] { return commands_.size() == 2; }));
   EXPECT_EQ(commands_[1].value, 0);

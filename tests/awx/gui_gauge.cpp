@@ -15,9 +15,21 @@
 #include <wx/panel.h>
 
 #include "awx/awx_gauge.h"
+#include "awx/awx_toolkit_symbol.h"
 #include "tests/common/gui_test.h"
 
 namespace {
+
+// Waits until the X server has carried out every request the program sent
+// it, drawing included.
+void SyncWithTheXServer() {
+  using GetDefault = void* (*)();
+  using Sync = void (*)(void*);
+  static const auto getDefault = awxToolkitFunction<GetDefault>("gdk_display_get_default");
+  static const auto sync = awxToolkitFunction<Sync>("gdk_display_sync");
+  ASSERT_TRUE(getDefault && sync) << "no gdk_display_sync in the toolkit";
+  sync(getDefault());
+}
 
 // One row of the screen as the X server has it.
 std::vector<unsigned> ScreenRow(int x, int y, int width) { return guitest::ScreenPixels(x, y, width, 1); }
@@ -40,14 +52,14 @@ class GaugeTest : public ::testing::Test {
     });
     frame_->Show();
     ASSERT_TRUE(guitest::WaitFor([&] { return gauge_->IsShownOnScreen(); }));
-    guitest::Pump(200);
+    ASSERT_TRUE(guitest::WaitRepainted({gauge_}));
   }
   void TearDown() override { guitest::DestroyAllTopLevels(); }
 
-  // The gauge's middle row on the screen. The loop runs a little first, so
-  // that what was drawn has reached the X server.
+  // The gauge's middle row on the screen, once the X server has carried out
+  // everything drawn so far.
   std::vector<unsigned> Row() {
-    guitest::Pump(50);
+    SyncWithTheXServer();
     const wxPoint at = gauge_->ClientToScreen(wxPoint(0, gauge_->GetClientSize().y / 2));
     return ScreenRow(at.x, at.y, gauge_->GetClientSize().x);
   }
@@ -77,8 +89,8 @@ TEST_F(GaugeTest, NewValuesShowAtOnceInProportionAndClamped) {
     EXPECT_EQ(gauge_->GetValue(), c.value);
     const std::vector<unsigned> shown = Row();
     EXPECT_NEAR(Differing(shown, empty), full * c.value / 100, 2);
-    // Drawn by the gauge itself, without a repaint of it.
-    EXPECT_EQ(paints_, paintsBefore);
+    // Drawn by the gauge itself, without a repaint of it: none comes.
+    EXPECT_FALSE(guitest::WaitFor([&] { return paints_ > paintsBefore; }, 50)) << "a repaint";
     // A repaint (as after being covered) shows the same.
     gauge_->Refresh();
     ASSERT_TRUE(guitest::WaitFor([&] { return paints_ > paintsBefore; }));
@@ -90,11 +102,16 @@ TEST_F(GaugeTest, AnotherRangeScalesTheBar) {
   const std::vector<unsigned> empty = Row();
   gauge_->SetValue(100);
   const int full = Differing(Row(), empty);
+  // A new range shows with the repaint it asks for.
+  int paintsBefore = paints_;
   gauge_->SetRange(400);
   EXPECT_EQ(gauge_->GetValue(), 100);
+  ASSERT_TRUE(guitest::WaitFor([&] { return paints_ > paintsBefore; }));
   EXPECT_NEAR(Differing(Row(), empty), full / 4, 2);
+  paintsBefore = paints_;
   gauge_->SetRange(50);  // below the value: the value follows
   EXPECT_EQ(gauge_->GetValue(), 50);
+  ASSERT_TRUE(guitest::WaitFor([&] { return paints_ > paintsBefore; }));
   EXPECT_EQ(Differing(Row(), empty), full);
 }
 
@@ -104,15 +121,17 @@ TEST_F(GaugeTest, AValueForLaterShowsWithTheNextDrawing) {
   const int full = Differing(Row(), empty);
   gauge_->SetValue(20);
   const std::vector<unsigned> twenty = Row();
+  int paintsBefore = paints_;
   gauge_->SetValueLater(80);
   EXPECT_EQ(gauge_->GetValue(), 80);
+  EXPECT_FALSE(guitest::WaitFor([&] { return paints_ > paintsBefore; }, 50)) << "a repaint";
   EXPECT_EQ(Row(), twenty);
   // Drawn now, although the value is the one it already holds.
   gauge_->SetValue(80);
   EXPECT_NEAR(Differing(Row(), empty), full * 80 / 100, 2);
   // A repaint shows the value taken for later too.
   gauge_->SetValueLater(40);
-  const int paintsBefore = paints_;
+  paintsBefore = paints_;
   gauge_->Refresh();
   ASSERT_TRUE(guitest::WaitFor([&] { return paints_ > paintsBefore; }));
   EXPECT_NEAR(Differing(Row(), empty), full * 40 / 100, 2);

@@ -46,19 +46,18 @@ class OutBarTest : public ::testing::Test {
   void ShowAndSettle() {
     frame_->Show();
     ASSERT_TRUE(guitest::WaitFor([&] { return items_[0]->IsShownOnScreen(); }));
-    guitest::Pump(200);
+    ASSERT_TRUE(guitest::WaitRepainted({items_[0], items_[1], items_[2]}));
   }
 
   // A real click in the middle of an entry; waits until `expectedEvents`
-  // events arrived (or, when none more are expected, a while).
+  // events arrived, then a while for a surplus one.
   void Click(wxOutBarItem* item, size_t expectedEvents) {
     wxUIActionSimulator sim;
-    sim.MouseMove(item->ClientToScreen(wxPoint(60, 35)));
-    guitest::Pump(50);
+    ASSERT_TRUE(guitest::MovePointerTo(sim, item->ClientToScreen(wxPoint(60, 35))));
     sim.MouseClick();
     if (expectedEvents > ids_.size())
       guitest::WaitFor([&] { return ids_.size() >= expectedEvents; }, 3000);
-    guitest::Pump(150);  // any surplus event would arrive meanwhile
+    guitest::WaitFor([&] { return ids_.size() > expectedEvents; }, 150);
   }
 
   int SelectedFlags() const {
@@ -118,8 +117,7 @@ TEST_F(OutBarTest, SelectFromCodeSendsNoEvent) {
   EXPECT_EQ(bar_->GetSelectedItem(), items_[0]);
   EXPECT_EQ(SelectedFlags(), 0b001);
 
-  guitest::Pump(200);
-  EXPECT_TRUE(ids_.empty());
+  EXPECT_FALSE(guitest::WaitFor([&] { return !ids_.empty(); }, 200)) << "an event came";
 }
 
 TEST_F(OutBarTest, ChoiceEventsOfForeignIdsStopAtTheBar) {
@@ -156,7 +154,6 @@ TEST_F(OutBarTest, ScrollsVerticallyBy70PixelsPerEntry) {
                                   about_icon_xpm, "Four");
   bar_->AddItem(fourth);
   EXPECT_EQ(bar_->GetVirtualSize().y, 280);
-  guitest::Pump(100);
   bar_->Scroll(50, 100);
   int x = -1, y = -1;
   bar_->GetViewStart(&x, &y);

@@ -76,8 +76,7 @@ class PageDialogTest : public ::testing::Test {
 
   static void ClickAt(const wxPoint& screen) {
     wxUIActionSimulator sim;
-    sim.MouseMove(screen);
-    guitest::Pump(50);
+    ASSERT_TRUE(guitest::MovePointerTo(sim, screen));
     sim.MouseClick();
   }
 
@@ -221,7 +220,7 @@ TEST_F(PageDialogTest, RealClicksInTheIconBarSwitchPages) {
   dlg.Move(100, 100);
   dlg.Show();
   ASSERT_TRUE(guitest::WaitFor([&] { return Entry(dlg, 0)->IsShownOnScreen(); }));
-  guitest::Pump(200);
+  ASSERT_TRUE(guitest::WaitRepainted({Entry(dlg, 0), Entry(dlg, 1), Entry(dlg, 2)}));
 
   for (int target : {0, 1, 0}) {
     SCOPED_TRACE(target);
@@ -267,7 +266,13 @@ TEST_F(PageDialogTest, ApplyAndHelpReachTheCurrentPageOnly) {
   dlg.Move(100, 100);
   dlg.Show();
   ASSERT_TRUE(guitest::WaitFor([&] { return dlg.FindWindow(wxID_APPLY)->IsShownOnScreen(); }));
-  guitest::Pump(200);
+  ASSERT_TRUE(guitest::WaitRepainted({&dlg}));
+  // Every button press that reaches the dialog, handled or not.
+  int presses = 0;
+  dlg.Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) {
+    ++presses;
+    e.Skip();
+  });
 
   auto click = [&](int id) {
     wxWindow* button = dlg.FindWindow(id);
@@ -285,9 +290,10 @@ TEST_F(PageDialogTest, ApplyAndHelpReachTheCurrentPageOnly) {
   for (const char* label : {"Plain", "Foreign"}) {
     SCOPED_TRACE(label);
     dlg.SelectPage(label);
+    const int before = presses;
     click(wxID_APPLY);
     click(wxID_HELP);
-    guitest::Pump(200);
+    ASSERT_TRUE(guitest::WaitFor([&] { return presses == before + 2; }, 3000));
     EXPECT_TRUE(dlg.IsShown());
     EXPECT_EQ(dlg.GetHeadlineControl()->GetLabel(), label);
   }
@@ -302,7 +308,7 @@ int RunAsModal(ProbeDialog* dlg, const std::function<void(ProbeDialog*)>& act) {
   dlg->Move(100, 100);
   dlg->Show();
   if (!guitest::WaitFor([&] { return dlg->FindWindow(wxID_OK)->IsShownOnScreen(); })) return -1;
-  guitest::Pump(200);
+  if (!guitest::WaitRepainted({dlg})) return -1;
   act(dlg);
   guitest::WaitFor([&] { return !dlg->modal; }, 3000);
   return dlg->modal ? -1 : dlg->endCode;
@@ -329,8 +335,8 @@ TEST_F(PageDialogTest, ModalRunEndsWithOkOrCancel) {
       {"Escape key",
        [](ProbeDialog* d) {
          wxUIActionSimulator sim;
-         sim.MouseMove(d->GetPageParent()->ClientToScreen(wxPoint(10, 10)));
-         guitest::Pump(50);
+         const wxPoint inside = d->GetPageParent()->ClientToScreen(wxPoint(10, 10));
+         ASSERT_TRUE(guitest::MovePointerTo(sim, inside));
          sim.Char(WXK_ESCAPE);
        },
        wxID_CANCEL},

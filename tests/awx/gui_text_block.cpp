@@ -102,8 +102,7 @@ TEST_F(TextBlockTest, WrapsOnceBeforeTheFirstPaintAndNeverAgain) {
   // Text and size changes after the first drawing leave the lines alone.
   block->SetLabel("three\nfour five");
   block->SetSize(60, 100);
-  block->Refresh();
-  guitest::Pump(200);
+  ASSERT_TRUE(guitest::WaitRepainted({block}));
   EXPECT_EQ(LinesOf(block), (LineList{"one two"}));
   EXPECT_EQ(block->GetLabel(), "three\nfour five");
   EXPECT_EQ(block->GetImage().GetSize(), wxSize(304, 100));

@@ -53,7 +53,7 @@ TEST_F(ToolbarTest, NewToolbarHandsOutNoBackgroundUntilItGrows) {
   tb->AddTool(small);
   auto* b = new awxButton(tb, 77, wxDefaultPosition, wxSize(12, 12));
   tb->Redraw();
-  guitest::Pump(50);
+  ASSERT_TRUE(guitest::WaitRepainted({tb}));
   EXPECT_EQ(tb->GetSize(), wxSize(20, 20));
   EXPECT_FALSE(tb->IsBackgroundReady());
   EXPECT_FALSE(tb->GetBackgroundSlice(small->GetId()).IsOk());
@@ -100,7 +100,7 @@ TEST_F(ToolbarTest, AddToolGrowsAndPlacesChildrenInARow) {
 
   // Later resizes leave the children where they are.
   tb->SetSize(400, 44);
-  guitest::Pump(30);
+  ASSERT_TRUE(guitest::WaitRepainted({tb}));
   EXPECT_EQ(a->GetPosition(), wxPoint(2, 6));
   EXPECT_EQ(low->GetPosition(), wxPoint(82, 12));
 }
@@ -146,7 +146,7 @@ TEST_F(ToolbarTest, GradientRowsAcrossTheWholeWidth) {
   wxWindow* child = Block(tb, 40, 42);
   tb->AddTool(child);
   tb->SetSize(500, 44);
-  guitest::Pump(30);
+  ASSERT_TRUE(guitest::WaitFor([&] { return tb->GetBackgroundBitmap().GetWidth() == 500; }));
   const wxImage wide = tb->GetBackgroundBitmap().ConvertToImage();
   ASSERT_EQ(wide.GetWidth(), 500);
   EXPECT_EQ(At(wide, 499, 0), Entry(0));

@@ -7,10 +7,12 @@
 // answered with Cancel instead of opening for real and hanging the run.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
+#include <wx/uiaction.h>
 #include <wx/wx.h>
 
 class StrictModalHook;
@@ -35,6 +37,48 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // Pumps events for about `ms` milliseconds.
 void Pump(int ms = 100);
+
+// Asks `windows` to repaint and pumps events until each has had its paint
+// event: they are on the screen, laid out and drawn as they stand. False
+// when one has not been painted within `timeoutMs`. For windows the program
+// draws itself (the toolkit's native controls send no paint events).
+inline bool WaitRepainted(const std::vector<wxWindow*>& windows, int timeoutMs = 5000) {
+  auto painted = std::make_shared<std::vector<bool>>(windows.size(), false);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    windows[i]->Bind(wxEVT_PAINT, [painted, i](wxPaintEvent& e) {
+      (*painted)[i] = true;
+      e.Skip();
+    });
+    windows[i]->Refresh();
+  }
+  return WaitFor([&] {
+    for (bool p : *painted)
+      if (!p) return false;
+    return true;
+  }, timeoutMs);
+}
+
+// Moves the pointer to `screen` and pumps events until the window there has
+// had the motion event of it (at once when the pointer is there already):
+// the enter and leave events of the move have reached the windows too. False
+// when that did not happen within `timeoutMs`.
+inline bool MovePointerTo(wxUIActionSimulator& sim, const wxPoint& screen,
+                          int timeoutMs = 5000) {
+  if (wxGetMousePosition() == screen) return true;
+  wxWindow* under = wxFindWindowAtPoint(screen);
+  if (!under) {
+    sim.MouseMove(screen);
+    return WaitFor([&] { return wxGetMousePosition() == screen; }, timeoutMs);
+  }
+  auto seen = std::make_shared<bool>(false);
+  const wxPoint at = under->ScreenToClient(screen);
+  under->Bind(wxEVT_MOTION, [seen, at](wxMouseEvent& e) {
+    if (e.GetPosition() == at) *seen = true;
+    e.Skip();
+  });
+  sim.MouseMove(screen);
+  return WaitFor([&] { return *seen; }, timeoutMs);
+}
 
 // While one exists, a modal dialog outside wxTEST_DIALOG runs for real
 // instead of failing the test: for dialogs that do their work without

@@ -46,7 +46,13 @@ class PortSearchTest : public ::testing::Test {
   // No progress dialog is left on the screen and the windows it disabled
   // work again.
   void ExpectSearchUiGone() {
-    guitest::Pump(50);
+    auto progressLeft = [] {
+      for (wxWindow* tlw : wxTopLevelWindows) {
+        if (dynamic_cast<wxGenericProgressDialog*>(tlw)) return true;
+      }
+      return false;
+    };
+    guitest::WaitFor([&] { return !progressLeft() && frame_->IsEnabled(); }, 2000);
     for (wxWindow* tlw : wxTopLevelWindows) {
       EXPECT_EQ(dynamic_cast<wxGenericProgressDialog*>(tlw), nullptr) << "progress dialog left";
     }
