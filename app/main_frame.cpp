@@ -36,6 +36,7 @@
 #include "app/capture_file.h"
 #include "app/command_ids.h"
 #include "app/main_toolbar.h"
+#include "app/picture_drag.h"
 #include "app/picture_printout.h"
 #include "app/name_template.h"
 #include "app/receive_status_bar.h"
@@ -77,7 +78,7 @@ class CaptureDropTarget : public wxFileDropTarget {
     // is no capture.
     wxArrayString captures;
     for (const wxString& file : files) {
-      if (wxFileName(file).GetPath() != ImageWindow::DragOutFolder()) captures.push_back(file);
+      if (wxFileName(file).GetPath() != PictureDragFolder()) captures.push_back(file);
     }
     if (captures.empty()) return false;
     // After the drop has finished: reading may open windows and message
@@ -720,7 +721,7 @@ bool MainFrame::WriteImage(ImageWindow* image, const wxFileName& name) {
   const SaveFileType* type = FindSaveFileType(name.GetExt());
   if (!type) {
     error = wxString::Format(_("Pictures can be saved as %s."), SaveFileTypeNames());
-  } else if (WriteImageFile(image->GetShownImage(), path, &error, type->type,
+  } else if (WriteImageFile(image->GetPicture().GetShownImage(), path, &error, type->type,
                             ExistingImageFile::kUpdate, FileTextFor(*image))) {
     return true;
   }
@@ -736,7 +737,7 @@ bool MainFrame::SaveByTemplate(ImageWindow* image, const wxString& folder, wxStr
       NameFieldsFor(*image, wxDateTime::Now()), pictures.nameTemplate, type.extension,
       [&folder](const wxString& n) { return wxFileName(folder, n).Exists(); });
   const wxString path = wxFileName(folder, name).GetFullPath();
-  if (!WriteImageFile(image->GetShownImage(), path, error, type.type,
+  if (!WriteImageFile(image->GetPicture().GetShownImage(), path, error, type.type,
                       ExistingImageFile::kReplace, FileTextFor(*image)))
     return false;
   image->SetSaved(true);
@@ -832,7 +833,7 @@ void MainFrame::OnCopyOrCut(wxCommandEvent& event) {
   ImageWindow* image = GetActiveImage();
   if (!image) return;
   // What the window shows (printable colours or not), at its own size.
-  const wxBitmap& bitmap = image->GetShownBitmap();
+  const wxBitmap& bitmap = image->GetPicture().GetShownBitmap();
   if (bitmap.IsOk() && wxTheClipboard->Open()) {
     // A copy of its own: the window may still be drawing into its bitmap.
     wxTheClipboard->SetData(new wxBitmapDataObject(
@@ -945,7 +946,7 @@ void MainFrame::OnPictureViewChanged(wxCommandEvent&) { UpdateZoomField(); }
 void MainFrame::UpdateZoomField() {
   if (!statusBar_ || zoomField_ < 0) return;
   ImageWindow* image = GetActiveImage();
-  const wxString text = image ? image->GetZoomLabel() : wxString();
+  const wxString text = image ? image->GetCanvas()->GetZoomLabel() : wxString();
   if (statusBar_->GetStatusText(zoomField_) != text) SetStatusText(text, zoomField_);
 }
 
@@ -953,10 +954,10 @@ void MainFrame::OnZoom(wxCommandEvent& event) {
   ImageWindow* image = GetActiveImage();
   if (!image) return;
   switch (event.GetId()) {
-    case ID_ZOOM_IN: image->ZoomIn(); break;
-    case ID_ZOOM_OUT: image->ZoomOut(); break;
-    case ID_ZOOM_ACTUAL_SIZE: image->ZoomActualSize(); break;
-    default: image->ZoomToFit(); break;
+    case ID_ZOOM_IN: image->GetCanvas()->ZoomIn(); break;
+    case ID_ZOOM_OUT: image->GetCanvas()->ZoomOut(); break;
+    case ID_ZOOM_ACTUAL_SIZE: image->GetCanvas()->ZoomActualSize(); break;
+    default: image->GetCanvas()->ZoomToFit(); break;
   }
   UpdateZoomField();
 }
@@ -1027,7 +1028,7 @@ void MainFrame::OpenCaptureFiles(const wxArrayString& paths) {
 bool MainFrame::PrintImage(ImageWindow* image, bool prompt) {
   if (!image) return false;
   const wxString caption = PrintCaption(*image);
-  PicturePrintout printout(image->GetShownImage(), caption);
+  PicturePrintout printout(image->GetPicture().GetShownImage(), caption);
   wxPrintDialogData data(printData_);
   wxPrinter printer(&data);
   const bool printed = printer.Print(this, &printout, prompt);
@@ -1045,7 +1046,7 @@ void MainFrame::OnPrintPreview(wxCommandEvent&) {
   ImageWindow* image = GetActiveImage();
   if (!image) return;
   const wxString caption = PrintCaption(*image);
-  const wxImage picture = image->GetShownImage();
+  const wxImage picture = image->GetPicture().GetShownImage();
   wxPrintDialogData data(printData_);
   auto* preview = new wxPrintPreview(new PicturePrintout(picture, caption),
                                      new PicturePrintout(picture, caption), &data);

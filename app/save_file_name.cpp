@@ -73,10 +73,9 @@ NameFields NameFieldsFor(const ImageWindow& image, const wxDateTime& fallback) {
   NameFields fields;
   fields.number = origin.number;
   SetTime(fields, origin.received.IsValid() ? origin.received : fallback);
-  const wxSize size = image.GetBitmap().IsOk() ? image.GetBitmap().GetSize() : wxSize(0, 0);
-  fields.width = size.x;
-  fields.height = size.y;
-  fields.bitsPerPixel = image.GetBitsPerPixel();
+  fields.width = image.GetPicture().Width();
+  fields.height = image.GetPicture().Height();
+  fields.bitsPerPixel = image.GetPicture().BitsPerPixel();
   fields.port = std::string(origin.port.utf8_str());
   return fields;
 }
