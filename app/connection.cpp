@@ -152,6 +152,50 @@ bool Connection::ContinueClose() {
   return false;
 }
 
+Connection::Outcome Connection::Tick(ConnectionSettings& settings,
+                                     const std::function<bool(wxSerialPort&)>& receive) {
+  if (closing_) return ContinueClose() ? Outcome::kClosed : Outcome::kIdle;
+  if (IsOpen()) {
+    if (receive(*port_)) return Outcome::kIdle;
+    CloseNow();
+    waiting_ = true;
+    waitStart_ = Clock::now();
+    nextAttempt_ = waitStart_ + std::chrono::seconds(1);
+    return Outcome::kLost;
+  }
+  if (!waiting_) return Outcome::kIdle;
+  const Clock::time_point now = Clock::now();
+  if (now < nextAttempt_) return Outcome::kIdle;
+  nextAttempt_ = now + std::chrono::seconds(1);
+  if (now - waitStart_ >= kMaxWaitForDevice) {
+    waiting_ = false;
+    return Outcome::kGaveUp;
+  }
+  if (!Open(settings)) return Outcome::kIdle;
+  waiting_ = false;
+  return Outcome::kReopened;
+}
+
+wxString Connection::StatusText(const ConnectionSettings& settings) const {
+  wxString state = IsOpen() ? _("connect") : _("disconnect");
+  if (IsOpen() && closing_) state = _("closing the connection...");
+  if (!IsOpen() && waiting_) state = _("waiting for the device...");
+  return wxString::Format("8N1 %li %s %s", static_cast<long>(settings.baudRate), settings.portName,
+                          state);
+}
+
+bool Connection::StopWaiting() {
+  const bool was = waiting_;
+  waiting_ = false;
+  return was;
+}
+
+bool Connection::TakeFirstLoss() {
+  const bool first = !lossTold_;
+  lossTold_ = true;
+  return first;
+}
+
 void Connection::CloseNow() {
   closing_ = false;
   port_->Close();

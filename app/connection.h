@@ -17,8 +17,11 @@ struct SerialOpenRefusal;
 // tells the user when it cannot be opened or was lost.
 //
 // Closing drains the line first, but never in one go: BeginClose starts the
-// drain and every receive tick takes one step of it (ContinueClose), so the
-// program stays responsive while an instrument keeps sending.
+// drain and every receive tick takes one step of it, so the program stays
+// responsive while an instrument keeps sending. A device that goes away is
+// waited for: every receive tick may try to open the same port again, once a
+// second, for at most kMaxWaitForDevice. Tick takes each tick's step and
+// says what came of it.
 class Connection {
  public:
   // Messages are shown over `owner`.
@@ -60,6 +63,34 @@ class Connection {
   // loop of its own.
   void ReportLost(const wxString& portName);
 
+  // What a receive tick did to the connection.
+  enum class Outcome {
+    kIdle,      // nothing changed: the port is open, closed or still waited for
+    kClosed,    // the drain is over and the port closed
+    kLost,      // the device went away; the port is closed and the device waited for
+    kReopened,  // the device is back and the port open again
+    kGaveUp,    // the device stayed away for kMaxWaitForDevice: no more waiting
+  };
+  // One receive tick: a step of the drain while closing; while open,
+  // `receive` reads and handles what the port has and returns false when the
+  // device went away; while waiting for the device, an attempt to open the
+  // port of `settings` when one is due.
+  Outcome Tick(ConnectionSettings& settings, const std::function<bool(wxSerialPort&)>& receive);
+
+  // The device went away and the port is tried again once a second.
+  bool IsWaitingForDevice() const { return waiting_; }
+  // Stops waiting for the device; false when it was not waited for.
+  bool StopWaiting();
+  // True the first time a device of this connection went away, false after:
+  // the user is told of a loss once, later ones show in the status line.
+  bool TakeFirstLoss();
+
+  static constexpr std::chrono::seconds kMaxWaitForDevice{3600};
+
+  // The connection's line in the status bar: "8N1 <baud> <port> <state>",
+  // the state being connect, disconnect, closing or waiting for the device.
+  wxString StatusText(const ConnectionSettings& settings) const;
+
   // Every byte read from the port by the drain goes here too (the bytes the
   // receive loop reads are passed on by the loop itself).
   void SetByteSink(std::function<void(const uint8_t*, int)> sink) { sink_ = std::move(sink); }
@@ -79,6 +110,10 @@ class Connection {
   Clock::time_point nextPoll_;
   // errno of the last failed Open.
   int openErrno_ = 0;
+  bool waiting_ = false;
+  Clock::time_point waitStart_;
+  Clock::time_point nextAttempt_;
+  bool lossTold_ = false;
 };
 
 // The system's reason why a device could not be opened, for the user:

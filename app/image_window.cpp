@@ -1,5 +1,6 @@
 #include "app/image_window.h"
 
+#include <wx/clipbrd.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
@@ -98,6 +99,15 @@ void ImageWindow::SetPrintable(bool on) {
   if (picture_.IsPrintable() == on) return;
   picture_.SetPrintable(on);
   if (canvas_) canvas_->ShowNewColours();
+}
+
+void ImageWindow::CopyToClipboard() const {
+  const wxBitmap& bitmap = picture_.GetShownBitmap();
+  if (!bitmap.IsOk() || !wxTheClipboard->Open()) return;
+  // A copy of its own: the window may still be drawing into its bitmap.
+  wxTheClipboard->SetData(new wxBitmapDataObject(
+      bitmap.GetSubBitmap(wxRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()))));
+  wxTheClipboard->Close();
 }
 
 wxDragResult ImageWindow::DragOut() {

@@ -72,6 +72,9 @@ class ImageWindow : public wxMDIChildFrame {
   bool IsSaved() const { return saved_; }
   void SetSaved(bool value) { saved_ = value; }
 
+  // Puts the picture on the clipboard as the window shows it (printable
+  // colours or not), at its own size.
+  void CopyToClipboard() const;
   // Drags the picture out as a PNG file named after the window (see
   // DragPictureOut).
   wxDragResult DragOut();

@@ -79,3 +79,11 @@ NameFields NameFieldsFor(const ImageWindow& image, const wxDateTime& fallback) {
   fields.port = std::string(origin.port.utf8_str());
   return fields;
 }
+
+wxString NameTemplateProblem(const wxString& nameTemplate) {
+  const std::string unknown = UnknownNameField(std::string(nameTemplate.utf8_str()));
+  if (unknown.empty()) return wxString();
+  return wxString::Format(_("The file name template has an unknown field %s.\nKnown fields: "
+                            "{n} {n:4} {date} {time} {w} {h} {b} {port}"),
+                          wxString::FromUTF8(unknown.c_str()));
+}
