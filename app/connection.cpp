@@ -67,7 +67,10 @@ bool Connection::IsOpen() const { return port_->IsOpen() != 0; }
 
 bool Connection::Open(ConnectionSettings& settings) {
   if (closing_) CloseNow();
-  if (IsOpen()) return true;
+  if (IsOpen()) {
+    FollowCapture(settings);
+    return true;
+  }
   SerialSettings line;
   line.baudRate = 19200;
   line.parity = PARITY_NONE;
@@ -92,7 +95,23 @@ bool Connection::Open(ConnectionSettings& settings) {
   char stale[kDrainBlock];
   while (port_->Read(stale, sizeof stale) > 0) {
   }
+  FollowCapture(settings);
   return true;
+}
+
+void Connection::FollowCapture(const ConnectionSettings& settings) {
+  if (!capture_.Follow(settings.rawCapture ? settings.rawCapturePath : wxString()))
+    ReportCaptureFailure(wxString::Format(_("The capture file\n%s\ncannot be opened:\n%s"),
+                                          settings.rawCapturePath, capture_.GetError()));
+}
+
+void Connection::ReportCaptureFailure(const wxString& what) {
+  if (!capture_.TakeFailureToReport()) return;
+  // After the current tick, so that the message's event loop keeps receiving.
+  owner_->CallAfter([owner = owner_, what] {
+    wxMessageBox(what + "\n\n" + _("Reception goes on; the pictures are not affected."),
+                 _("Raw capture"), wxOK | wxICON_WARNING | wxCENTRE, owner);
+  });
 }
 
 wxString Connection::OpenFailureMessage(const wxString& portName) const {
@@ -141,7 +160,7 @@ bool Connection::ContinueClose() {
   char discard[kDrainBlock];
   int n;
   while ((n = port_->Read(discard, sizeof discard)) > 0) {
-    if (sink_) sink_(reinterpret_cast<const uint8_t*>(discard), n);
+    capture_.Append(reinterpret_cast<const uint8_t*>(discard), n);
   }
   const bool gone = n < 0 && port_->IsDeviceGone();
   if (emptyPollsLeft_ <= 0 || gone ||
@@ -153,6 +172,18 @@ bool Connection::ContinueClose() {
 }
 
 Connection::Outcome Connection::Tick(ConnectionSettings& settings,
+                                     const std::function<bool(wxSerialPort&)>& receive) {
+  const Outcome outcome = Step(settings, receive);
+  // What arrived in this tick is in the capture file before the next.
+  if (!capture_.Flush())
+    ReportCaptureFailure(wxString::Format(
+        _("Received bytes could not be written to the capture file\n%s:\n%s"), capture_.GetPath(),
+        capture_.GetError()));
+  if (!IsOpen() && !waiting_) capture_.Close();
+  return outcome;
+}
+
+Connection::Outcome Connection::Step(ConnectionSettings& settings,
                                      const std::function<bool(wxSerialPort&)>& receive) {
   if (closing_) return ContinueClose() ? Outcome::kClosed : Outcome::kIdle;
   if (IsOpen()) {

@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+#include "app/raw_capture.h"
 #include "settings/connection_settings.h"
 
 class wxSerialPort;
@@ -22,6 +23,9 @@ struct SerialOpenRefusal;
 // waited for: every receive tick may try to open the same port again, once a
 // second, for at most kMaxWaitForDevice. Tick takes each tick's step and
 // says what came of it.
+//
+// Every byte read from the port, by the receive loop or by the drain, can
+// go to a raw capture file as well, while the settings ask for one.
 class Connection {
  public:
   // Messages are shown over `owner`.
@@ -43,7 +47,8 @@ class Connection {
   // once first.
   bool Open(ConnectionSettings& settings);
   // Open, and on failure tell the user which port could not be opened and
-  // why.
+  // why. Both start the raw capture the settings ask for once the port is
+  // open; a capture file that fails is told once, after the current event.
   bool OpenOrReport(ConnectionSettings& settings);
   // The text that tells the user why the last Open failed: the classic
   // message, the device path and the system's reason.
@@ -91,9 +96,12 @@ class Connection {
   // the state being connect, disconnect, closing or waiting for the device.
   wxString StatusText(const ConnectionSettings& settings) const;
 
-  // Every byte read from the port by the drain goes here too (the bytes the
-  // receive loop reads are passed on by the loop itself).
-  void SetByteSink(std::function<void(const uint8_t*, int)> sink) { sink_ = std::move(sink); }
+  // Bytes the receive loop read, for the raw capture (nothing happens while
+  // none is open); the drain's bytes go there by themselves.
+  void Record(const uint8_t* bytes, int count) { capture_.Append(bytes, count); }
+  // The raw capture (open while the port is, or is waited for, and the
+  // settings ask for it).
+  const RawCapture& GetCapture() const { return capture_; }
 
   // The longest a drain goes on while the instrument keeps sending.
   static constexpr int kMaxDrainMs = 2000;
@@ -101,9 +109,17 @@ class Connection {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // Tick without the raw capture's part.
+  Outcome Step(ConnectionSettings& settings, const std::function<bool(wxSerialPort&)>& receive);
+  // The port is open: the raw capture follows the settings.
+  void FollowCapture(const ConnectionSettings& settings);
+  // Tells the user, once per capture and after the current event, that the
+  // capture file failed.
+  void ReportCaptureFailure(const wxString& what);
+
   wxWindow* owner_;
   wxSerialPort* port_;
-  std::function<void(const uint8_t*, int)> sink_;
+  RawCapture capture_;
   bool closing_ = false;
   int emptyPollsLeft_ = 0;
   Clock::time_point drainStart_;

@@ -1,5 +1,7 @@
 #include "app/image_window.h"
 
+#include <algorithm>
+
 #include <wx/clipbrd.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -157,4 +159,24 @@ void ImageWindow::OnClose(wxCloseEvent& event) {
   cancel.SetEventObject(this);
   if (wxMDIParentFrame* frame = GetMDIParent()) frame->GetEventHandler()->ProcessEvent(cancel);
   Destroy();
+}
+
+std::vector<ImageWindow*> PictureWindowsOf(const wxMDIParentFrame& frame) {
+  std::vector<ImageWindow*> images;
+  // A window's children are distinct: only the second list can repeat one
+  // of the first (a search per picture made this the square of their number).
+  auto collect = [&images](const wxWindowList& children, size_t known) {
+    for (wxWindow* child : children) {
+      auto* image = dynamic_cast<ImageWindow*>(child);
+      if (image && image->GetName() == "Canvas" &&
+          std::find(images.begin(), images.begin() + known, image) == images.begin() + known) {
+        images.push_back(image);
+      }
+    }
+  };
+  // On GTK the pictures are pages of the client window; elsewhere they may
+  // be children of the frame itself.
+  if (wxMDIClientWindowBase* client = frame.GetClientWindow()) collect(client->GetChildren(), 0);
+  collect(frame.GetChildren(), images.size());
+  return images;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include <wx/datetime.h>
 #include <wx/dnd.h>
@@ -114,3 +115,6 @@ class ImageWindow : public wxMDIChildFrame {
 
   wxDECLARE_EVENT_TABLE();
 };
+
+// The picture windows of `frame`, in the order the user steps through them.
+std::vector<ImageWindow*> PictureWindowsOf(const wxMDIParentFrame& frame);

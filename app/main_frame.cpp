@@ -158,13 +158,11 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   SetAutoLayout(true);
   SetSizer(sizer_);
 
-  // The port, closed until the user connects, and the receive loop. Every
-  // byte read, by the receive loop or by the drain, goes to the raw capture
-  // too (nothing happens while none is open).
+  // The port, closed until the user connects, and the receive loop, whose
+  // bytes go to the raw capture too.
   connection_ = std::make_unique<Connection>(this);
   session_ = std::make_unique<ReceiveSession>(this, statusBar_);
-  session_->SetByteSink([this](const uint8_t* bytes, int n) { capture_.Append(bytes, n); });
-  connection_->SetByteSink([this](const uint8_t* bytes, int n) { capture_.Append(bytes, n); });
+  session_->SetByteSink([this](const uint8_t* bytes, int n) { connection_->Record(bytes, n); });
   session_->SetPictureCompleteHandler([this](ImageWindow* image) { saver_.AutoSave(image); });
   UpdateCancelButton();
   ShowConnectionStatus();
@@ -233,25 +231,7 @@ void MainFrame::ShowConnectionStatus() {
   SetStatusText(text, 0);
 }
 
-std::vector<ImageWindow*> MainFrame::GetImageWindows() const {
-  std::vector<ImageWindow*> images;
-  // A window's children are distinct: only the second list can repeat one
-  // of the first (a search per picture made this the square of their number).
-  auto collect = [&images](const wxWindowList& children, size_t known) {
-    for (wxWindow* child : children) {
-      auto* image = dynamic_cast<ImageWindow*>(child);
-      if (image && image->GetName() == "Canvas" &&
-          std::find(images.begin(), images.begin() + known, image) == images.begin() + known) {
-        images.push_back(image);
-      }
-    }
-  };
-  // On GTK the pictures are pages of the client window; elsewhere they may
-  // be children of the frame itself.
-  if (wxMDIClientWindowBase* client = GetClientWindow()) collect(client->GetChildren(), 0);
-  collect(GetChildren(), images.size());
-  return images;
-}
+std::vector<ImageWindow*> MainFrame::GetImageWindows() const { return PictureWindowsOf(*this); }
 
 wxMDIChildFrame* MainFrame::GetActiveChild() const {
 #ifdef __WXGTK__
@@ -319,22 +299,6 @@ void MainFrame::CloseConnection() {
   ShowConnectionStatus();
 }
 
-void MainFrame::StartCapture() {
-  const ConnectionSettings& settings = TheConnectionSettings();
-  if (!capture_.Follow(settings.rawCapture ? settings.rawCapturePath : wxString()))
-    ReportCaptureFailure(wxString::Format(_("The capture file\n%s\ncannot be opened:\n%s"),
-                                          settings.rawCapturePath, capture_.GetError()));
-}
-
-void MainFrame::ReportCaptureFailure(const wxString& what) {
-  if (!capture_.TakeFailureToReport()) return;
-  // After the tick, so that the message's event loop keeps receiving.
-  CallAfter([this, what] {
-    wxMessageBox(what + "\n\n" + _("Reception goes on; the pictures are not affected."),
-                 _("Raw capture"), wxOK | wxICON_WARNING | wxCENTRE, this);
-  });
-}
-
 void MainFrame::FinishClose() {
   if (awxToggleButton* plug = Plug()) plug->Enable();
   ShowToggleState(IsPortOpen());
@@ -379,7 +343,6 @@ void MainFrame::ShowLost() {
 
 void MainFrame::ShowOpened() {
   statusNote_.clear();
-  StartCapture();
   ShowToggleState(true);
   ShowConnectionStatus();
 }
@@ -413,7 +376,6 @@ void MainFrame::OnTogglePort(wxCommandEvent&) {
   }
   if (connection_->Open(TheConnectionSettings())) {
     statusNote_.clear();
-    StartCapture();
     ShowConnectionStatus();
   } else {
     // No message here, but the plug must not claim a connection that
@@ -474,12 +436,6 @@ void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
       break;
     case Connection::Outcome::kIdle: break;
   }
-  // What arrived in this tick is in the capture file before the next.
-  if (!capture_.Flush())
-    ReportCaptureFailure(wxString::Format(
-        _("Received bytes could not be written to the capture file\n%s:\n%s"),
-        capture_.GetPath(), capture_.GetError()));
-  if (!IsPortOpen() && !IsWaitingForDevice()) capture_.Close();
   UpdateCancelButton();
 }
 

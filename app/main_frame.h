@@ -13,7 +13,6 @@
 #include "app/image_window.h"
 #include "app/picture_printer.h"
 #include "app/picture_saver.h"
-#include "app/raw_capture.h"
 #include "app/receive_session.h"
 #include "settings/connection_settings.h"
 
@@ -63,7 +62,7 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
 
   ReceiveStatusBar* GetReceiveStatusBar() const { return statusBar_; }
   // The raw capture (open while the port is and the settings ask for it).
-  const RawCapture& GetCapture() const { return capture_; }
+  const RawCapture& GetCapture() const { return connection_->GetCapture(); }
   // The receive loop's heartbeat (owned by the frame).
   ReceiveTimer* GetReceiveTimer() const { return receiveTimer_; }
   // The button bar above the picture area.
@@ -144,8 +143,7 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   // Opens the connection, pressing the plug and updating the status line, or
   // says why it could not.
   void OpenAndShow(ConnectionSettings& settings);
-  // The port is open (again): the raw capture starts, plug and status line
-  // say so.
+  // The port is open (again): plug and status line say so.
   void ShowOpened();
   // The device went away: the dump in progress is cut off, the plug stays
   // in and the user is told (once).
@@ -157,12 +155,6 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   void FinishClose();
   // Stops waiting for the lost device; the plug is released.
   void StopWaiting();
-  // The port has just opened: the raw capture starts (or goes on) when the
-  // settings ask for it.
-  void StartCapture();
-  // Tells the user once, after the current tick, that the capture file
-  // failed.
-  void ReportCaptureFailure(const wxString& what);
   // Marks the picture of a dump that was cut off as incomplete (title and
   // status line); null: nothing was cut off.
   void MarkCutOff(ImageWindow* image);
@@ -192,8 +184,6 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   bool quitAfterClose_ = false;
   // Said after the connection state in the status line (a cut-off picture).
   wxString statusNote_;
-  // Every byte received, appended to the file the settings name.
-  RawCapture capture_;
   // The folder of the last Open Capture.
   wxString captureDir_;
   int zoomField_ = -1;
