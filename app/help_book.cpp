@@ -1,6 +1,9 @@
 #include "app/help_book.h"
 
+#include <wx/config.h>
 #include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/fs_zip.h>
 #include <wx/html/helpctrl.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -12,6 +15,11 @@ HelpBook::HelpBook(const wxString& path)
       controller_(std::make_unique<wxHtmlHelpController>(wxHF_TOOLBAR | wxHF_CONTENTS |
                                                          wxHF_INDEX | wxHF_SEARCH |
                                                          wxHF_BOOKMARKS | wxHF_PRINT)) {
+  // The zip file system is process-wide: registered once.
+  static const bool zipRegistered = (wxFileSystem::AddHandler(new wxZipFSHandler), true);
+  (void)zipRegistered;
+  // The help viewer keeps its window settings in the default configuration.
+  wxConfigBase::Get();
   if (path_.empty()) return;
   // GTK's MIME data would make the book's .htm pages show as source.
   wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
@@ -19,7 +27,10 @@ HelpBook::HelpBook(const wxString& path)
   loaded_ = controller_->AddBook(wxFileName(path_), false);
 }
 
-HelpBook::~HelpBook() = default;
+HelpBook::~HelpBook() {
+  controller_.reset();
+  delete wxConfigBase::Set(nullptr);
+}
 
 void HelpBook::Show(wxWindow* owner) {
   if (loaded_) {

@@ -8,7 +8,9 @@ class wxHtmlHelpController;
 class wxWindow;
 
 // The program's help book (a zip of HTML pages) in the toolkit's help
-// viewer. The book is loaded once, when the frame is made.
+// viewer. The book is loaded once, when the frame is made; the viewer keeps
+// its window settings in the default configuration, which goes with the
+// book.
 class HelpBook {
  public:
   // Loads the book at `path`; empty: there is none.

@@ -6,12 +6,8 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
-#include <wx/config.h>
-#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
-#include <wx/filesys.h>
-#include <wx/fs_zip.h>
 #include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -23,6 +19,7 @@
 #include "app/capture_drop_target.h"
 #include "app/capture_opening.h"
 #include "app/command_ids.h"
+#include "app/frame_size.h"
 #include "app/help_book.h"
 #include "app/main_menu_bar.h"
 #include "app/main_toolbar.h"
@@ -41,15 +38,6 @@
 namespace {
 
 constexpr int kReceiveIntervalMs = 50;
-
-// A picture of the older instrument is 320 x 240; a GTK MDI page adds its
-// tab row and borders around it, and the button bar sits above the pages.
-constexpr int kPageMarginX = 16;
-constexpr int kPageMarginY = 48;
-constexpr int kToolbarAllowance = 48;
-const wxSize kSmallestPicture(320, 240);
-// With no size given the frame opens room for a 640 x 480 picture.
-const wxSize kDefaultPicture(640, 480);
 
 // How long a message stays in the status line before the connection line
 // comes back.
@@ -116,18 +104,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   Create(nullptr, wxID_ANY, title, pos, size,
          wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU | wxHSCROLL | wxVSCROLL, "frame");
 
-  // Image file handlers and the zip file system for the help books; both
-  // registries are process-wide, so register once.
-  static bool handlersRegistered = false;
-  if (!handlersRegistered) {
-    wxLogNull quiet;  // handlers someone registered before are kept, not doubled
-    wxInitAllImageHandlers();
-    wxFileSystem::AddHandler(new wxZipFSHandler);
-    handlersRegistered = true;
-  }
   SetIcon(wxIcon(grabix_xpm));
-  // The help viewer keeps its window settings in the default configuration.
-  wxConfigBase::Get();
 
   SetMenuBar(CreateMainMenuBar());
   // The button bar, first in the sizer; the size handler keeps the picture
@@ -167,7 +144,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   UpdateCancelButton();
   ShowConnectionStatus();
 
-  FitClientArea(size);
+  FitFrameToPictures(this, size);
   // Every repaint of a picture being received passes through the frame's own
   // window.
   awxFixThemeAttributes(this);
@@ -198,25 +175,6 @@ MainFrame::~MainFrame() {
   }
   connection_.reset();  // closes an open device
   help_.reset();
-  delete wxConfigBase::Set(nullptr);
-}
-
-void MainFrame::FitClientArea(const wxSize& size) {
-  const wxSize page = size == wxDefaultSize ? kDefaultPicture : kSmallestPicture;
-  wxSize wanted(page.x + kPageMarginX, page.y + kPageMarginY + kToolbarAllowance);
-  const wxSize client = GetClientSize();
-  wanted.x = std::max(wanted.x, client.x);
-  wanted.y = std::max(wanted.y, client.y);
-  if (size == wxDefaultSize) {
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetClientArea();
-    const wxSize decorations = GetSize() - client;
-    const int smallestY = kSmallestPicture.y + kPageMarginY + kToolbarAllowance;
-    wanted.x = std::max(std::min(wanted.x, area.width - decorations.x),
-                        kSmallestPicture.x + kPageMarginX);
-    wanted.y = std::max(std::min(wanted.y, area.height - decorations.y), smallestY);
-  }
-  if (wanted != client) SetClientSize(wanted);
 }
 
 void MainFrame::ShowStatus(const wxString& text, StatusLasts lasts) {

@@ -136,10 +136,6 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   // Writes `text` into the status line (field 0).
   void ShowStatus(const wxString& text, StatusLasts lasts);
 
-  // Room for a whole picture on its page: `size` as asked for, or with
-  // none, for a 640 x 480 picture as far as the screen allows.
-  void FitClientArea(const wxSize& size);
-
   // Opens the connection, pressing the plug and updating the status line, or
   // says why it could not.
   void OpenAndShow(ConnectionSettings& settings);

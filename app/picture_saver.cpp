@@ -8,7 +8,9 @@
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "app/image_window.h"
@@ -49,7 +51,15 @@ ImageFileText FileTextFor(const ImageWindow& image) {
 
 PictureSaver::PictureSaver(wxWindow* owner, const PictureSettings& settings,
                            std::function<void(const wxString&)> showNotice)
-    : owner_(owner), settings_(settings), showNotice_(std::move(showNotice)) {}
+    : owner_(owner), settings_(settings), showNotice_(std::move(showNotice)) {
+  // The image file handlers are process-wide: registered once.
+  static const bool registered = [] {
+    wxLogNull quiet;  // handlers someone registered before are kept, not doubled
+    wxInitAllImageHandlers();
+    return true;
+  }();
+  (void)registered;
+}
 
 wxString PictureSaver::StartFolder() const { return saveDir_.empty() ? wxGetCwd() : saveDir_; }
 
