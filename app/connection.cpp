@@ -67,7 +67,10 @@ bool Connection::IsOpen() const { return port_->IsOpen() != 0; }
 
 bool Connection::Open(ConnectionSettings& settings) {
   if (closing_) CloseNow();
-  if (IsOpen()) return true;
+  if (IsOpen()) {
+    FollowCapture(settings);
+    return true;
+  }
   SerialSettings line;
   line.baudRate = 19200;
   line.parity = PARITY_NONE;
@@ -92,7 +95,23 @@ bool Connection::Open(ConnectionSettings& settings) {
   char stale[kDrainBlock];
   while (port_->Read(stale, sizeof stale) > 0) {
   }
+  FollowCapture(settings);
   return true;
+}
+
+void Connection::FollowCapture(const ConnectionSettings& settings) {
+  if (!capture_.Follow(settings.rawCapture ? settings.rawCapturePath : wxString()))
+    ReportCaptureFailure(wxString::Format(_("The capture file\n%s\ncannot be opened:\n%s"),
+                                          settings.rawCapturePath, capture_.GetError()));
+}
+
+void Connection::ReportCaptureFailure(const wxString& what) {
+  if (!capture_.TakeFailureToReport()) return;
+  // After the current tick, so that the message's event loop keeps receiving.
+  owner_->CallAfter([owner = owner_, what] {
+    wxMessageBox(what + "\n\n" + _("Reception goes on; the pictures are not affected."),
+                 _("Raw capture"), wxOK | wxICON_WARNING | wxCENTRE, owner);
+  });
 }
 
 wxString Connection::OpenFailureMessage(const wxString& portName) const {
@@ -141,7 +160,7 @@ bool Connection::ContinueClose() {
   char discard[kDrainBlock];
   int n;
   while ((n = port_->Read(discard, sizeof discard)) > 0) {
-    if (sink_) sink_(reinterpret_cast<const uint8_t*>(discard), n);
+    capture_.Append(reinterpret_cast<const uint8_t*>(discard), n);
   }
   const bool gone = n < 0 && port_->IsDeviceGone();
   if (emptyPollsLeft_ <= 0 || gone ||
@@ -150,6 +169,62 @@ bool Connection::ContinueClose() {
     return true;
   }
   return false;
+}
+
+Connection::Outcome Connection::Tick(ConnectionSettings& settings,
+                                     const std::function<bool(wxSerialPort&)>& receive) {
+  const Outcome outcome = Step(settings, receive);
+  // What arrived in this tick is in the capture file before the next.
+  if (!capture_.Flush())
+    ReportCaptureFailure(wxString::Format(
+        _("Received bytes could not be written to the capture file\n%s:\n%s"), capture_.GetPath(),
+        capture_.GetError()));
+  if (!IsOpen() && !waiting_) capture_.Close();
+  return outcome;
+}
+
+Connection::Outcome Connection::Step(ConnectionSettings& settings,
+                                     const std::function<bool(wxSerialPort&)>& receive) {
+  if (closing_) return ContinueClose() ? Outcome::kClosed : Outcome::kIdle;
+  if (IsOpen()) {
+    if (receive(*port_)) return Outcome::kIdle;
+    CloseNow();
+    waiting_ = true;
+    waitStart_ = Clock::now();
+    nextAttempt_ = waitStart_ + std::chrono::seconds(1);
+    return Outcome::kLost;
+  }
+  if (!waiting_) return Outcome::kIdle;
+  const Clock::time_point now = Clock::now();
+  if (now < nextAttempt_) return Outcome::kIdle;
+  nextAttempt_ = now + std::chrono::seconds(1);
+  if (now - waitStart_ >= kMaxWaitForDevice) {
+    waiting_ = false;
+    return Outcome::kGaveUp;
+  }
+  if (!Open(settings)) return Outcome::kIdle;
+  waiting_ = false;
+  return Outcome::kReopened;
+}
+
+wxString Connection::StatusText(const ConnectionSettings& settings) const {
+  wxString state = IsOpen() ? _("connect") : _("disconnect");
+  if (IsOpen() && closing_) state = _("closing the connection...");
+  if (!IsOpen() && waiting_) state = _("waiting for the device...");
+  return wxString::Format("8N1 %li %s %s", static_cast<long>(settings.baudRate), settings.portName,
+                          state);
+}
+
+bool Connection::StopWaiting() {
+  const bool was = waiting_;
+  waiting_ = false;
+  return was;
+}
+
+bool Connection::TakeFirstLoss() {
+  const bool first = !lossTold_;
+  lossTold_ = true;
+  return first;
 }
 
 void Connection::CloseNow() {

@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+#include "app/raw_capture.h"
 #include "settings/connection_settings.h"
 
 class wxSerialPort;
@@ -17,8 +18,14 @@ struct SerialOpenRefusal;
 // tells the user when it cannot be opened or was lost.
 //
 // Closing drains the line first, but never in one go: BeginClose starts the
-// drain and every receive tick takes one step of it (ContinueClose), so the
-// program stays responsive while an instrument keeps sending.
+// drain and every receive tick takes one step of it, so the program stays
+// responsive while an instrument keeps sending. A device that goes away is
+// waited for: every receive tick may try to open the same port again, once a
+// second, for at most kMaxWaitForDevice. Tick takes each tick's step and
+// says what came of it.
+//
+// Every byte read from the port, by the receive loop or by the drain, can
+// go to a raw capture file as well, while the settings ask for one.
 class Connection {
  public:
   // Messages are shown over `owner`.
@@ -40,7 +47,8 @@ class Connection {
   // once first.
   bool Open(ConnectionSettings& settings);
   // Open, and on failure tell the user which port could not be opened and
-  // why.
+  // why. Both start the raw capture the settings ask for once the port is
+  // open; a capture file that fails is told once, after the current event.
   bool OpenOrReport(ConnectionSettings& settings);
   // The text that tells the user why the last Open failed: the classic
   // message, the device path and the system's reason.
@@ -60,9 +68,40 @@ class Connection {
   // loop of its own.
   void ReportLost(const wxString& portName);
 
-  // Every byte read from the port by the drain goes here too (the bytes the
-  // receive loop reads are passed on by the loop itself).
-  void SetByteSink(std::function<void(const uint8_t*, int)> sink) { sink_ = std::move(sink); }
+  // What a receive tick did to the connection.
+  enum class Outcome {
+    kIdle,      // nothing changed: the port is open, closed or still waited for
+    kClosed,    // the drain is over and the port closed
+    kLost,      // the device went away; the port is closed and the device waited for
+    kReopened,  // the device is back and the port open again
+    kGaveUp,    // the device stayed away for kMaxWaitForDevice: no more waiting
+  };
+  // One receive tick: a step of the drain while closing; while open,
+  // `receive` reads and handles what the port has and returns false when the
+  // device went away; while waiting for the device, an attempt to open the
+  // port of `settings` when one is due.
+  Outcome Tick(ConnectionSettings& settings, const std::function<bool(wxSerialPort&)>& receive);
+
+  // The device went away and the port is tried again once a second.
+  bool IsWaitingForDevice() const { return waiting_; }
+  // Stops waiting for the device; false when it was not waited for.
+  bool StopWaiting();
+  // True the first time a device of this connection went away, false after:
+  // the user is told of a loss once, later ones show in the status line.
+  bool TakeFirstLoss();
+
+  static constexpr std::chrono::seconds kMaxWaitForDevice{3600};
+
+  // The connection's line in the status bar: "8N1 <baud> <port> <state>",
+  // the state being connect, disconnect, closing or waiting for the device.
+  wxString StatusText(const ConnectionSettings& settings) const;
+
+  // Bytes the receive loop read, for the raw capture (nothing happens while
+  // none is open); the drain's bytes go there by themselves.
+  void Record(const uint8_t* bytes, int count) { capture_.Append(bytes, count); }
+  // The raw capture (open while the port is, or is waited for, and the
+  // settings ask for it).
+  const RawCapture& GetCapture() const { return capture_; }
 
   // The longest a drain goes on while the instrument keeps sending.
   static constexpr int kMaxDrainMs = 2000;
@@ -70,15 +109,27 @@ class Connection {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // Tick without the raw capture's part.
+  Outcome Step(ConnectionSettings& settings, const std::function<bool(wxSerialPort&)>& receive);
+  // The port is open: the raw capture follows the settings.
+  void FollowCapture(const ConnectionSettings& settings);
+  // Tells the user, once per capture and after the current event, that the
+  // capture file failed.
+  void ReportCaptureFailure(const wxString& what);
+
   wxWindow* owner_;
   wxSerialPort* port_;
-  std::function<void(const uint8_t*, int)> sink_;
+  RawCapture capture_;
   bool closing_ = false;
   int emptyPollsLeft_ = 0;
   Clock::time_point drainStart_;
   Clock::time_point nextPoll_;
   // errno of the last failed Open.
   int openErrno_ = 0;
+  bool waiting_ = false;
+  Clock::time_point waitStart_;
+  Clock::time_point nextAttempt_;
+  bool lossTold_ = false;
 };
 
 // The system's reason why a device could not be opened, for the user:

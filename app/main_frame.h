@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,22 +11,25 @@
 
 #include "app/connection.h"
 #include "app/image_window.h"
-#include "app/raw_capture.h"
+#include "app/picture_printer.h"
+#include "app/picture_saver.h"
 #include "app/receive_session.h"
 #include "settings/connection_settings.h"
 
 class ReceiveStatusBar;
+class awxToggleButton;
 class awxToolbar;
 class ReceiveTimer;
-class wxHtmlHelpController;
+class HelpBook;
 class wxSerialPort;
 class wxBoxSizer;
-class wxFileName;
 
 // The program's only top-level window: an MDI parent whose children are the
-// received pictures. It holds the menus and handles every command; the
-// connection (app/connection.h) and the receive loop (app/receive_session.h)
-// are classes of their own, driven from here.
+// received pictures. It holds the menus and handles every command; what the
+// commands do lives in classes of their own, driven from here: the
+// connection (app/connection.h), the receive loop (app/receive_session.h),
+// saving (app/picture_saver.h) and printing (app/picture_printer.h). The
+// frame keeps the plug, the status line and the gauge in step with them.
 class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
  public:
   MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
@@ -48,21 +50,19 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   // Writes "8N1 <baud> <port> connect|disconnect" into status field 0
   // ("closing" while the port is drained), followed by a note about a
   // picture cut off by the last close.
-  void ShowConnectionStatus(bool portOpen);
+  void ShowConnectionStatus();
   // The port is being drained before it closes.
   bool IsPortClosing() const { return connection_->IsClosing(); }
-  // The device went away and the frame waits for it to come back, trying
-  // to open the same port once a second (for at most kMaxWaitForDevice).
-  bool IsWaitingForDevice() const { return waitingForDevice_; }
-
-  static constexpr std::chrono::seconds kMaxWaitForDevice{3600};
+  // The device went away and the frame waits for it to come back (see
+  // Connection::IsWaitingForDevice).
+  bool IsWaitingForDevice() const { return connection_->IsWaitingForDevice(); }
 
   wxSerialPort* GetPort() const { return connection_->GetPort(); }
   bool IsPortOpen() const { return connection_->IsOpen(); }
 
   ReceiveStatusBar* GetReceiveStatusBar() const { return statusBar_; }
   // The raw capture (open while the port is and the settings ask for it).
-  const RawCapture& GetCapture() const { return capture_; }
+  const RawCapture& GetCapture() const { return connection_->GetCapture(); }
   // The receive loop's heartbeat (owned by the frame).
   ReceiveTimer* GetReceiveTimer() const { return receiveTimer_; }
   // The button bar above the picture area.
@@ -76,7 +76,7 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   // The memory budget the pictures are counted against.
   PictureBudget& GetPictureBudget() const { return session_->Budget(); }
   // The notice about a failed auto-save while it is open, or null.
-  wxDialog* GetAutoSaveNotice() const { return autoSaveNotice_.get(); }
+  wxDialog* GetAutoSaveNotice() const { return saver_.GetAutoSaveNotice(); }
 
   // The number the next picture window's title starts with.
   static int32_t GetImageCounter() { return ReceiveSession::GetImageCounter(); }
@@ -86,11 +86,8 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   // in the status line what each gave and says which held no dump.
   void OpenCaptureFiles(const wxArrayString& paths);
 
-  // Prints `image` as it shows (printable colours or not) with its title
-  // and date; `prompt` shows the print dialog first. The settings of the
-  // last print are kept for the next. True when it was printed.
-  bool PrintImage(ImageWindow* image, bool prompt);
-  wxPrintData& GetPrintData() { return printData_; }
+  // The settings of the last print, kept for the next.
+  wxPrintData& GetPrintData() { return printer_.GetPrintData(); }
   // The status field that shows the zoom of the picture in front.
   int GetZoomField() const { return zoomField_; }
   // Shows the zoom of the picture in front in its status field.
@@ -128,33 +125,32 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   void OnPrint(wxCommandEvent& event);
   void OnPrintPreview(wxCommandEvent& event);
 
-  // Writes `text` into the status line for a while; then the connection
-  // line comes back.
-  void ShowStatusMessage(const wxString& text);
   // The receive tick goes straight to the frame's own handlers.
   bool TryBefore(wxEvent& event) override;
+
+  // How long a text written into the status line stays there.
+  enum class StatusLasts {
+    kUntilConnectionLine,  // until the connection line is written again
+    kForAWhile,            // a while; then the connection line comes back
+  };
+  // Writes `text` into the status line (field 0).
+  void ShowStatus(const wxString& text, StatusLasts lasts);
 
   // Opens the connection, pressing the plug and updating the status line, or
   // says why it could not.
   void OpenAndShow(ConnectionSettings& settings);
-  // The device went away: close without draining and tell the user.
-  void HandleLostDevice();
+  // The port is open (again): plug and status line say so.
+  void ShowOpened();
+  // The device went away: the dump in progress is cut off, the plug stays
+  // in and the user is told (once).
+  void ShowLost();
   // Closes the port without draining and abandons the dump in progress.
   void ClosePortNow();
   // The drain has closed the port: plug and status line say so, and a quit
   // that waited for it goes on.
   void FinishClose();
-  // While waiting for a lost device: once a second, try to open the port
-  // again; give up after kMaxWaitForDevice.
-  void RetryLostDevice();
   // Stops waiting for the lost device; the plug is released.
   void StopWaiting();
-  // The port has just opened: the raw capture starts (or goes on) when the
-  // settings ask for it.
-  void StartCapture();
-  // Tells the user once, after the current tick, that the capture file
-  // failed.
-  void ReportCaptureFailure(const wxString& what);
   // Marks the picture of a dump that was cut off as incomplete (title and
   // status line); null: nothing was cut off.
   void MarkCutOff(ImageWindow* image);
@@ -164,56 +160,30 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   // Enables Cancel while a picture is being received, and only then.
   void UpdateCancelButton();
 
-  // Writes `image` to `name`; says why when it cannot. True when written.
-  bool WriteImage(ImageWindow* image, const wxFileName& name);
-  // Writes `image` into `folder` under a free name from the picture
-  // settings' template and format; then it is saved and titled with the
-  // path. False with the reason in *error.
-  bool SaveByTemplate(ImageWindow* image, const wxString& folder, wxString* error);
-  // A picture arrived complete: with auto-save on it goes to its file now.
-  void AutoSave(ImageWindow* image);
-  // Writes `text` into the status line (field 0) until the connection line
-  // is shown again.
-  void ShowNotice(const wxString& text);
-
-  // Shows the connection state on the button bar's plug without sending a
-  // command.
+  // The plug on the button bar, or null.
+  awxToggleButton* Plug() const;
+  // Shows the connection state on the plug without sending a command.
   void ShowToggleState(bool on);
 
   awxToolbar* toolbar_ = nullptr;
   std::unique_ptr<Connection> connection_;
-  wxHtmlHelpController* helpController_ = nullptr;
-  bool helpBookLoaded_ = false;
+  std::unique_ptr<HelpBook> help_;
   ReceiveTimer* receiveTimer_ = nullptr;
   ReceiveStatusBar* statusBar_ = nullptr;
   std::unique_ptr<ReceiveSession> session_;
+  PictureSaver saver_;
+  PicturePrinter printer_;
   wxBoxSizer* sizer_ = nullptr;
   bool firstSizeEvent_ = true;
-  // The folder of the last Save As; empty: the working directory.
-  wxString saveDir_;
   // The user quit while the port was open: the frame closes once the drain
   // has closed the port.
   bool quitAfterClose_ = false;
   // Said after the connection state in the status line (a cut-off picture).
   wxString statusNote_;
-  bool waitingForDevice_ = false;
-  std::chrono::steady_clock::time_point waitStart_;
-  std::chrono::steady_clock::time_point nextAttempt_;
-  // The "Connection lost" message is shown once: later losses are told by
-  // the status line alone, and none blocks a reconnect.
-  bool lostNoticeShown_ = false;
-  // Every byte received, appended to the file the settings name.
-  RawCapture capture_;
-  bool captureFailureReported_ = false;
   // The folder of the last Open Capture.
   wxString captureDir_;
-  wxPrintData printData_;
   int zoomField_ = -1;
   wxTimer statusMessageTimer_;
-  // Auto-save failed and the user was told; told again only after it
-  // worked once more or the settings changed.
-  bool autoSaveFailing_ = false;
-  wxWeakRef<wxDialog> autoSaveNotice_;
   // The picture in front; see GetActiveChild.
   wxWeakRef<wxMDIChildFrame> frontPicture_;
 

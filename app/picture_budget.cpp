@@ -48,9 +48,9 @@ bool PictureBudget::Reserve(uint64_t bytes) {
 
 void PictureBudget::Release(uint64_t bytes) { held_ -= std::min(bytes, held_); }
 
-PictureBudget::Share PictureBudget::Take(uint64_t bytes, bool* ok) {
-  *ok = Reserve(bytes);
-  return *ok ? Share(this, bytes) : Share();
+std::optional<PictureBudget::Share> PictureBudget::Take(uint64_t bytes) {
+  if (!Reserve(bytes)) return std::nullopt;
+  return Share(this, bytes);
 }
 
 PictureBudget::Share& PictureBudget::Share::operator=(Share&& other) noexcept {

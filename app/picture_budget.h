@@ -8,6 +8,7 @@
 // Plain C++: no toolkit.
 
 #include <cstdint>
+#include <optional>
 
 // The budget is the smaller of this and a quarter of the physical memory.
 inline constexpr uint64_t kPictureBudgetCeiling = uint64_t{1} << 30;  // 1 GiB
@@ -65,8 +66,8 @@ class PictureBudget {
     uint64_t bytes_ = 0;
   };
 
-  // Reserve as a share; an empty share when refused (check with `ok`).
-  Share Take(uint64_t bytes, bool* ok);
+  // Reserve as a share; none when refused.
+  std::optional<Share> Take(uint64_t bytes);
 
  private:
   uint64_t limit_;

@@ -1,15 +1,38 @@
 #include "app/picture_printout.h"
 
-#include "app/image_window.h"
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/font.h>
 
 namespace {
+
+// `image` enlarged `factor` times, every pixel a sharp block of factor x
+// factor pixels (wxImage's own nearest scaling rounds unevenly).
+wxImage EnlargeSharp(const wxImage& image, int factor) {
+  if (!image.IsOk() || factor <= 1) return image;
+  const int w = image.GetWidth(), h = image.GetHeight();
+  wxImage out(w * factor, h * factor, false);
+  const unsigned char* src = image.GetData();
+  unsigned char* dst = out.GetData();
+  const size_t outRow = static_cast<size_t>(w) * factor * 3;
+  for (int y = 0; y < h; ++y) {
+    unsigned char* row = dst + static_cast<size_t>(y) * factor * outRow;
+    unsigned char* p = row;
+    for (int x = 0; x < w; ++x, src += 3) {
+      for (int k = 0; k < factor; ++k, p += 3) {
+        p[0] = src[0];
+        p[1] = src[1];
+        p[2] = src[2];
+      }
+    }
+    for (int k = 1; k < factor; ++k) std::memcpy(row + k * outRow, row, outRow);
+  }
+  return out;
+}
 
 // A picture is enlarged to at least this width with sharp pixels before the
 // printer scales it the rest of the way: whatever the printer's scaling does
@@ -67,7 +90,7 @@ bool PicturePrintout::OnPrintPage(int page) {
     // Sharp blocks made here; the printer only has to stretch them further.
     const int k = std::clamp(static_cast<int>(std::ceil(static_cast<double>(kSharpWidth) / picW)), 1,
                              std::max(1, static_cast<int>(scale)));
-    if (k > 1) image = ImageWindow::EnlargeSharp(picture_, k);
+    if (k > 1) image = EnlargeSharp(picture_, k);
   } else {
     image = picture_.Scale(std::max(1, drawW), std::max(1, drawH), wxIMAGE_QUALITY_HIGH);
   }

@@ -19,6 +19,22 @@ bool RawCapture::Open(const wxString& path) {
   return true;
 }
 
+bool RawCapture::Follow(const wxString& path) {
+  if (path.empty()) {
+    Close();
+    return true;
+  }
+  if (IsOpen() && path == path_) return true;
+  failureReported_ = false;
+  return Open(path);
+}
+
+bool RawCapture::TakeFailureToReport() {
+  const bool first = !failureReported_;
+  failureReported_ = true;
+  return first;
+}
+
 void RawCapture::Close() {
   if (!IsOpen()) return;
   Flush();

@@ -15,6 +15,10 @@ class RawCapture {
   // says why). An open capture of another file is closed first; the same
   // file stays open.
   bool Open(const wxString& path);
+  // The port has opened: captures into `path`, or into nothing when it is
+  // empty (an open capture is closed). False when the file cannot be opened
+  // (GetError says why).
+  bool Follow(const wxString& path);
   // Writes what is pending and closes the file.
   void Close();
   bool IsOpen() const { return file_.IsOpened(); }
@@ -27,10 +31,14 @@ class RawCapture {
   bool Flush();
   // The system's reason for the last failure.
   const wxString& GetError() const { return error_; }
+  // True for the first failure since the capture was set up by Follow: the
+  // user is told once, and reception goes on.
+  bool TakeFailureToReport();
 
  private:
   wxFFile file_;
   wxString path_;
   std::vector<uint8_t> pending_;
   wxString error_;
+  bool failureReported_ = false;
 };

@@ -31,13 +31,14 @@ bool ReceiveSession::AdmitDump(const DumpHeader& header) {
   // A share left from a dump that ended before its window opened.
   pendingShare_.Reset();
   const uint64_t cost = ReceivingPictureCost(header.width, header.height, header.byteSize);
-  bool ok = false;
-  pendingShare_ = budget_.Take(cost, &ok);
-  if (!ok) {
+  std::optional<PictureBudget::Share> share = budget_.Take(cost);
+  if (!share) {
     refused_ = true;
     refusedCost_ = cost;
+    return false;
   }
-  return ok;
+  pendingShare_ = std::move(*share);
+  return true;
 }
 
 void ReceiveSession::ReportRefusal() {

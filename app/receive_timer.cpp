@@ -185,8 +185,8 @@ struct ReceiveTimer::Impl {
     // puts the next beat a period after it.
     if (fromInput) ArmBeat();
     const ImageWindow* image = frame_ ? frame_->GetCurrentImage() : nullptr;
-    const int64_t filled = image ? image->GetFilled() : 0;
-    const bool edge = !image || filled < kEdgeBytes || image->GetCapacity() - filled < kEdgeBytes;
+    const int64_t filled = image ? image->GetPicture().Filled() : 0;
+    const bool edge = !image || filled < kEdgeBytes || image->GetPicture().Capacity() - filled < kEdgeBytes;
     if (edge && fromInput) {
       ArmRearm();
       return;

@@ -73,10 +73,17 @@ NameFields NameFieldsFor(const ImageWindow& image, const wxDateTime& fallback) {
   NameFields fields;
   fields.number = origin.number;
   SetTime(fields, origin.received.IsValid() ? origin.received : fallback);
-  const wxSize size = image.GetBitmap().IsOk() ? image.GetBitmap().GetSize() : wxSize(0, 0);
-  fields.width = size.x;
-  fields.height = size.y;
-  fields.bitsPerPixel = image.GetBitsPerPixel();
+  fields.width = image.GetPicture().Width();
+  fields.height = image.GetPicture().Height();
+  fields.bitsPerPixel = image.GetPicture().BitsPerPixel();
   fields.port = std::string(origin.port.utf8_str());
   return fields;
+}
+
+wxString NameTemplateProblem(const wxString& nameTemplate) {
+  const std::string unknown = UnknownNameField(std::string(nameTemplate.utf8_str()));
+  if (unknown.empty()) return wxString();
+  return wxString::Format(_("The file name template has an unknown field %s.\nKnown fields: "
+                            "{n} {n:4} {date} {time} {w} {h} {b} {port}"),
+                          wxString::FromUTF8(unknown.c_str()));
 }

@@ -50,3 +50,7 @@ wxString ProposeSaveFileName(const NameFields& fields, const wxString& nameTempl
 // The template's fields for `image`: its number, size and port, and the time
 // its dump ended (`fallback` for a picture that has none).
 NameFields NameFieldsFor(const ImageWindow& image, const wxDateTime& fallback);
+
+// What is wrong with a file-name template, for the user (the settings page,
+// "-t"); empty when nothing is.
+wxString NameTemplateProblem(const wxString& nameTemplate);

@@ -72,7 +72,7 @@ bool HasDrivePrefix(const wxString& path) {
 
 }  // namespace
 
-ScreenDumpApp::ScreenDumpApp(int language) : m_language(language) {}
+ScreenDumpApp::ScreenDumpApp(int language) : language_(language) {}
 
 bool ScreenDumpApp::ScanOptions(int argc, char** argv, int* language) {
   for (;;) {
@@ -181,7 +181,7 @@ bool ScreenDumpApp::OnInit() {
   // terminal target main() installed lets the toolkit create its own.
   delete wxLog::SetActiveTarget(nullptr);
 
-  InitLocale(m_locale, m_language);
+  InitLocale(locale_, language_);
 #ifdef __WINDOWS__
   // A program started from the Start menu or a PATH lookup gets a bare name
   // in argv[0]; the system knows where the .exe really is.
@@ -189,8 +189,8 @@ bool ScreenDumpApp::OnInit() {
 #else
   const wxString programDir = ProgramDirectory(argv[0], wxGetCwd());
 #endif
-  LoadCatalog(m_locale, programDir);
-  g_helpBookPath = HelpBookPath(programDir, m_locale.GetCanonicalName());
+  LoadCatalog(locale_, programDir);
+  g_helpBookPath = HelpBookPath(programDir, locale_.GetCanonicalName());
 
   // The window title is the program's name and stays untranslated.
   MainFrame* frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);

@@ -53,8 +53,8 @@ class ScreenDumpApp : public wxApp {
   bool OnInit() override;
 
  private:
-  wxLocale m_locale;
-  int m_language;
+  wxLocale locale_;
+  int language_;
 };
 
 wxDECLARE_APP(ScreenDumpApp);

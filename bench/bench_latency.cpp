@@ -60,8 +60,8 @@ struct Placement {
 
 Placement PlacementOf(ImageWindow* image) {
   Placement p;
-  p.origin = image->GetCanvas()->ClientToScreen(image->GetPictureRect().GetPosition());
-  p.step = std::max(1, static_cast<int>(image->GetZoom()));
+  p.origin = image->GetCanvas()->ClientToScreen(image->GetCanvas()->GetPictureRect().GetPosition());
+  p.step = std::max(1, static_cast<int>(image->GetCanvas()->GetZoom()));
   return p;
 }
 

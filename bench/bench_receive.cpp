@@ -70,6 +70,7 @@
 #include "bench/bench_frame.h"
 #include "dump/dump_receiver.h"
 #include "dump/raster_decoder.h"
+#include "tests/app/picture_window_support.h"
 #include "tests/app/receive_test_support.h"
 
 namespace {
@@ -398,12 +399,8 @@ void BM_ManyWindows(benchmark::State& state) {
   for (auto _ : state) {
     Receiving r;
     for (int i = 0; i < n; ++i) {
-      auto* image = new ImageWindow(r.frame, r.frame->GetId(), wxString::Format("%i", i),
-                                    wxDefaultPosition, wxSize(320, 240), 8,
-                                    static_cast<int32_t>(dump.raster.size()));
-      image->SetData(dump.raster.data(), static_cast<uint32_t>(dump.raster.size()));
-      image->Render();
-      image->EndOfData();
+      ImageWindow* image = picturetest::NewWindow(r.frame, dump, wxString::Format("%i", i));
+      picturetest::ReceiveWhole(image, dump);
       image->SetSaved(true);
       image->Show();
     }

@@ -18,6 +18,7 @@
 #include "app/receive_status_bar.h"
 #include "app/image_window.h"
 #include "awx/awx_toggle_button.h"
+#include "tests/app/picture_window_support.h"
 #include "tests/app/receive_test_support.h"
 #include "tests/common/gui_test.h"
 
@@ -67,7 +68,7 @@ inline int Gauge(MainFrame* frame) { return frame->GetReceiveStatusBar()->GetGau
 inline ::testing::AssertionResult ShowsDump(ImageWindow* w, const testdump::Dump& d,
                                             size_t received) {
   if (!w) return ::testing::AssertionFailure() << "no window";
-  const wxImage img = w->GetBitmap().ConvertToImage();
+  const wxImage img = w->GetPicture().GetBitmap().ConvertToImage();
   if (img.GetWidth() != d.width || img.GetHeight() != d.height)
     return ::testing::AssertionFailure() << "bitmap is " << img.GetWidth() << "x" << img.GetHeight();
   for (int y = 0; y < d.height; ++y) {
@@ -134,14 +135,10 @@ inline awxToggleButton* ReadyPlug(wxWindow* parent) {
 // A finished picture window on `frame`, as the receive loop leaves it.
 inline ImageWindow* AddPicture(MainFrame* frame, const testdump::Dump& d,
                                const wxString& title = "unnamed") {
-  auto* w = new ImageWindow(frame, frame->GetId(), title, wxDefaultPosition,
-                            wxSize(d.width, d.height), d.bitsPerPixel,
-                            static_cast<int32_t>(d.ByteSize()));
+  ImageWindow* w = picturetest::NewWindow(frame, d, title);
   w->Show();
   w->Activate();
-  w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
-  w->Render();
-  w->EndOfData();
+  picturetest::ReceiveWhole(w, d);
   guitest::Pump(30);
   return w;
 }

@@ -12,6 +12,7 @@
 
 #include "app/command_ids.h"
 #include "app/image_window.h"
+#include "tests/app/picture_window_support.h"
 #include "tests/app/receive_test_support.h"
 #include "tests/common/gui_test.h"
 #include "tests/common/test_files.h"
@@ -32,9 +33,7 @@ class ImageWindowTest : public ::testing::Test {
   void TearDown() override { guitest::DestroyAllTopLevels(); }
 
   ImageWindow* Open(const Dump& d, const wxString& title = "7 unnamed") {
-    auto* w = new ImageWindow(parent, wxID_ANY, title, wxDefaultPosition,
-                              wxSize(d.width, d.height), d.bitsPerPixel,
-                              static_cast<int32_t>(d.ByteSize()));
+    ImageWindow* w = picturetest::NewWindow(parent, d, title);
     w->Show();
     guitest::Pump(30);
     return w;
@@ -43,7 +42,7 @@ class ImageWindowTest : public ::testing::Test {
   // Compares every pixel of the window's bitmap with the rules; reports the
   // first mismatch.
   static ::testing::AssertionResult BitmapMatches(ImageWindow* w, const Dump& d, size_t received) {
-    const wxImage img = w->GetBitmap().ConvertToImage();
+    const wxImage img = w->GetPicture().GetBitmap().ConvertToImage();
     if (img.GetWidth() != d.width || img.GetHeight() != d.height)
       return ::testing::AssertionFailure() << "bitmap is " << img.GetWidth() << "x" << img.GetHeight();
     for (int y = 0; y < d.height; ++y) {
@@ -71,9 +70,9 @@ TEST_F(ImageWindowTest, NewWindowIsNamedCanvasTitledAndWhite) {
   EXPECT_EQ(w->GetName(), "Canvas");
   EXPECT_EQ(w->GetTitle(), "3 unnamed");
   EXPECT_FALSE(w->IsSaved());
-  EXPECT_EQ(w->GetCapacity(), 40 * 16);
-  EXPECT_EQ(w->GetFilled(), 0u);
-  EXPECT_EQ(w->GetBitmap().GetSize(), wxSize(40, 16));
+  EXPECT_EQ(w->GetPicture().Capacity(), 40 * 16);
+  EXPECT_EQ(w->GetPicture().Filled(), 0u);
+  EXPECT_EQ(w->GetPicture().GetBitmap().GetSize(), wxSize(40, 16));
   EXPECT_TRUE(BitmapMatches(w, d, 0));
   EXPECT_EQ(parent->GetActiveChild(), w);
 }
@@ -84,12 +83,12 @@ TEST_F(ImageWindowTest, SetDataKeepsAtMostTheCapacity) {
   std::vector<uint8_t> more(d.raster);
   more.resize(100, 0x3F);
   w->SetData(more.data(), static_cast<uint32_t>(more.size()));
-  EXPECT_EQ(w->GetFilled(), 64u);
+  EXPECT_EQ(w->GetPicture().Filled(), 64u);
   w->Render();
   EXPECT_TRUE(BitmapMatches(w, d, 64));
 
   w->SetData(d.raster.data(), 10);  // a shorter copy
-  EXPECT_EQ(w->GetFilled(), 10u);
+  EXPECT_EQ(w->GetPicture().Filled(), 10u);
 }
 
 // Each layout, rendered in seeded random splits: after every render the
@@ -182,7 +181,7 @@ TEST_F(ImageWindowTest, APictureLargerThanItsPageScrolls) {
   ImageWindow* w = Open(d);
   w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
   w->Render();
-  w->ZoomActualSize();  // a new window fits the picture in
+  w->GetCanvas()->ZoomActualSize();  // a new window fits the picture in
   guitest::Pump(50);
   wxScrolledCanvas* canvas = w->GetCanvas();
   const wxSize view = canvas->GetClientSize();

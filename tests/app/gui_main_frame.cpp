@@ -472,7 +472,7 @@ TEST_F(MainFrameTest, AFailedSaveKeepsTheOldFileAndThePictureUnsaved) {
 TEST_F(MainFrameTest, CopyPutsThePictureOnTheClipboardAndCutAsksBeforeClosing) {
   const Dump d = testdump::RandomDump(48, 20, 8, 8);
   wxWeakRef<ImageWindow> w = AddPicture(d);
-  const wxImage shown = w->GetBitmap().ConvertToImage();
+  const wxImage shown = w->GetPicture().GetBitmap().ConvertToImage();
 
   auto clipboardMatches = [&] {
     wxBitmapDataObject data;
@@ -635,10 +635,10 @@ TEST_F(MainFrameTest, ThePictureInFrontIsTheToolkitsThroughStepsAndCloses) {
   agree("the one behind activated");
   EXPECT_EQ(behind->GetCanvas()->GetSize(), front->GetCanvas()->GetSize());
   EXPECT_NE(behind->GetCanvas()->GetSize(), canvasBefore);
-  const wxRect picture = behind->GetPictureRect();
+  const wxRect picture = behind->GetCanvas()->GetPictureRect();
   EXPECT_TRUE(wxRect(behind->GetCanvas()->GetClientSize()).Contains(picture));
   frame->UpdateZoomField();
-  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), behind->GetZoomLabel());
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), behind->GetCanvas()->GetZoomLabel());
 }
 
 TEST_F(MainFrameTest, AboutShowsTitleAndVersion) {

@@ -175,9 +175,7 @@ class PictureViewTest : public frametest::FrameFixture {
 
   // A picture window for `d`, not shown yet.
   ImageWindow* NewWindow(const Dump& d, const wxString& title) {
-    return new ImageWindow(frame, frame->GetId(), title, wxDefaultPosition,
-                           wxSize(d.width, d.height), d.bitsPerPixel,
-                           static_cast<int32_t>(d.ByteSize()));
+    return picturetest::NewWindow(frame, d, title);
   }
   // The same, shown and in front.
   ImageWindow* OpenWindow(const Dump& d, const wxString& title) {
@@ -212,11 +210,11 @@ TEST_F(PictureViewTest, FitToWindowShowsTheLargestWholeFactorWithSharpBlocks) {
   const Dump d = testdump::RandomDump(320, 240, 8, 31);
   ImageWindow* w = frametest::AddPicture(frame, d);
   Settle();
-  EXPECT_TRUE(w->IsFitToWindow());
+  EXPECT_TRUE(w->GetCanvas()->IsFitToWindow());
   wxSize canvas = w->GetCanvas()->GetSize();
   ASSERT_GE(canvas.y, 480) << "page " << canvas.x << "x" << canvas.y;
   ASSERT_LT(canvas.y, 720) << "page " << canvas.x << "x" << canvas.y;
-  EXPECT_EQ(w->GetZoom(), 2.0);
+  EXPECT_EQ(w->GetCanvas()->GetZoom(), 2.0);
   frame->UpdateZoomField();
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), "Fit 2x");
 
@@ -225,10 +223,10 @@ TEST_F(PictureViewTest, FitToWindowShowsTheLargestWholeFactorWithSharpBlocks) {
   ASSERT_GE(canvas.x, 1024);
   ASSERT_GE(canvas.y, 768);
   ASSERT_LT(canvas.y, 960) << "too high a page for the test: 4x would fit";
-  EXPECT_EQ(w->GetZoom(), 3.0);
+  EXPECT_EQ(w->GetCanvas()->GetZoom(), 3.0);
   const wxImage shot = ShotOfCanvas(w);
   const wxPoint origin((canvas.x - 960) / 2, (canvas.y - 720) / 2);
-  EXPECT_EQ(w->GetPictureRect(), wxRect(origin, wxSize(960, 720)));
+  EXPECT_EQ(w->GetCanvas()->GetPictureRect(), wxRect(origin, wxSize(960, 720)));
   EXPECT_TRUE(ShowsBlocks(shot, origin, d, 3));
   // Grey all round the picture.
   EXPECT_EQ(At(shot, origin.x - 1, origin.y + 100), kSurround);
@@ -273,7 +271,7 @@ TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
     }
     std::vector<Painted> paints;
     w->GetCanvas()->Bind(wxEVT_PAINT, [&paints, &text, w](wxPaintEvent& event) {
-      paints.push_back({text(wxRect(w->GetCanvas()->GetClientSize())), text(w->GetPictureRect())});
+      paints.push_back({text(wxRect(w->GetCanvas()->GetClientSize())), text(w->GetCanvas()->GetPictureRect())});
       event.Skip();
     });
     w->Show();
@@ -286,7 +284,7 @@ TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
     ASSERT_FALSE(paints.empty());
     EXPECT_GT(w->GetCanvas()->GetClientSize().y, 240);  // the page, not the picture's own size
     const std::string canvas = text(wxRect(w->GetCanvas()->GetClientSize()));
-    const std::string picture = text(w->GetPictureRect());
+    const std::string picture = text(w->GetCanvas()->GetPictureRect());
     for (size_t i = 0; i < paints.size(); ++i) {
       EXPECT_EQ(paints[i].canvas, canvas) << "paint " << i;
       EXPECT_EQ(paints[i].picture, picture) << "paint " << i;
@@ -318,20 +316,20 @@ TEST_F(PictureViewTest, FitToWindowScalesALargePictureDown) {
   Settle();
   const wxSize canvas = w->GetCanvas()->GetSize();
   ASSERT_LT(canvas.x, 1600);
-  EXPECT_LT(w->GetZoom(), 1.0);
-  const wxRect picture = w->GetPictureRect();
+  EXPECT_LT(w->GetCanvas()->GetZoom(), 1.0);
+  const wxRect picture = w->GetCanvas()->GetPictureRect();
   EXPECT_TRUE(wxRect(canvas).Contains(picture)) << picture.x << "," << picture.y << " "
                                                 << picture.width << "x" << picture.height;
   EXPECT_TRUE(picture.width == canvas.x || picture.height == canvas.y);
   EXPECT_EQ(w->GetCanvas()->GetVirtualSize(), canvas);  // nothing to scroll
 
   // Zoom Out cannot go below fitting; Zoom In goes to the actual size.
-  const double fitted = w->GetZoom();
-  w->ZoomOut();
-  EXPECT_TRUE(w->IsFitToWindow());
-  EXPECT_EQ(w->GetZoom(), fitted);
-  w->ZoomIn();
-  EXPECT_EQ(w->GetZoom(), 1.0);
+  const double fitted = w->GetCanvas()->GetZoom();
+  w->GetCanvas()->ZoomOut();
+  EXPECT_TRUE(w->GetCanvas()->IsFitToWindow());
+  EXPECT_EQ(w->GetCanvas()->GetZoom(), fitted);
+  w->GetCanvas()->ZoomIn();
+  EXPECT_EQ(w->GetCanvas()->GetZoom(), 1.0);
   EXPECT_EQ(w->GetCanvas()->GetVirtualSize(), wxSize(1600, 1200));
 }
 
@@ -361,7 +359,7 @@ TEST_F(PictureViewTest, AFittedDownPictureArrivingInPartsShowsEveryPart) {
   }
   auto* w = OpenWindow(d, "large");
   Settle();
-  const double z = w->GetZoom();
+  const double z = w->GetCanvas()->GetZoom();
   ASSERT_LT(z, 1.0);
   constexpr size_t kParts = 7;  // not on row boundaries
   for (size_t part = 1; part <= kParts; ++part) {
@@ -371,9 +369,9 @@ TEST_F(PictureViewTest, AFittedDownPictureArrivingInPartsShowsEveryPart) {
     guitest::Pump(20);
   }
   w->EndOfData();
-  ASSERT_EQ(w->GetZoom(), z);
+  ASSERT_EQ(w->GetCanvas()->GetZoom(), z);
   const wxImage shot = ShotOfCanvas(w);
-  const wxRect r = w->GetPictureRect();
+  const wxRect r = w->GetCanvas()->GetPictureRect();
   int checked = 0;
   for (int dy = 0; dy < r.height; ++dy) {
     // The picture rows under this row, with a margin either side.
@@ -401,39 +399,39 @@ TEST_F(PictureViewTest, ZoomCommandsStepThroughWholeFactorsPerWindow) {
   ImageWindow* second = frametest::AddPicture(frame, testdump::RandomDump(64, 48, 8, 3));
   Settle();
   ASSERT_EQ(frame->GetActiveChild(), second);
-  const double fitted = second->GetZoom();
+  const double fitted = second->GetCanvas()->GetZoom();
   ASSERT_GE(fitted, 2.0);
 
   Command(frame, ID_ZOOM_ACTUAL_SIZE);
-  EXPECT_EQ(second->GetZoom(), 1.0);
-  EXPECT_FALSE(second->IsFitToWindow());
+  EXPECT_EQ(second->GetCanvas()->GetZoom(), 1.0);
+  EXPECT_FALSE(second->GetCanvas()->IsFitToWindow());
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), "1x");
   Command(frame, ID_ZOOM_OUT);
-  EXPECT_EQ(second->GetZoom(), 1.0);
+  EXPECT_EQ(second->GetCanvas()->GetZoom(), 1.0);
   for (int z = 2; z <= 8; ++z) {
     Command(frame, ID_ZOOM_IN);
-    EXPECT_EQ(second->GetZoom(), z);
+    EXPECT_EQ(second->GetCanvas()->GetZoom(), z);
   }
   Command(frame, ID_ZOOM_IN);
-  EXPECT_EQ(second->GetZoom(), 8.0);
+  EXPECT_EQ(second->GetCanvas()->GetZoom(), 8.0);
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), "8x");
   Command(frame, ID_ZOOM_OUT);
-  EXPECT_EQ(second->GetZoom(), 7.0);
-  EXPECT_EQ(second->GetPictureRect().GetSize(), wxSize(64 * 7, 48 * 7));
+  EXPECT_EQ(second->GetCanvas()->GetZoom(), 7.0);
+  EXPECT_EQ(second->GetCanvas()->GetPictureRect().GetSize(), wxSize(64 * 7, 48 * 7));
 
   // The other window still fits.
-  EXPECT_TRUE(first->IsFitToWindow());
+  EXPECT_TRUE(first->GetCanvas()->IsFitToWindow());
   first->Activate();
   guitest::Pump(100);
   frame->UpdateZoomField();
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()),
-            wxString::Format("Fit %dx", static_cast<int>(first->GetZoom())));
+            wxString::Format("Fit %dx", static_cast<int>(first->GetCanvas()->GetZoom())));
 
   second->Activate();
   guitest::Pump(100);
   Command(frame, ID_ZOOM_FIT);
-  EXPECT_TRUE(second->IsFitToWindow());
-  EXPECT_EQ(second->GetZoom(), fitted);
+  EXPECT_TRUE(second->GetCanvas()->IsFitToWindow());
+  EXPECT_EQ(second->GetCanvas()->GetZoom(), fitted);
 }
 
 // The keys of the zoom and the print preview, as the menu gives them.
@@ -464,16 +462,16 @@ TEST_F(PictureViewTest, AGrowingPictureAndScrollingKeepWorkingWhileZoomed) {
   const Dump d = testdump::RandomDump(100, 80, 8, 12);
   auto* w = OpenWindow(d, "0 unnamed");
   Settle();
-  w->ZoomActualSize();
-  w->ZoomIn();
-  w->ZoomIn();
-  w->ZoomIn();  // 4x
-  ASSERT_EQ(w->GetZoom(), 4.0);
+  w->GetCanvas()->ZoomActualSize();
+  w->GetCanvas()->ZoomIn();
+  w->GetCanvas()->ZoomIn();
+  w->GetCanvas()->ZoomIn();  // 4x
+  ASSERT_EQ(w->GetCanvas()->GetZoom(), 4.0);
   const size_t half = static_cast<size_t>(d.width) * 17 + 5;  // 17 rows and a bit
   w->SetData(d.raster.data(), static_cast<uint32_t>(half));
   w->Render();
   wxImage shot = ShotOfCanvas(w);
-  wxPoint origin = w->GetPictureRect().GetPosition();
+  wxPoint origin = w->GetCanvas()->GetPictureRect().GetPosition();
   EXPECT_TRUE(ShowsBlocks(shot, origin, d, 4, 0, 17));
   // Row 17 has its first five pixels, the rest is white.
   EXPECT_EQ(At(shot, origin.x + 4 * 4 + 1, origin.y + 17 * 4 + 1), testdump::ExpectedPixel(d, 4, 17, half));
@@ -500,17 +498,17 @@ TEST_F(PictureViewTest, AGrowingPictureAndScrollingKeepWorkingWhileZoomed) {
   EXPECT_TRUE(ShowsBlocks(shot, origin, d, 4));
 
   // 8x: larger than the page, scrolled to the far corner.
-  w->ZoomIn();
-  w->ZoomIn();
-  w->ZoomIn();
-  w->ZoomIn();
-  ASSERT_EQ(w->GetZoom(), 8.0);
+  w->GetCanvas()->ZoomIn();
+  w->GetCanvas()->ZoomIn();
+  w->GetCanvas()->ZoomIn();
+  w->GetCanvas()->ZoomIn();
+  ASSERT_EQ(w->GetCanvas()->GetZoom(), 8.0);
   wxScrolledCanvas* canvas = w->GetCanvas();
   ASSERT_LT(canvas->GetClientSize().x, 800);
   ASSERT_LT(canvas->GetClientSize().y, 640);
   canvas->Scroll(10000, 10000);
   shot = ShotOfCanvas(w);
-  origin = w->GetPictureRect().GetPosition();
+  origin = w->GetCanvas()->GetPictureRect().GetPosition();
   ASSERT_LT(origin.x, 0);
   ASSERT_LT(origin.y, 0);
   EXPECT_TRUE(ShowsBlocks(shot, origin, d, 8));
@@ -524,9 +522,9 @@ TEST_F(PictureViewTest, AGrowingPictureAndScrollingKeepWorkingWhileZoomed) {
 TEST_F(PictureViewTest, NewRowsAtActualSizeShowWithoutARepaint) {
   const Dump d = testdump::RandomDump(100, 80, 8, 21);
   auto* w = OpenWindow(d, "0 unnamed");
-  w->ZoomActualSize();
+  w->GetCanvas()->ZoomActualSize();
   Settle();
-  ASSERT_EQ(w->GetZoom(), 1.0);
+  ASSERT_EQ(w->GetCanvas()->GetZoom(), 1.0);
   wxScrolledCanvas* canvas = w->GetCanvas();
   int paints = 0;
   canvas->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& e) {
@@ -534,7 +532,7 @@ TEST_F(PictureViewTest, NewRowsAtActualSizeShowWithoutARepaint) {
     e.Skip();
   });
   const wxRect onScreen(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize());
-  const wxPoint origin = w->GetPictureRect().GetPosition();
+  const wxPoint origin = w->GetCanvas()->GetPictureRect().GetPosition();
   const size_t steps[] = {static_cast<size_t>(d.width) * 30 + 7, static_cast<size_t>(d.width) * 61,
                           d.raster.size()};
   for (const size_t filled : steps) {
@@ -560,7 +558,7 @@ TEST_F(PictureViewTest, NewRowsAtActualSizeShowWithoutARepaint) {
   canvas->Refresh(false);
   ASSERT_TRUE(guitest::WaitFor([&] { return paints > 0; }));
   EXPECT_TRUE(ShowsBlocks(ScreenShot(onScreen), origin, d, 1));
-  const wxImage kept = w->GetBitmap().ConvertToImage();
+  const wxImage kept = w->GetPicture().GetBitmap().ConvertToImage();
   EXPECT_TRUE(ShowsBlocks(kept, wxPoint(0, 0), d, 1));
   paints = 0;
   canvas->Refresh(false);
@@ -589,13 +587,13 @@ TEST_F(PictureViewTest, PrintableColoursShowAndSaveThePrintedColours) {
   const Dump d = PrintableTableDump();
   ImageWindow* w = frametest::AddPicture(frame, d);
   Settle();
-  const int f = static_cast<int>(w->GetZoom());
+  const int f = static_cast<int>(w->GetCanvas()->GetZoom());
   ASSERT_GE(f, 2);
 
   Command(frame, ID_PRINTABLE_COLOURS);
   EXPECT_TRUE(w->IsPrintable());
   wxImage shot = ShotOfCanvas(w);
-  wxPoint origin = w->GetPictureRect().GetPosition();
+  wxPoint origin = w->GetCanvas()->GetPictureRect().GetPosition();
   EXPECT_EQ(At(shot, origin.x + 1, origin.y + 1), testdump::kWhite);
   for (int x = 0; x < d.width; ++x) {
     const uint8_t v = d.raster[static_cast<size_t>(d.width) * 4 + x];
@@ -631,7 +629,7 @@ TEST_F(PictureViewTest, PrintableColoursShowAndSaveThePrintedColours) {
   Command(frame, ID_PRINTABLE_COLOURS);
   EXPECT_FALSE(w->IsPrintable());
   shot = ShotOfCanvas(w);
-  EXPECT_TRUE(ShowsBlocks(shot, w->GetPictureRect().GetPosition(), d, f));
+  EXPECT_TRUE(ShowsBlocks(shot, w->GetCanvas()->GetPictureRect().GetPosition(), d, f));
 }
 
 // Printing to a PDF file through File > Print... (GTK's print to file,
@@ -783,7 +781,7 @@ TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
   std::vector<ImageWindow*> windows = frame->GetImageWindows();
   ASSERT_EQ(windows.size(), 3u);
   EXPECT_TRUE(frametest::ShowsDump(windows[0], a, a.raster.size()));
-  EXPECT_EQ(windows[1]->GetBitmap().GetSize(), wxSize(a.width, a.height));
+  EXPECT_EQ(windows[1]->GetPicture().GetBitmap().GetSize(), wxSize(a.width, a.height));
   EXPECT_TRUE(frametest::ShowsDump(windows[2], b, b.raster.size()));
   EXPECT_EQ(windows[0]->GetTitle(), wxString::Format("%d unnamed", counter));
   for (ImageWindow* w : windows) EXPECT_FALSE(w->IsReceiving());
@@ -840,7 +838,7 @@ TEST_F(PictureViewTest, DraggingAPictureOutGivesAPngFile) {
 
   // The drag runs a loop of its own inside the program until the button is
   // let go: the mouse is moved from outside, by xdotool in the background.
-  const wxRect picture = w->GetPictureRect();
+  const wxRect picture = w->GetCanvas()->GetPictureRect();
   const wxPoint from = w->GetCanvas()->ClientToScreen(picture.GetPosition() + wxPoint(5, 5));
   const wxPoint to = page->ClientToScreen(wxPoint(150, 150));
   auto at = [](wxPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); };

@@ -78,7 +78,7 @@ class ReceiveTest : public frametest::FrameFixture {
       const uint32_t bytes = static_cast<uint32_t>((std::min(at, dataEnd) - dataStart) / 2);
       EXPECT_TRUE(guitest::WaitFor([&] {
         ImageWindow* w = frame->GetCurrentImage();
-        return w && w->GetFilled() == bytes;
+        return w && w->GetPicture().Filled() == bytes;
       })) << "picture did not reach " << bytes << " bytes";
       gauge.emplace_back(bytes, Gauge(frame));
     }
@@ -219,7 +219,7 @@ TEST_F(ReceiveTest, AFrameErrorHalfWayKeepsThePartialPicture) {
   const size_t half = d.Header().size() + 2 * 1000;
   ASSERT_TRUE(pty.Write(wire.substr(0, half)));
   ASSERT_TRUE(guitest::WaitFor([&] {
-    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 1000;
+    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetPicture().Filled() == 1000;
   }));
   ImageWindow* partial = frame->GetCurrentImage();
   EXPECT_EQ(Gauge(frame), 1000 * 100 / 2048);
@@ -268,7 +268,7 @@ TEST_F(ReceiveTest, CancelClosesOnlyThePictureBeingReceived) {
     const size_t half = d.Header().size() + 2 * 700;
     ASSERT_TRUE(pty.Write(wire.substr(0, half)));
     ASSERT_TRUE(guitest::WaitFor([&] {
-      return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 700;
+      return frame->GetCurrentImage() && frame->GetCurrentImage()->GetPicture().Filled() == 700;
     }));
     wxWeakRef<ImageWindow> w = frame->GetCurrentImage();
     ASSERT_NE(w.get(), older.get());
@@ -335,7 +335,7 @@ TEST_F(ReceiveTest, APictureSavedHalfWayStaysUnsavedUntilSavedComplete) {
   const size_t half = d.Header().size() + 2 * 1024;
   ASSERT_TRUE(pty.Write(wire.substr(0, half)));
   ASSERT_TRUE(guitest::WaitFor([&] {
-    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 1024;
+    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetPicture().Filled() == 1024;
   }));
   ImageWindow* w = frame->GetCurrentImage();
 
@@ -405,7 +405,7 @@ TEST_F(ReceiveTest, ClosingTheReceivingWindowStopsTheDrawing) {
   const size_t half = d.Header().size() + 2 * 900;
   ASSERT_TRUE(pty.Write(wire.substr(0, half)));
   ASSERT_TRUE(guitest::WaitFor([&] {
-    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 900;
+    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetPicture().Filled() == 900;
   }));
   wxWeakRef<ImageWindow> w = frame->GetCurrentImage();
   wxTEST_DIALOG(w->Close(), ExpectMessage("Really close?", wxID_YES));
@@ -439,7 +439,7 @@ TEST_F(ReceiveTest, ClosingAnOlderWindowAlsoStopsTheCurrentDrawing) {
   const size_t half = d.Header().size() + 2 * 400;
   ASSERT_TRUE(pty.Write(wire.substr(0, half)));
   ASSERT_TRUE(guitest::WaitFor([&] {
-    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 400;
+    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetPicture().Filled() == 400;
   }));
   ImageWindow* current = frame->GetCurrentImage();
   older->SetSaved(true);
@@ -461,7 +461,7 @@ TEST_F(ReceiveTest, ALostDeviceClosesTheConnection) {
   const std::string wire = d.Encode();
   ASSERT_TRUE(pty.Write(wire.substr(0, d.Header().size() + 2 * 500)));
   ASSERT_TRUE(guitest::WaitFor([&] {
-    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() == 500;
+    return frame->GetCurrentImage() && frame->GetCurrentImage()->GetPicture().Filled() == 500;
   }));
   ImageWindow* w = frame->GetCurrentImage();
 
@@ -534,7 +534,7 @@ TEST_F(ReceiveTest, ClosingWhileTheInstrumentSendsNeverFreezesTheWindow) {
   Connect();
   EndlessSender sender(pty);
   ASSERT_TRUE(guitest::WaitFor(
-      [&] { return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() > 2000; }));
+      [&] { return frame->GetCurrentImage() && frame->GetCurrentImage()->GetPicture().Filled() > 2000; }));
   wxWeakRef<ImageWindow> cut = frame->GetCurrentImage();
   const wxString title = cut->GetTitle();
 
@@ -592,7 +592,7 @@ TEST_F(ReceiveTest, QuitWhileTheInstrumentSendsEndsTheProgram) {
   Connect();
   EndlessSender sender(pty);
   ASSERT_TRUE(guitest::WaitFor(
-      [&] { return frame->GetCurrentImage() && frame->GetCurrentImage()->GetFilled() > 2000; }));
+      [&] { return frame->GetCurrentImage() && frame->GetCurrentImage()->GetPicture().Filled() > 2000; }));
   wxWeakRef<MainFrame> alive = frame;
   wxTEST_DIALOG(Command(frame, ID_EXIT), ExpectMessage("Really quit?", wxID_YES));
   EXPECT_TRUE(guitest::WaitFor(

@@ -224,7 +224,7 @@ TEST_F(ToolbarFrameTest, ALostDeviceKeepsThePlugInUntilClicked) {
 TEST_F(ToolbarFrameTest, TheButtonsReachTheMenuHandlers) {
   const Dump first = testdump::RandomDump(40, 16, 8, 32);
   wxWeakRef<ImageWindow> a = AddPicture(first);
-  const wxImage shownA = a->GetBitmap().ConvertToImage();
+  const wxImage shownA = a->GetPicture().GetBitmap().ConvertToImage();
 
   // Quit with an unsaved picture asks; No keeps the program running.
   bool asked = false;
@@ -272,7 +272,7 @@ TEST_F(ToolbarFrameTest, TheButtonsReachTheMenuHandlers) {
 
   const Dump second = testdump::RandomDump(24, 8, 8, 33);
   wxWeakRef<ImageWindow> b = AddPicture(second);
-  const wxImage shownB = b->GetBitmap().ConvertToImage();
+  const wxImage shownB = b->GetPicture().GetBitmap().ConvertToImage();
   wxTEST_DIALOG(
       {
         Click(ID_CUT);

@@ -132,16 +132,15 @@ TEST(PictureBudget, CostsAndLimits) {
   EXPECT_LE(limit, kPictureBudgetCeiling);
 
   PictureBudget budget(1000);
-  bool ok = false;
   {
-    PictureBudget::Share a = budget.Take(600, &ok);
-    EXPECT_TRUE(ok);
-    PictureBudget::Share refused = budget.Take(401, &ok);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(refused.Bytes(), 0u);
+    std::optional<PictureBudget::Share> a = budget.Take(600);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->Bytes(), 600u);
+    EXPECT_FALSE(budget.Take(401));
     EXPECT_EQ(budget.Held(), 600u);
-    PictureBudget::Share b = budget.Take(400, &ok);  // exactly to the limit
-    EXPECT_TRUE(ok);
+    std::optional<PictureBudget::Share> taken = budget.Take(400);  // exactly to the limit
+    ASSERT_TRUE(taken);
+    PictureBudget::Share b = std::move(*taken);
     EXPECT_EQ(budget.Left(), 0u);
     b.ShrinkTo(100);
     EXPECT_EQ(budget.Held(), 700u);

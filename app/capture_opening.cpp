@@ -1,0 +1,33 @@
+#include "app/capture_opening.h"
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+#include "app/capture_file.h"
+#include "app/receive_session.h"
+
+CaptureOpening OpenCaptureFilesInto(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar,
+                                    const wxArrayString& paths) {
+  CaptureOpening opening;
+  for (const wxString& path : paths) {
+    ReceiveSession capture(frame, statusBar);
+    const CaptureFileResult result = FeedCaptureFile(path, capture);
+    if (!result.readable) {
+      opening.problems.push_back(wxString::Format(_("%s cannot be read: %s"), path, result.error));
+      if (result.pictures == 0) continue;
+    }
+    if (result.pictures == 0 && result.brokenFrames == 0) {
+      opening.problems.push_back(wxString::Format(_("%s holds no screen dump."), path));
+      continue;
+    }
+    wxString line = wxString::Format(wxPLURAL("%s: %d picture", "%s: %d pictures", result.pictures),
+                                     wxFileName(path).GetFullName(), result.pictures);
+    if (result.brokenFrames > 0) {
+      line += wxString::Format(wxPLURAL(", %d broken frame", ", %d broken frames", result.brokenFrames),
+                               result.brokenFrames);
+    }
+    if (result.cutOff) line += _(", the last dump is cut off");
+    opening.summary.push_back(line);
+  }
+  return opening;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <wx/arrstr.h>
+
+class ReceiveStatusBar;
+class wxMDIParentFrame;
+
+// What opening capture files gave, for the user: a line per file that held
+// dumps ("capture.log: 2 pictures, 1 broken frame"), and a problem per file
+// that could not be read or held no dump.
+struct CaptureOpening {
+  wxArrayString summary;
+  wxArrayString problems;
+};
+
+// Decodes the captured streams in `paths` into picture windows of `frame` as
+// if they arrived on the line (see FeedCaptureFile), each through a receiver
+// of its own, so that nothing of one file carries over into the next, nor
+// into the dump the line may be delivering meanwhile.
+CaptureOpening OpenCaptureFilesInto(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar,
+                                    const wxArrayString& paths);
