@@ -16,6 +16,7 @@
 #include "app/image_window.h"
 #include "app/notice_dialog.h"
 #include "app/save_file_name.h"
+#include "dump/header_comment.h"
 #include "imagefile/image_file_writer.h"
 
 namespace {
@@ -37,9 +38,8 @@ std::string CreationTime(const wxDateTime& when) {
 ImageFileText FileTextFor(const ImageWindow& image) {
   const PictureOrigin& origin = image.GetOrigin();
   ImageFileText text;
-  wxString header = origin.headerText;
-  header.Trim(true).Trim(false);
-  if (!header.empty()) text.emplace_back("Comment", std::string(header.utf8_str()));
+  const std::string comment = HeaderComment(std::string(origin.headerText.utf8_str()));
+  if (!comment.empty()) text.emplace_back("Comment", comment);
   if (!origin.port.empty())
     text.emplace_back("Source", "TRV instrument on " + std::string(origin.port.utf8_str()));
   if (origin.received.IsValid()) text.emplace_back("Creation Time", CreationTime(origin.received));

@@ -61,7 +61,7 @@ ReceiveSession::TickResult ReceiveSession::Tick(wxSerialPort& port) {
   if (inTick_) return kTickDone;
   inTick_ = true;
   TickResult result = kTickDone;
-  // The receiver takes blocks of kReceiveBlock bytes, as ever; the port is
+  // The receiver takes blocks of kReceiveBlock bytes; the port is
   // read several blocks at a time, since every system call counts at twenty
   // ticks a second.
   uint8_t buffer[kReadBlocks * kReceiveBlock];
@@ -130,7 +130,6 @@ void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count,
           }
         }
         // The partial picture stays as far as it came, and so does the gauge.
-        ++brokenFrames_;
         EndCurrentDump();
         break;
       }

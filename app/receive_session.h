@@ -68,11 +68,9 @@ class ReceiveSession {
 
   // The window of the dump being received, or null.
   ImageWindow* GetCurrentImage() const { return currentImage_.get(); }
-  // What this session has seen: picture windows opened, frames the stream
-  // broke; and whether the stream stands inside a dump now (cut off if it
-  // ends here).
+  // What this session has seen: picture windows opened; and whether the
+  // stream stands inside a dump now (cut off if it ends here).
   int32_t GetWindowsOpened() const { return windowsOpened_; }
-  int32_t GetBrokenFrames() const { return brokenFrames_; }
   bool IsInsideDump() const { return receiver_.InsideDump(); }
   bool IsCancelled() const { return cancelled_; }
 
@@ -106,7 +104,6 @@ class ReceiveSession {
   bool inTick_ = false;
   std::function<void(const uint8_t*, int)> sink_;
   int32_t windowsOpened_ = 0;
-  int32_t brokenFrames_ = 0;
   PictureBudget& budget_;
   // The budget share of the admitted dump until its window takes it.
   PictureBudget::Share pendingShare_;
