@@ -6,12 +6,14 @@
 #include <glib.h>
 
 // The beats are timeouts of GLib's own: one costs a wake-up and nothing
-// more. A descriptor watched through the toolkit (a timer descriptor, say)
-// makes GLib stop and resume watching it around every dispatch, each with a
-// write to the loop's own wake-up descriptor and one more pass of the loop,
-// and the toolkit formats a trace message for every call; a wxTimer wakes
-// the toolkit's idle processing after every expiry. At twenty beats a
-// second, either would be most of what an idle program costs.
+// more. A descriptor source (a timer descriptor, say) makes GLib stop and
+// resume watching it around every dispatch, each with a write to the loop's
+// own wake-up descriptor and one more pass of the loop; the toolkit's own
+// descriptor sources format a trace message for every call besides, and a
+// wxTimer wakes the toolkit's idle processing after every expiry. At twenty
+// beats a second, any of these would be most of what an idle program costs.
+// A watch is a GLib descriptor source too: it suits a descriptor that is
+// quiet most of the time, or watched only at times.
 
 struct awxHeartbeat::Impl {
   explicit Impl(std::function<void()> onBeat) : onBeat_(std::move(onBeat)) {}
