@@ -163,7 +163,18 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   AskForIdleUpdates(this, GetClientWindow());
 
   // The receive loop's heartbeat, last: everything it touches exists now.
-  receiveTimer_ = new ReceiveTimer(this);
+  receiveTimer_ = new ReceiveTimer(
+      [this] {
+        wxUpdateUIEvent tick(ID_RECEIVE_TICK);
+        tick.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(tick);
+      },
+      [this] { return IsPortOpen() && GetPort() ? ReceiveTimer::DescriptorOf(*GetPort()) : -1; },
+      [this]() -> std::optional<ReceiveTimer::DumpFill> {
+        const ImageWindow* image = GetCurrentImage();
+        if (!image) return std::nullopt;
+        return ReceiveTimer::DumpFill{image->GetPicture().Filled(), image->GetPicture().Capacity()};
+      });
   receiveTimer_->Start(kReceiveIntervalMs);
 }
 

@@ -1,25 +1,38 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
-class MainFrame;
+class wxSerialPort;
 
-// The heartbeat of the receive loop: every expiry hands the frame an
-// update-UI event with the id ID_RECEIVE_TICK, which runs one receive tick.
+// The heartbeat of the receive loop: every expiry runs one receive tick.
 //
-// On Linux (GTK) the heartbeat is a timeout of the main loop under the
-// toolkit, and the open port's descriptor is watched by the event loop: input that arrives
-// while no dump is under way, or at a dump's beginning or end, runs a tick
-// at once (no sooner than kMinWakeGapMs after the previous tick), so a
-// picture's first and last rows reach the screen soon after their bytes. In
-// the middle of a dump ticks stay a period apart. The beat comes a period
-// after the last tick, whatever started it. Neither wakes the toolkit's idle
-// processing on its own, so a beat with nothing to do costs no pass over
-// every window. Elsewhere (Windows) the heartbeat is a plain timer and ticks
-// come from it alone.
+// Where the event loop can watch descriptors (GTK), the open port's
+// descriptor is watched too: input that arrives while no dump is under way,
+// or at a dump's beginning or end, runs a tick at once (no sooner than
+// kMinWakeGapMs after the previous tick), so a picture's first and last rows
+// reach the screen soon after their bytes. In the middle of a dump ticks stay
+// a period apart. The beat comes a period after the last tick, whatever
+// started it. Neither wakes the toolkit's idle processing on its own, so a
+// beat with nothing to do costs no pass over every window (see
+// awx/awx_heartbeat.h). Elsewhere (Windows) ticks come from the beat alone.
 class ReceiveTimer {
  public:
-  explicit ReceiveTimer(MainFrame* frame);
+  // How far the dump being received has come, in bytes of its raster.
+  struct DumpFill {
+    int64_t filled = 0;
+    int64_t capacity = 0;
+  };
+  // Runs one receive tick.
+  using RunTick = std::function<void()>;
+  // The open port's descriptor, or -1 (no port open, or none to watch).
+  using PortDescriptor = std::function<int()>;
+  // The dump being received, or none.
+  using CurrentDump = std::function<std::optional<DumpFill>()>;
+
+  ReceiveTimer(RunTick runTick, PortDescriptor portDescriptor, CurrentDump currentDump);
   ~ReceiveTimer();
   ReceiveTimer(const ReceiveTimer&) = delete;
   ReceiveTimer& operator=(const ReceiveTimer&) = delete;
@@ -42,8 +55,11 @@ class ReceiveTimer {
   // The shortest time from a tick to the next one that input starts.
   static constexpr int kMinWakeGapMs = 4;
 
-  struct Impl;
+  // `port`'s descriptor for a PortDescriptor, or -1 where the event loop
+  // watches none (Windows).
+  static int DescriptorOf(const wxSerialPort& port);
 
  private:
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };

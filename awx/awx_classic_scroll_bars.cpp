@@ -1,7 +1,7 @@
 #include "awx/awx_classic_scroll_bars.h"
 
 #ifdef __WXGTK3__
-#include "awx/awx_toolkit_symbol.h"
+#include <gtk/gtk.h>
 
 namespace {
 
@@ -10,20 +10,12 @@ constexpr const char* kOverlaySetting = "gtk-overlay-scrolling";
 // Classic bars as the program's own setting, where this GTK has that setting.
 // Set by the program, it outranks the desktop's choice and settings files.
 void MakeClassicTheSetting() {
-  using GetDefault = void* (*)();
-  using FindProperty = void* (*)(void*, const char*);
-  using Set = void (*)(void*, const char*, ...);
-  const auto getDefault = awxToolkitFunction<GetDefault>("gtk_settings_get_default");
-  const auto findProperty = awxToolkitFunction<FindProperty>("g_object_class_find_property");
-  const auto set = awxToolkitFunction<Set>("g_object_set");
-  if (!getDefault || !findProperty || !set) return;
-  void* settings = getDefault();
+  GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return;
-  // A GObject starts with its class: asking the class first keeps an older
-  // GTK without the setting from warning about an unknown property.
-  void* settingsClass = *static_cast<void**>(settings);
-  if (!findProperty(settingsClass, kOverlaySetting)) return;
-  set(settings, kOverlaySetting, 0, static_cast<void*>(nullptr));
+  // Asking the class first keeps a GTK older than its headers, without the
+  // setting, from warning about an unknown property.
+  if (!g_object_class_find_property(G_OBJECT_GET_CLASS(settings), kOverlaySetting)) return;
+  g_object_set(settings, kOverlaySetting, FALSE, nullptr);
 }
 
 }  // namespace
@@ -35,16 +27,9 @@ void awxUseClassicScrollBars(wxWindow* window) {
   (void)settingMade;
   // The window's own switch: on its own where GTK has no such setting; with
   // the setting in place it finds nothing to rebuild.
-  using SetOverlay = void (*)(void*, int);
-  using GetType = unsigned long (*)();
-  using IsA = int (*)(void*, unsigned long);
-  static const auto setOverlay =
-      awxToolkitFunction<SetOverlay>("gtk_scrolled_window_set_overlay_scrolling");
-  static const auto scrolledType = awxToolkitFunction<GetType>("gtk_scrolled_window_get_type");
-  static const auto isA = awxToolkitFunction<IsA>("g_type_check_instance_is_a");
-  void* widget = window->GetHandle();
-  if (setOverlay && scrolledType && isA && widget && isA(widget, scrolledType()))
-    setOverlay(widget, 0);
+  GtkWidget* widget = window->GetHandle();
+  if (widget && GTK_IS_SCROLLED_WINDOW(widget))
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
 #else
   (void)window;
 #endif

@@ -126,8 +126,8 @@ void awxPageDialog::OnCharHook(wxKeyEvent& event) {
   // focused button takes it itself. (Some controls would use it otherwise:
   // a drop-down list would open.)
   wxWindow* focus = FindFocus();
-  auto* ok = wxDynamicCast(FindWindow(wxID_OK), wxButton);
-  if (!enter || !ok || !ok->IsEnabled() || wxDynamicCast(focus, wxButton)) {
+  auto* ok = dynamic_cast<wxButton*>(FindWindow(wxID_OK));
+  if (!enter || !ok || !ok->IsEnabled() || dynamic_cast<wxButton*>(focus)) {
     event.Skip();
     return;
   }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libwxgtk3.2-dev wx3.2-i18n
+  libwxgtk3.2-dev wx3.2-i18n libgtk-3-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool socat
   gettext zip unzip locales

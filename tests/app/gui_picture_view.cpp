@@ -19,8 +19,10 @@
 #include <wx/image.h>
 #include <wx/print.h>
 
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+
 #include "app/picture_printout.h"
-#include "awx/awx_toolkit_symbol.h"
 #include "tests/app/frame_test_support.h"
 #include "tests/common/printable_table.h"
 #include "tests/common/test_files.h"
@@ -117,43 +119,22 @@ FileAsRead ReadWithPil(const std::string& path) {
 // GTK's print dialog is its own window, beyond the toolkit's modal hooks:
 // this finds it among GTK's windows while it runs and presses Print once the
 // dialog has chosen the print-to-file printer.
-struct GList_ {
-  void* data;
-  GList_* next;
-  GList_* prev;
-};
 class GtkPrintDialogAnswer : public wxTimer {
  public:
   void Notify() override {
-    using ListToplevels = GList_* (*)();
-    using FreeList = void (*)(GList_*);
-    using TypeName = const char* (*)(void*);
-    using SelectedPrinter = void* (*)(void*);
-    using PrinterName = const char* (*)(void*);
-    using Respond = void (*)(void*, int);
-    static auto toplevels = awxToolkitFunction<ListToplevels>("gtk_window_list_toplevels");
-    static auto freeList = awxToolkitFunction<FreeList>("g_list_free");
-    static auto typeName = awxToolkitFunction<TypeName>("g_type_name_from_instance");
-    static auto selected = awxToolkitFunction<SelectedPrinter>("gtk_print_unix_dialog_get_selected_printer");
-    static auto printerName = awxToolkitFunction<PrinterName>("gtk_printer_get_name");
-    static auto respond = awxToolkitFunction<Respond>("gtk_dialog_response");
-    if (!toplevels || !freeList || !typeName || !selected || !printerName || !respond) {
-      ADD_FAILURE() << "GTK's functions are missing";
-      Stop();
-      return;
-    }
-    GList_* list = toplevels();
-    for (GList_* node = list; node; node = node->next) {
-      if (std::string(typeName(node->data)) != "GtkPrintUnixDialog") continue;
-      void* printer = selected(node->data);
-      if (printer && std::string(printerName(printer)) == "Print to File") {
+    GList* list = gtk_window_list_toplevels();
+    for (GList* node = list; node; node = node->next) {
+      if (!GTK_IS_PRINT_UNIX_DIALOG(node->data)) continue;
+      auto* dialog = GTK_PRINT_UNIX_DIALOG(node->data);
+      GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
+      if (printer && std::string(gtk_printer_get_name(printer)) == "Print to File") {
         Stop();
         answered = true;
-        respond(node->data, -5);  // GTK_RESPONSE_OK
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
         break;
       }
     }
-    freeList(list);
+    g_list_free(list);
   }
   bool answered = false;
 };
@@ -299,13 +280,8 @@ TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
   // setting says so. (Switched over one by one once on the screen, each
   // picture's scroll bars were taken down and built again, at a cost that
   // grew with the number of windows open.)
-  using GetDefault = void* (*)();
-  using Get = void (*)(void*, const char*, ...);
-  const auto getDefault = awxToolkitFunction<GetDefault>("gtk_settings_get_default");
-  const auto get = awxToolkitFunction<Get>("g_object_get");
-  ASSERT_TRUE(getDefault && get);
-  int overlay = 1;
-  get(getDefault(), "gtk-overlay-scrolling", &overlay, static_cast<void*>(nullptr));
+  gboolean overlay = TRUE;
+  g_object_get(gtk_settings_get_default(), "gtk-overlay-scrolling", &overlay, nullptr);
   EXPECT_EQ(overlay, 0);
 }
 
@@ -649,20 +625,11 @@ TEST_F(PictureViewTest, PrintToPdfPutsThePictureOnThePage) {
   auto* native = dynamic_cast<wxGtkPrintNativeData*>(data.GetNativeData());
   ASSERT_NE(native, nullptr);
   // GTK's print-to-file destination lives in its own settings, which the
-  // toolkit's print data do not reach; GTK is loaded with the toolkit.
-  using SetSetting = void (*)(GtkPrintSettings*, const char*, const char*);
-  auto set = awxToolkitFunction<SetSetting>("gtk_print_settings_set");
-  ASSERT_NE(set, nullptr);
-  set(native->GetPrintConfig(), "output-uri", ("file://" + pdf).c_str());
-  set(native->GetPrintConfig(), "output-file-format", "pdf");
+  // toolkit's print data do not reach.
+  gtk_print_settings_set(native->GetPrintConfig(), "output-uri", ("file://" + pdf).c_str());
+  gtk_print_settings_set(native->GetPrintConfig(), "output-file-format", "pdf");
   // Only the print-to-file backend: there is no print server to ask here.
-  using GetSettings = void* (*)();
-  using SetProperty = void (*)(void*, const char*, ...);
-  auto settings = awxToolkitFunction<GetSettings>("gtk_settings_get_default");
-  auto setProperty = awxToolkitFunction<SetProperty>("g_object_set");
-  ASSERT_NE(settings, nullptr);
-  ASSERT_NE(setProperty, nullptr);
-  setProperty(settings(), "gtk-print-backends", "file", nullptr);
+  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
   {
     // GTK prints to a file only through its own dialog (without one it
     // looks for real printers only): answer it with Print once it has

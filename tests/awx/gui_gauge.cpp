@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <gdk/gdk.h>
+
 #include <wx/frame.h>
 #include <wx/panel.h>
 
 #include "awx/awx_gauge.h"
-#include "awx/awx_toolkit_symbol.h"
 #include "tests/common/gui_test.h"
 
 namespace {
@@ -23,12 +24,7 @@ namespace {
 // Waits until the X server has carried out every request the program sent
 // it, drawing included.
 void SyncWithTheXServer() {
-  using GetDefault = void* (*)();
-  using Sync = void (*)(void*);
-  static const auto getDefault = awxToolkitFunction<GetDefault>("gdk_display_get_default");
-  static const auto sync = awxToolkitFunction<Sync>("gdk_display_sync");
-  ASSERT_TRUE(getDefault && sync) << "no gdk_display_sync in the toolkit";
-  sync(getDefault());
+  gdk_display_sync(gdk_display_get_default());
 }
 
 // One row of the screen as the X server has it.

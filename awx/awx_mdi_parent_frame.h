@@ -1,0 +1,55 @@
+#pragma once
+
+#include <vector>
+
+#include <wx/mdi.h>
+#include <wx/weakref.h>
+
+// An MDI parent frame that stays cheap with thousands of children. On GTK
+// the children are pages of one notebook, and the toolkit finds the active
+// one by a walk over all pages, which it does for every menu and update-UI
+// event and in every idle pass. This frame knows itself which child is in
+// front, as its children (awxMDIChildFrame) tell it, and lets chosen events
+// past the child in front.
+//
+// Its children have no menu bars of their own: on GTK the frame skips the
+// toolkit's idle pass that shows the front child's menu bar and hides the
+// others'.
+class awxMDIParentFrame : public wxMDIParentFrame {
+ public:
+  awxMDIParentFrame() = default;
+  awxMDIParentFrame(wxWindow* parent, wxWindowID id, const wxString& title,
+                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                    long style = wxDEFAULT_FRAME_STYLE | wxVSCROLL | wxHSCROLL,
+                    const wxString& name = wxASCII_STR(wxFrameNameStr));
+
+  // The child in front as the children told it: null while none is, or while
+  // it waits to be deleted. Where the toolkit keeps the active child itself
+  // (Windows), or no child has told yet, the toolkit's answer.
+  // Saves a walk over all pages per menu and update-UI event on GTK
+  // (bench_receive BM_ManyWindows/500 and /2000).
+  wxMDIChildFrame* GetActiveChild() const override;
+
+  // `child` came to the front.
+  void ChildActivated(wxMDIChildFrame* child);
+  // `child` is going away.
+  void ChildGone(wxMDIChildFrame* child);
+
+  // Menu and update-UI events with `id` go to the frame's own handlers
+  // without being offered to the child in front first: for the frame's own
+  // events that no child handles, sent many times a second.
+  void HandleWithoutActiveChild(int id);
+
+  // Saves a walk over all pages per idle pass on GTK (bench_receive
+  // BM_ManyWindows/500 and /2000, idle CPU).
+  void OnInternalIdle() override;
+
+ protected:
+  // Saves finding and asking the child in front for each registered event
+  // (bench_receive BM_ManyWindows/500 and /2000, idle CPU).
+  bool TryBefore(wxEvent& event) override;
+
+ private:
+  wxWeakRef<wxMDIChildFrame> front_;
+  std::vector<int> withoutActiveChild_;
+};
