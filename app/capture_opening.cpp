@@ -1,10 +1,23 @@
 #include "app/capture_opening.h"
 
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 
 #include "app/capture_file.h"
 #include "app/receive_session.h"
+
+wxArrayString AskForCaptureFiles(wxWindow* owner, wxString* folder) {
+  wxFileDialog dialog(owner, _("Open capture files"), *folder, wxString(),
+                      _("Capture files (*.txt;*.log;*.cap;*.raw)|*.txt;*.log;*.cap;*.raw|"
+                        "All files|*"),
+                      wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+  wxArrayString paths;
+  if (dialog.ShowModal() != wxID_OK) return paths;
+  dialog.GetPaths(paths);
+  if (!paths.empty()) *folder = wxFileName(paths[0]).GetPath();
+  return paths;
+}
 
 CaptureOpening OpenCaptureFilesInto(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar,
                                     const wxArrayString& paths) {

@@ -4,6 +4,7 @@
 
 class ReceiveStatusBar;
 class wxMDIParentFrame;
+class wxWindow;
 
 // What opening capture files gave, for the user: a line per file that held
 // dumps ("capture.log: 2 pictures, 1 broken frame"), and a problem per file
@@ -12,6 +13,10 @@ struct CaptureOpening {
   wxArrayString summary;
   wxArrayString problems;
 };
+
+// Asks for capture files with a dialog over `owner` that starts in *folder;
+// the folder of the files chosen goes back there. Empty when none were.
+wxArrayString AskForCaptureFiles(wxWindow* owner, wxString* folder);
 
 // Decodes the captured streams in `paths` into picture windows of `frame` as
 // if they arrived on the line (see FeedCaptureFile), each through a receiver

@@ -24,7 +24,7 @@ void TellViewChanged(wxMDIChildFrame* window) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(ImageWindow, wxMDIChildFrame)
+wxBEGIN_EVENT_TABLE(ImageWindow, awxMDIChildFrame)
   EVT_CLOSE(ImageWindow::OnClose)
   EVT_SIZE(ImageWindow::OnSize)
 wxEND_EVENT_TABLE()
@@ -39,37 +39,19 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   SetName("Canvas");
   SetBackgroundColour(*wxWHITE);
 
-  tracked_ = dynamic_cast<PictureFrontTracker*>(parent) != nullptr;
-  wxSize pageSize = GetClientSize();
-#ifdef __WXGTK__
-  // On GTK every picture is a page of one notebook, so a new one gets the
-  // size of the page in front. Made at that size, its canvas is not resized
-  // again once the page is laid out: each resize of the canvas during a
-  // layout pass asks for another one, and each pass walks every page.
-  if (tracked_) {
-    wxMDIChildFrame* front = parent->GetActiveChild();
-    if (front && front != this) pageSize = front->GetClientSize();
-  }
-#endif
-  canvas_ = new PictureCanvas(this, picture_, PictureCanvas::PlaceIn(pageSize).GetSize());
+  // At the size it gets as a page, where pictures are pages: its canvas is
+  // then not resized again once the page is laid out.
+  canvas_ = new PictureCanvas(this, picture_, PictureCanvas::PlaceIn(InitialContentSize()).GetSize());
   canvas_->SetOnViewChanged([this] { TellViewChanged(this); });
   canvas_->SetOnDragStart([this] { DragOut(); });
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
-    if (event.GetActive()) {
-      if (auto* tracker = dynamic_cast<PictureFrontTracker*>(GetMDIParent()))
-        tracker->PictureActivated(this);
-      TellViewChanged(this);
-    }
+    if (event.GetActive()) TellViewChanged(this);
     event.Skip();
   });
   TellViewChanged(this);
 }
 
 ImageWindow::~ImageWindow() {
-  // Before the toolkit removes the page and brings another one to the
-  // front. Looked up now: while the frame itself is being destroyed (and
-  // its pictures with it) it is no longer a tracker.
-  if (auto* tracker = dynamic_cast<PictureFrontTracker*>(GetMDIParent())) tracker->PictureGone(this);
   // Another picture comes in front, or none.
   TellViewChanged(this);
 }
@@ -117,29 +99,17 @@ wxDragResult ImageWindow::DragOut() {
                         canvas_ ? static_cast<wxWindow*>(canvas_) : this);
 }
 
-bool ImageWindow::SendIdleEvents(wxIdleEvent& event) {
-#ifdef __WXGTK__
-  // On GTK a picture behind is a hidden page. (Elsewhere pictures behind
-  // may well be on the screen.)
-  wxMDIParentFrame* frame = GetMDIParent();
-  if (tracked_ && frame && !IsReceiving() && frame->GetActiveChild() != this) return false;
-#endif
-  return wxMDIChildFrame::SendIdleEvents(event);
-}
-
 void ImageWindow::OnSize(wxSizeEvent&) {
-#ifndef __WXGTK__
-  // A free MDI child takes its picture's size once. On GTK a picture is a
-  // page and takes the page's size: asking for another would only shrink it
+  // A free MDI child takes its picture's size once. A picture that is a
+  // page takes the page's size: asking for another would only shrink it
   // until the next layout pass, and its first paint would show the picture
   // where it does not stay.
   const wxSize client = GetClientSize();
   const wxSize own(picture_.Width(), picture_.Height());
-  if (!sizeAdjusted_ && own.x > 0 && own.y > 0 && client != own) {
+  if (!ChildrenArePages() && !sizeAdjusted_ && own.x > 0 && own.y > 0 && client != own) {
     sizeAdjusted_ = true;
     SetClientSize(own);
   }
-#endif
   // The event stops here, so the canvas is laid out by hand.
   if (canvas_) canvas_->SetSize(PictureCanvas::PlaceIn(GetClientSize()));
 }

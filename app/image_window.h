@@ -11,6 +11,7 @@
 #include "app/picture.h"
 #include "app/picture_budget.h"
 #include "app/picture_canvas.h"
+#include "awx/awx_mdi_child_frame.h"
 
 // Where a picture came from: what file names and saved files say about it.
 struct PictureOrigin {
@@ -20,20 +21,6 @@ struct PictureOrigin {
   wxDateTime received;    // when its last byte arrived; invalid until then
 };
 
-// A frame of pictures that knows itself which one is in front. On GTK the
-// toolkit finds the active child by a walk over all pages, and it asks for it
-// on every menu and update-UI event: with many pictures open that walk was
-// most of the program's idle time. A picture tells its frame, if the frame
-// is one of these, when it comes to the front and when it goes.
-class PictureFrontTracker {
- public:
-  virtual void PictureActivated(wxMDIChildFrame* picture) = 0;
-  virtual void PictureGone(wxMDIChildFrame* picture) = 0;
-
- protected:
-  ~PictureFrontTracker() = default;
-};
-
 // One received screen dump in an MDI child window: it owns the picture (the
 // dump's bytes and pixels, see app/picture.h) and shows it on a canvas (zoom
 // and painting, see app/picture_canvas.h). The window itself holds what the
@@ -41,7 +28,7 @@ class PictureFrontTracker {
 // before an unsaved one closes, where it came from, and its share of the
 // pictures' memory. Every close tells the parent frame (ID_CANCEL_RECEIVE)
 // so that the reception in progress stops drawing.
-class ImageWindow : public wxMDIChildFrame {
+class ImageWindow : public awxMDIChildFrame {
  public:
   // size is the picture's width and height; byteSize the raster size the
   // header announced.
@@ -92,10 +79,9 @@ class ImageWindow : public wxMDIChildFrame {
   void HoldBudgetShare(PictureBudget::Share share) { budgetShare_ = std::move(share); }
   uint64_t GetBudgetShare() const { return budgetShare_.Bytes(); }
 
-  // Idle time: on GTK a finished picture behind others is left out (its
-  // window and canvas), so that an idle pass does not cost more with every
-  // picture open. It catches up when it comes to the front.
-  bool SendIdleEvents(wxIdleEvent& event) override;
+  // A finished picture behind others is left out of idle passes, so that an
+  // idle pass does not cost more with every picture open.
+  bool SitsOutIdleWhileBehind() const override { return !IsReceiving(); }
 
   // The theme's font and colours, asked of the theme once for all pictures.
   wxVisualAttributes GetDefaultAttributes() const override;
@@ -108,7 +94,6 @@ class ImageWindow : public wxMDIChildFrame {
   PictureCanvas* canvas_ = nullptr;
   bool sizeAdjusted_ = false;
   bool saved_ = false;
-  bool tracked_ = false;  // the frame is a PictureFrontTracker
   PictureOrigin origin_;
   PictureBudget::Share budgetShare_;
   wxDateTime arrival_ = wxDateTime::Now();

@@ -2,16 +2,8 @@
 
 #include <algorithm>
 
-#include <wx/app.h>
-#include <wx/bitmap.h>
 #include <wx/button.h>
-#include <wx/clipbrd.h>
-#include <wx/filedlg.h>
-#include <wx/filename.h>
-#include <wx/image.h>
 #include <wx/intl.h>
-#include <wx/log.h>
-#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
@@ -26,7 +18,6 @@
 #include "app/receive_status_bar.h"
 #include "app/receive_timer.h"
 #include "app/save_file_name.h"
-#include "awx/awx_button.h"
 #include "awx/awx_theme_attributes.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"
@@ -43,17 +34,9 @@ constexpr int kReceiveIntervalMs = 50;
 // comes back.
 constexpr int kStatusMessageMs = 15000;
 
-// Marks `window` and its children, except the subtree of `except`, for
-// update-UI events in idle time.
-void AskForIdleUpdates(wxWindow* window, const wxWindow* except) {
-  if (!window || window == except) return;
-  window->SetExtraStyle(window->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
-  for (wxWindow* child : window->GetChildren()) AskForIdleUpdates(child, except);
-}
-
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(MainFrame, wxMDIParentFrame)
+wxBEGIN_EVENT_TABLE(MainFrame, awxMDIParentFrame)
   EVT_MENU(ID_EXIT, MainFrame::OnExit)
   EVT_MENU(ID_PICTURE_VIEW_CHANGED, MainFrame::OnPictureViewChanged)
   EVT_MENU(ID_OPEN_PORT, MainFrame::OnOpenPort)
@@ -103,6 +86,10 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
       printer_(this) {
   Create(nullptr, wxID_ANY, title, pos, size,
          wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU | wxHSCROLL | wxVSCROLL, "frame");
+  // The receive tick and a picture's news are the frame's own business,
+  // many times a second: they need not be offered to the picture in front.
+  HandleWithoutActiveChild(ID_RECEIVE_TICK);
+  HandleWithoutActiveChild(ID_PICTURE_VIEW_CHANGED);
 
   SetIcon(wxIcon(grabix_xpm));
 
@@ -123,11 +110,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   SetStatusBarPane(-1);
   statusBar_->Show();
   PositionStatusBar();
-  std::vector<int> widths;
-  for (int i = 0; i < statusBar_->GetFieldsCount(); ++i) widths.push_back(statusBar_->GetStatusWidth(i));
-  widths.push_back(90);
-  zoomField_ = static_cast<int>(widths.size()) - 1;
-  statusBar_->SetFieldsCount(static_cast<int>(widths.size()), widths.data());
+  zoomField_ = statusBar_->AddField(90);
   statusMessageTimer_.SetOwner(this);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowConnectionStatus(); },
        statusMessageTimer_.GetId());
@@ -154,16 +137,11 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   auto open = [this](const wxArrayString& files) { OpenCaptureFiles(files); };
   SetDropTarget(new CaptureDropTarget(this, open));
   if (wxMDIClientWindowBase* client = GetClientWindow()) client->SetDropTarget(new CaptureDropTarget(this, open));
-  // Idle time sends update-UI events only to the windows that ask for them:
-  // the frame and its bars, not the pictures. A picture's event travels up
-  // to the frame, which looks for the active picture among all of them, so
-  // with many pictures open every idle pass would cost the square of their
-  // number. Menus are brought up to date when they open.
-  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
-  AskForIdleUpdates(this, GetClientWindow());
+  // Idle time brings the frame's bars up to date, not the pictures.
+  UpdateUIOutsideChildrenOnly();
 
   // The receive loop's heartbeat, last: everything it touches exists now.
-  receiveTimer_ = new ReceiveTimer(
+  receiveTimer_ = std::make_unique<ReceiveTimer>(
       [this] {
         wxUpdateUIEvent tick(ID_RECEIVE_TICK);
         tick.SetEventObject(this);
@@ -179,12 +157,8 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
 }
 
 MainFrame::~MainFrame() {
-  if (receiveTimer_) {
-    receiveTimer_->Stop();
-    delete receiveTimer_;
-    receiveTimer_ = nullptr;
-  }
-  connection_.reset();  // closes an open device
+  receiveTimer_.reset();  // stops the ticks
+  connection_.reset();    // closes an open device
   help_.reset();
 }
 
@@ -201,46 +175,6 @@ void MainFrame::ShowConnectionStatus() {
 }
 
 std::vector<ImageWindow*> MainFrame::GetImageWindows() const { return PictureWindowsOf(*this); }
-
-wxMDIChildFrame* MainFrame::GetActiveChild() const {
-#ifdef __WXGTK__
-  if (wxMDIChildFrame* front = frontPicture_.get()) {
-    // A picture closed waits for idle time to be deleted: the toolkit does
-    // not count it as active meanwhile.
-    return wxPendingDelete.Member(front) ? nullptr : front;
-  }
-#endif
-  return wxMDIParentFrame::GetActiveChild();
-}
-
-void MainFrame::OnInternalIdle() {
-#ifdef __WXGTK__
-  // The toolkit's own pass shows the menu bar of the picture in front and
-  // hides the others', a walk over all pictures in every idle pass; the
-  // pictures have no menu bars. Only a page just added needs it: it is
-  // brought to the front there.
-  if (!m_justInserted) {
-    wxFrame::OnInternalIdle();
-    return;
-  }
-#endif
-  wxMDIParentFrame::OnInternalIdle();
-}
-
-void MainFrame::PictureActivated(wxMDIChildFrame* picture) { frontPicture_ = picture; }
-
-void MainFrame::PictureGone(wxMDIChildFrame* picture) {
-  if (frontPicture_.get() == picture) frontPicture_ = nullptr;
-}
-
-bool MainFrame::TryBefore(wxEvent& event) {
-  // The frame would offer the tick to the active picture first, and finding
-  // that one walks through every picture: with many pictures open, at 20
-  // ticks a second, that walk was most of what the idle program did.
-  if (event.GetId() == ID_RECEIVE_TICK || event.GetId() == ID_PICTURE_VIEW_CHANGED)
-    return wxFrame::TryBefore(event);
-  return wxMDIParentFrame::TryBefore(event);
-}
 
 ImageWindow* MainFrame::GetActiveImage() const {
   return dynamic_cast<ImageWindow*>(GetActiveChild());
@@ -259,9 +193,8 @@ void MainFrame::ShowToggleState(bool on) {
 
 void MainFrame::CloseConnection() {
   if (!IsPortOpen() || connection_->IsClosing()) return;
-  // Nothing is received any more: what is still on its way is drained.
-  MarkCutOff(session_->Abandon());
-  UpdateCancelButton();
+  // What is still on its way is drained.
+  AbandonDump();
   connection_->BeginClose();
   // The plug cannot be switched while the line is drained.
   if (awxToggleButton* plug = Plug()) plug->Disable();
@@ -278,15 +211,13 @@ void MainFrame::FinishClose() {
 void MainFrame::ClosePortNow() {
   const bool wasClosing = connection_->IsClosing();
   connection_->CloseNow();
-  // Nothing is being received any more.
-  MarkCutOff(session_->Abandon());
-  UpdateCancelButton();
-  if (wasClosing) {
-    if (awxToggleButton* plug = Plug()) plug->Enable();
-  }
+  AbandonDump();
+  if (awxToggleButton* plug = wasClosing ? Plug() : nullptr) plug->Enable();
 }
 
-void MainFrame::MarkCutOff(ImageWindow* image) {
+void MainFrame::AbandonDump() {
+  ImageWindow* image = session_->Abandon();
+  UpdateCancelButton();
   if (!image) return;
   const wxString title = image->GetTitle();
   image->SetTitle(wxString::Format(_("%s (incomplete)"), title));
@@ -294,9 +225,7 @@ void MainFrame::MarkCutOff(ImageWindow* image) {
 }
 
 void MainFrame::ShowLost() {
-  // Nothing is being received any more.
-  MarkCutOff(session_->Abandon());
-  UpdateCancelButton();
+  AbandonDump();
   // The plug stays in: the port is opened again when the device is back,
   // and a click on the plug stops waiting for it.
   ShowToggleState(true);
@@ -317,7 +246,10 @@ void MainFrame::ShowOpened() {
 }
 
 void MainFrame::StopWaiting() {
-  if (!connection_->StopWaiting()) return;
+  if (connection_->StopWaiting()) ShowReleased();
+}
+
+void MainFrame::ShowReleased() {
   ShowToggleState(false);
   ShowConnectionStatus();
 }
@@ -344,8 +276,7 @@ void MainFrame::OnTogglePort(wxCommandEvent&) {
     return;
   }
   if (connection_->Open(TheConnectionSettings())) {
-    statusNote_.clear();
-    ShowConnectionStatus();
+    ShowOpened();
   } else {
     // No message here, but the plug must not claim a connection that
     // failed: the next click then tries to open again.
@@ -399,10 +330,7 @@ void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
     case Connection::Outcome::kClosed: FinishClose(); break;
     case Connection::Outcome::kLost: ShowLost(); break;
     case Connection::Outcome::kReopened: ShowOpened(); break;
-    case Connection::Outcome::kGaveUp:
-      ShowToggleState(false);
-      ShowConnectionStatus();
-      break;
+    case Connection::Outcome::kGaveUp: ShowReleased(); break;
     case Connection::Outcome::kIdle: break;
   }
   UpdateCancelButton();
@@ -453,23 +381,7 @@ void MainFrame::OnCopyOrCut(wxCommandEvent& event) {
 }
 
 void MainFrame::OnNextOrPreviousWindow(wxCommandEvent& event) {
-  std::vector<wxMDIChildFrame*> children;
-  if (wxMDIClientWindowBase* client = GetClientWindow()) {
-    for (wxWindow* child : client->GetChildren()) {
-      if (auto* frame = dynamic_cast<wxMDIChildFrame*>(child)) children.push_back(frame);
-    }
-  }
-  if (children.empty()) return;
-  const int n = static_cast<int>(children.size());
-  const auto found = std::find(children.begin(), children.end(), GetActiveChild());
-  const int active = found == children.end() ? -1 : static_cast<int>(found - children.begin());
-  // Stepping past either end wraps around, so the keys cycle through all.
-  int target;
-  if (event.GetId() == ID_NEXT_WINDOW)
-    target = (active + 1) % n;
-  else
-    target = active < 0 ? n - 1 : (active - 1 + n) % n;
-  children[static_cast<size_t>(target)]->Activate();
+  ActivateNeighbour(event.GetId() == ID_NEXT_WINDOW);
 }
 
 void MainFrame::OnPictureViewChanged(wxCommandEvent&) { UpdateZoomField(); }
@@ -509,15 +421,8 @@ void MainFrame::OnPrint(wxCommandEvent&) { printer_.Print(GetActiveImage(), true
 void MainFrame::OnPrintPreview(wxCommandEvent&) { printer_.Preview(GetActiveImage()); }
 
 void MainFrame::OnOpenCapture(wxCommandEvent&) {
-  wxFileDialog dialog(this, _("Open capture files"), captureDir_, wxString(),
-                      _("Capture files (*.txt;*.log;*.cap;*.raw)|*.txt;*.log;*.cap;*.raw|"
-                        "All files|*"),
-                      wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-  if (dialog.ShowModal() != wxID_OK) return;
-  wxArrayString paths;
-  dialog.GetPaths(paths);
-  if (!paths.empty()) captureDir_ = wxFileName(paths[0]).GetPath();
-  OpenCaptureFiles(paths);
+  const wxArrayString paths = AskForCaptureFiles(this, &captureDir_);
+  if (!paths.empty()) OpenCaptureFiles(paths);
 }
 
 void MainFrame::OpenCaptureFiles(const wxArrayString& paths) {
@@ -549,11 +454,7 @@ void MainFrame::OnHelp(wxCommandEvent&) { help_->Show(this); }
 void MainFrame::OnExit(wxCommandEvent&) { Close(false); }
 
 void MainFrame::OnActivate(wxActivateEvent& event) {
-  if (event.GetActive() && toolbar_) {
-    for (wxWindow* child : toolbar_->GetChildren()) {
-      if (auto* button = dynamic_cast<awxButton*>(child)) button->ResetHover();
-    }
-  }
+  if (event.GetActive() && toolbar_) toolbar_->ResetHover();
   event.Skip();
 }
 
@@ -564,16 +465,13 @@ void MainFrame::OnCloseWindow(wxCloseEvent& event) {
       event.Veto();
       return;
     }
-    for (ImageWindow* image : GetImageWindows()) {
-      if (image->IsSaved()) continue;
-      const int answer = wxMessageBox(_("You have one or more unsaved images!\nIf you quit the "
-                                        "program, all these images\nwill be lost!\nReally quit?"),
-                                      _("Really quit?"), wxYES_NO | wxNO_DEFAULT, this);
-      if (answer != wxYES) {
-        event.Veto();
-        return;
-      }
-      break;
+    const std::vector<ImageWindow*> images = GetImageWindows();
+    if (std::any_of(images.begin(), images.end(), [](ImageWindow* i) { return !i->IsSaved(); }) &&
+        wxMessageBox(_("You have one or more unsaved images!\nIf you quit the program, all these "
+                       "images\nwill be lost!\nReally quit?"),
+                     _("Really quit?"), wxYES_NO | wxNO_DEFAULT, this) != wxYES) {
+      event.Veto();
+      return;
     }
     if (IsPortOpen()) {
       // The drain runs from the ticks; the frame closes when it is done.

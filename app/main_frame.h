@@ -14,6 +14,7 @@
 #include "app/picture_printer.h"
 #include "app/picture_saver.h"
 #include "app/receive_session.h"
+#include "awx/awx_mdi_parent_frame.h"
 #include "settings/connection_settings.h"
 
 class ReceiveStatusBar;
@@ -30,17 +31,10 @@ class wxBoxSizer;
 // connection (app/connection.h), the receive loop (app/receive_session.h),
 // saving (app/picture_saver.h) and printing (app/picture_printer.h). The
 // frame keeps the plug, the status line and the gauge in step with them.
-class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
+class MainFrame : public awxMDIParentFrame {
  public:
   MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
   ~MainFrame() override;
-
-  // The picture in front, as the pictures told it (see PictureFrontTracker);
-  // null while none is, or while it waits to be deleted.
-  wxMDIChildFrame* GetActiveChild() const override;
-  void PictureActivated(wxMDIChildFrame* picture) override;
-  void PictureGone(wxMDIChildFrame* picture) override;
-  void OnInternalIdle() override;
 
   // Starts closing the connection: the dump being received is abandoned
   // (its picture marked incomplete) and the receive ticks drain the port
@@ -64,7 +58,7 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   // The raw capture (open while the port is and the settings ask for it).
   const RawCapture& GetCapture() const { return connection_->GetCapture(); }
   // The receive loop's heartbeat (owned by the frame).
-  ReceiveTimer* GetReceiveTimer() const { return receiveTimer_; }
+  ReceiveTimer* GetReceiveTimer() const { return receiveTimer_.get(); }
   // The button bar above the picture area.
   awxToolbar* GetToolbar() const { return toolbar_; }
   // The window of the dump being received, or null.
@@ -125,9 +119,6 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   void OnPrint(wxCommandEvent& event);
   void OnPrintPreview(wxCommandEvent& event);
 
-  // The receive tick goes straight to the frame's own handlers.
-  bool TryBefore(wxEvent& event) override;
-
   // How long a text written into the status line stays there.
   enum class StatusLasts {
     kUntilConnectionLine,  // until the connection line is written again
@@ -151,9 +142,12 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   void FinishClose();
   // Stops waiting for the lost device; the plug is released.
   void StopWaiting();
-  // Marks the picture of a dump that was cut off as incomplete (title and
-  // status line); null: nothing was cut off.
-  void MarkCutOff(ImageWindow* image);
+  // No more waiting for the device: plug and status line say so.
+  void ShowReleased();
+  // Nothing is received any more: the dump in progress is abandoned, and
+  // its picture, if one was cut off, marked incomplete (title and status
+  // line).
+  void AbandonDump();
 
   ImageWindow* GetActiveImage() const;
 
@@ -168,7 +162,7 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   awxToolbar* toolbar_ = nullptr;
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<HelpBook> help_;
-  ReceiveTimer* receiveTimer_ = nullptr;
+  std::unique_ptr<ReceiveTimer> receiveTimer_;
   ReceiveStatusBar* statusBar_ = nullptr;
   std::unique_ptr<ReceiveSession> session_;
   PictureSaver saver_;
@@ -184,8 +178,6 @@ class MainFrame : public wxMDIParentFrame, public PictureFrontTracker {
   wxString captureDir_;
   int zoomField_ = -1;
   wxTimer statusMessageTimer_;
-  // The picture in front; see GetActiveChild.
-  wxWeakRef<wxMDIChildFrame> frontPicture_;
 
   wxDECLARE_EVENT_TABLE();
 };

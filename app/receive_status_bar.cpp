@@ -1,5 +1,7 @@
 #include "app/receive_status_bar.h"
 
+#include <vector>
+
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/intl.h>
@@ -25,6 +27,14 @@ ReceiveStatusBar::ReceiveStatusBar(wxWindow* parent)
   awxFixThemeAttributes(this);
   PlaceOverField(gauge_, 1);
   PlaceOverField(cancelButton_, 2);
+}
+
+int ReceiveStatusBar::AddField(int width) {
+  std::vector<int> widths;
+  for (int i = 0; i < GetFieldsCount(); ++i) widths.push_back(GetStatusWidth(i));
+  widths.push_back(width);
+  SetFieldsCount(static_cast<int>(widths.size()), widths.data());
+  return static_cast<int>(widths.size()) - 1;
 }
 
 ReceiveStatusBar::~ReceiveStatusBar() {

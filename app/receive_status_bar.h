@@ -18,6 +18,9 @@ class ReceiveStatusBar : public awxStatusBar {
   void SetGaugeValue(int percent, bool drawNow = true);
   int GetGaugeValue() const;
 
+  // Adds a field `width` pixels wide after the others; returns its number.
+  int AddField(int width);
+
   awxGauge* GetGauge() const { return gauge_; }
   wxButton* GetCancelButton() const { return cancelButton_; }
 

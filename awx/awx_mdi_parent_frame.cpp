@@ -33,6 +33,38 @@ void awxMDIParentFrame::HandleWithoutActiveChild(int id) {
     withoutActiveChild_.push_back(id);
 }
 
+void awxMDIParentFrame::ActivateNeighbour(bool forward) {
+  std::vector<wxMDIChildFrame*> children;
+  if (wxMDIClientWindowBase* client = GetClientWindow()) {
+    for (wxWindow* child : client->GetChildren()) {
+      if (auto* frame = dynamic_cast<wxMDIChildFrame*>(child)) children.push_back(frame);
+    }
+  }
+  if (children.empty()) return;
+  const int n = static_cast<int>(children.size());
+  const auto found = std::find(children.begin(), children.end(), GetActiveChild());
+  const int active = found == children.end() ? -1 : static_cast<int>(found - children.begin());
+  const int target = forward ? (active + 1) % n : active < 0 ? n - 1 : (active - 1 + n) % n;
+  children[static_cast<size_t>(target)]->Activate();
+}
+
+namespace {
+
+// Marks `window` and its children, except the subtree of `except`, for
+// update-UI events in idle time.
+void AskForIdleUpdates(wxWindow* window, const wxWindow* except) {
+  if (!window || window == except) return;
+  window->SetExtraStyle(window->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
+  for (wxWindow* child : window->GetChildren()) AskForIdleUpdates(child, except);
+}
+
+}  // namespace
+
+void awxMDIParentFrame::UpdateUIOutsideChildrenOnly() {
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+  AskForIdleUpdates(this, GetClientWindow());
+}
+
 void awxMDIParentFrame::OnInternalIdle() {
 #ifdef __WXGTK__
   // The toolkit's own pass shows the menu bar of the child in front and

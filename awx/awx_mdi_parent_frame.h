@@ -40,6 +40,17 @@ class awxMDIParentFrame : public wxMDIParentFrame {
   // events that no child handles, sent many times a second.
   void HandleWithoutActiveChild(int id);
 
+  // Brings the next child (or with `forward` false the previous one) to the
+  // front, in the order of the pages; stepping past either end wraps around.
+  void ActivateNeighbour(bool forward);
+
+  // Idle time sends update-UI events only to the frame and its bars, not to
+  // the children: a child's event travels up to the frame, which looks for
+  // the active child among all of them, so with many children open every
+  // idle pass would cost the square of their number. Menus are brought up
+  // to date when they open. (The mode is the program's, for every window.)
+  void UpdateUIOutsideChildrenOnly();
+
   // Saves a walk over all pages per idle pass on GTK (bench_receive
   // BM_ManyWindows/500 and /2000, idle CPU).
   void OnInternalIdle() override;

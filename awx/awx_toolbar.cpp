@@ -6,6 +6,8 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include "awx/awx_button.h"
+
 wxIMPLEMENT_DYNAMIC_CLASS(awxToolbar, wxWindow);
 
 // clang-format off
@@ -91,6 +93,12 @@ void awxToolbar::AddTool(wxWindow* child) {
     m_sizer->SetDimension(2, (m_height - height) / 2, std::max(row.x, m_width - 4), height);
   }
   m_sizer->Layout();
+}
+
+void awxToolbar::ResetHover() {
+  for (wxWindow* child : GetChildren()) {
+    if (auto* button = dynamic_cast<awxButton*>(child)) button->ResetHover();
+  }
 }
 
 void awxToolbar::RedrawBackground() {

@@ -23,6 +23,9 @@ class awxToolbar : public wxWindow {
   // Appends a child (created with this toolbar as parent) to the row and
   // grows the toolbar to hold it. Children keep the place given here.
   void AddTool(wxWindow* child);
+  // The buttons lose a hover look whose leave event went elsewhere (to a
+  // dialog that was in front, say).
+  void ResetHover();
   // Re-creates the background bitmap when the size changed and paints it.
   virtual void RedrawBackground();
   // RedrawBackground, then shows the background at once.
