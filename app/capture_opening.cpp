@@ -20,10 +20,10 @@ wxArrayString AskForCaptureFiles(wxWindow* owner, wxString* folder) {
 }
 
 CaptureOpening OpenCaptureFilesInto(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar,
-                                    const wxArrayString& paths) {
+                                    AppContext& context, const wxArrayString& paths) {
   CaptureOpening opening;
   for (const wxString& path : paths) {
-    ReceiveSession capture(frame, statusBar);
+    ReceiveSession capture(frame, statusBar, context);
     const CaptureFileResult result = FeedCaptureFile(path, capture);
     if (!result.readable) {
       opening.problems.push_back(wxString::Format(_("%s cannot be read: %s"), path, result.error));

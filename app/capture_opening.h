@@ -2,6 +2,7 @@
 
 #include <wx/arrstr.h>
 
+struct AppContext;
 class ReceiveStatusBar;
 class wxMDIParentFrame;
 class wxWindow;
@@ -21,6 +22,8 @@ wxArrayString AskForCaptureFiles(wxWindow* owner, wxString* folder);
 // Decodes the captured streams in `paths` into picture windows of `frame` as
 // if they arrived on the line (see FeedCaptureFile), each through a receiver
 // of its own, so that nothing of one file carries over into the next, nor
-// into the dump the line may be delivering meanwhile.
+// into the dump the line may be delivering meanwhile. The pictures count
+// against the budget of `context` and take their numbers from its counter,
+// as those from the line do.
 CaptureOpening OpenCaptureFilesInto(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar,
-                                    const wxArrayString& paths);
+                                    AppContext& context, const wxArrayString& paths);

@@ -2,6 +2,9 @@
 // started, so that "-h" prints its text and ends the program without opening
 // the display (it works on a machine without one).
 
+#include <memory>
+#include <utility>
+
 #include <wx/app.h>
 #include <wx/log.h>
 
@@ -11,8 +14,8 @@
 wxIMPLEMENT_APP_NO_MAIN(ScreenDumpApp);
 
 int main(int argc, char** argv) {
-  int language = 0;
-  if (!ScreenDumpApp::ScanOptions(argc, argv, &language)) return 0;
+  auto context = std::make_unique<AppContext>();
+  if (!ScreenDumpApp::ScanOptions(argc, argv, *context)) return 0;
 #ifndef __WINDOWS__
   // Serial terminal programs mark the ports they use with UUCP lock files
   // there; grabix honours theirs and writes its own.
@@ -24,6 +27,6 @@ int main(int argc, char** argv) {
   // toolkit's default target would try to show a message box and crash when
   // there is no display. OnInit hands logging back to the toolkit.
   wxLog::SetActiveTarget(new wxLogStderr);
-  wxApp::SetInstance(new ScreenDumpApp(language));
+  wxApp::SetInstance(new ScreenDumpApp(std::move(context)));
   return wxEntry(argc, argv);
 }

@@ -7,7 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
-#include "app/app_state.h"
+#include "app/app_context.h"
 #include "app/capture_drop_target.h"
 #include "app/capture_opening.h"
 #include "app/command_ids.h"
@@ -80,8 +80,10 @@ wxBEGIN_EVENT_TABLE(MainFrame, awxMDIParentFrame)
   EVT_UPDATE_UI(ID_PRINT_PREVIEW, MainFrame::OnUpdateNeedsImage)
 wxEND_EVENT_TABLE()
 
-MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : saver_(this, ThePictureSettings(),
+MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& pos,
+                     const wxSize& size)
+    : context_(context),
+      saver_(this, context.pictures,
              [this](const wxString& text) { ShowStatus(text, StatusLasts::kUntilConnectionLine); }),
       printer_(this) {
   Create(nullptr, wxID_ANY, title, pos, size,
@@ -101,7 +103,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   CreateMainToolbar(toolbar_, true);
   sizer_->Add(toolbar_, 0, wxEXPAND | wxALL, 0);
 
-  help_ = std::make_unique<HelpBook>(g_helpBookPath);
+  help_ = std::make_unique<HelpBook>(context_.helpBookPath);
 
   // Status bar with gauge and Cancel; no field is given to menu help. One
   // more field, last, shows the zoom of the picture in front.
@@ -121,7 +123,7 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   // The port, closed until the user connects, and the receive loop, whose
   // bytes go to the raw capture too.
   connection_ = std::make_unique<Connection>(this);
-  session_ = std::make_unique<ReceiveSession>(this, statusBar_);
+  session_ = std::make_unique<ReceiveSession>(this, statusBar_, context_);
   session_->SetByteSink([this](const uint8_t* bytes, int n) { connection_->Record(bytes, n); });
   session_->SetPictureCompleteHandler([this](ImageWindow* image) { saver_.AutoSave(image); });
   UpdateCancelButton();
@@ -169,10 +171,12 @@ void MainFrame::ShowStatus(const wxString& text, StatusLasts lasts) {
 
 void MainFrame::ShowConnectionStatus() {
   statusMessageTimer_.Stop();  // the connection line replaces any message
-  wxString text = connection_->StatusText(TheConnectionSettings());
+  wxString text = connection_->StatusText(context_.connection);
   if (!statusNote_.empty()) text += "; " + statusNote_;
   SetStatusText(text, 0);
 }
+
+int32_t MainFrame::GetImageCounter() const { return context_.nextImageNumber; }
 
 std::vector<ImageWindow*> MainFrame::GetImageWindows() const { return PictureWindowsOf(*this); }
 
@@ -234,7 +238,7 @@ void MainFrame::ShowLost() {
     // Shown after this tick has returned: inside it, the timer could not
     // fire while the message is open. From outside, the message's event
     // loop goes on ticking, so a reconnect and reception happen meanwhile.
-    const wxString portName = TheConnectionSettings().portName;
+    const wxString portName = context_.connection.portName;
     CallAfter([this, portName] { connection_->ReportLost(portName); });
   }
 }
@@ -262,7 +266,7 @@ void MainFrame::OpenAndShow(ConnectionSettings& settings) {
   if (opened) ShowOpened();
 }
 
-void MainFrame::OnOpenPort(wxCommandEvent&) { OpenAndShow(TheConnectionSettings()); }
+void MainFrame::OnOpenPort(wxCommandEvent&) { OpenAndShow(context_.connection); }
 
 void MainFrame::OnTogglePort(wxCommandEvent&) {
   // The plug switched its own look when it was clicked.
@@ -275,7 +279,7 @@ void MainFrame::OnTogglePort(wxCommandEvent&) {
     ShowConnectionStatus();
     return;
   }
-  if (connection_->Open(TheConnectionSettings())) {
+  if (connection_->Open(context_.connection)) {
     ShowOpened();
   } else {
     // No message here, but the plug must not claim a connection that
@@ -297,11 +301,11 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
     FinishClose();
   }
   StopWaiting();
-  ConnectionSettings& settings = TheConnectionSettings();
+  ConnectionSettings& settings = context_.connection;
   // Cancel undoes whatever the dialog did to the record on the way.
   const ConnectionSettings saved = settings;
-  if (!ShowSettingsDialog(this, settings, !IsPortOpen(), g_aboutPageValue == 1,
-                          PortCandidates(g_portOption), &ThePictureSettings(),
+  if (!ShowSettingsDialog(this, settings, !IsPortOpen(), context_.aboutPageValue == 1,
+                          PortCandidates(context_.portOption), &context_.pictures,
                           NameTemplateProblem)) {
     settings = saved;
     return;
@@ -326,7 +330,7 @@ void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
   const auto receive = [this](wxSerialPort& port) {
     return session_->Tick(port) != ReceiveSession::kDeviceGone;
   };
-  switch (connection_->Tick(TheConnectionSettings(), receive)) {
+  switch (connection_->Tick(context_.connection, receive)) {
     case Connection::Outcome::kClosed: FinishClose(); break;
     case Connection::Outcome::kLost: ShowLost(); break;
     case Connection::Outcome::kReopened: ShowOpened(); break;
@@ -426,7 +430,7 @@ void MainFrame::OnOpenCapture(wxCommandEvent&) {
 }
 
 void MainFrame::OpenCaptureFiles(const wxArrayString& paths) {
-  const CaptureOpening opening = OpenCaptureFilesInto(this, statusBar_, paths);
+  const CaptureOpening opening = OpenCaptureFilesInto(this, statusBar_, context_, paths);
   statusBar_->SetGaugeValue(0);
   UpdateCancelButton();
   UpdateZoomField();

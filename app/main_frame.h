@@ -17,6 +17,7 @@
 #include "awx/awx_mdi_parent_frame.h"
 #include "settings/connection_settings.h"
 
+struct AppContext;
 class ReceiveStatusBar;
 class awxToggleButton;
 class awxToolbar;
@@ -31,9 +32,11 @@ class wxBoxSizer;
 // connection (app/connection.h), the receive loop (app/receive_session.h),
 // saving (app/picture_saver.h) and printing (app/picture_printer.h). The
 // frame keeps the plug, the status line and the gauge in step with them.
+// The values of the run come from the context it is made with, which must
+// outlive it; each of those parts gets what it needs from there.
 class MainFrame : public awxMDIParentFrame {
  public:
-  MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
+  MainFrame(AppContext& context, const wxString& title, const wxPoint& pos, const wxSize& size);
   ~MainFrame() override;
 
   // Starts closing the connection: the dump being received is abandoned
@@ -73,7 +76,10 @@ class MainFrame : public awxMDIParentFrame {
   wxDialog* GetAutoSaveNotice() const { return saver_.GetAutoSaveNotice(); }
 
   // The number the next picture window's title starts with.
-  static int32_t GetImageCounter() { return ReceiveSession::GetImageCounter(); }
+  int32_t GetImageCounter() const;
+
+  // The values of the run the frame works with.
+  AppContext& Context() const { return context_; }
 
   // Decodes captured streams into picture windows as if they arrived on the
   // line (File > Open Capture..., and files dropped on the frame); sums up
@@ -159,6 +165,7 @@ class MainFrame : public awxMDIParentFrame {
   // Shows the connection state on the plug without sending a command.
   void ShowToggleState(bool on);
 
+  AppContext& context_;
   awxToolbar* toolbar_ = nullptr;
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<HelpBook> help_;

@@ -69,8 +69,3 @@ void PictureBudget::Share::ShrinkTo(uint64_t bytes) {
   if (budget_) budget_->Release(bytes_ - bytes);
   bytes_ = bytes;
 }
-
-PictureBudget& ThePictureBudget() {
-  static PictureBudget budget(DefaultPictureBudget());
-  return budget;
-}

@@ -24,7 +24,7 @@ uint64_t ReceivingPictureCost(int32_t width, int32_t height, int32_t byteSize);
 // What it holds once its dump is over: the bitmap alone.
 uint64_t FinishedPictureCost(int32_t width, int32_t height);
 
-// The running total against the limit. One per program (ThePictureBudget);
+// The running total against the limit. One per run (AppContext::budget);
 // everything runs on the GUI thread.
 class PictureBudget {
  public:
@@ -73,6 +73,3 @@ class PictureBudget {
   uint64_t limit_;
   uint64_t held_ = 0;
 };
-
-// The budget of this program, limited by DefaultPictureBudget().
-PictureBudget& ThePictureBudget();

@@ -7,23 +7,20 @@
 #include <wx/intl.h>
 #include <wx/mdi.h>
 
-#include "app/app_state.h"
+#include "app/app_context.h"
 #include "app/receive_status_bar.h"
 #include "serial/serialport.h"
 
 namespace {
-
-// Process-wide: picture numbers keep counting for the whole run, across
-// connections.
-int32_t g_imageCounter = 0;
 
 constexpr size_t kReceiveBlock = 1024;
 constexpr size_t kReadBlocks = 8;
 
 }  // namespace
 
-ReceiveSession::ReceiveSession(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar)
-    : frame_(frame), statusBar_(statusBar), budget_(ThePictureBudget()) {
+ReceiveSession::ReceiveSession(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar,
+                               AppContext& context)
+    : frame_(frame), statusBar_(statusBar), context_(context) {
   receiver_.SetHeaderCheck([this](const DumpHeader& header) { return AdmitDump(header); });
 }
 
@@ -31,7 +28,7 @@ bool ReceiveSession::AdmitDump(const DumpHeader& header) {
   // A share left from a dump that ended before its window opened.
   pendingShare_.Reset();
   const uint64_t cost = ReceivingPictureCost(header.width, header.height, header.byteSize);
-  std::optional<PictureBudget::Share> share = budget_.Take(cost);
+  std::optional<PictureBudget::Share> share = Budget().Take(cost);
   if (!share) {
     refused_ = true;
     refusedCost_ = cost;
@@ -49,11 +46,11 @@ void ReceiveSession::ReportRefusal() {
       // Short enough for the status line of a small window.
       wxString::Format(_("Picture %d x %d refused: needs %s of picture memory, %s left"),
                        static_cast<int>(header.width), static_cast<int>(header.height),
-                       size(refusedCost_), size(budget_.Left())),
+                       size(refusedCost_), size(Budget().Left())),
       0);
 }
 
-int32_t ReceiveSession::GetImageCounter() { return g_imageCounter; }
+PictureBudget& ReceiveSession::Budget() const { return context_.budget; }
 
 ReceiveSession::TickResult ReceiveSession::Tick(wxSerialPort& port) {
   // A message box opened during a tick runs its own event loop, in which the
@@ -142,16 +139,18 @@ void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count,
 
 void ReceiveSession::CreateImageForDump() {
   cancelled_ = false;
-  const wxString title = wxString::Format("%i %s", static_cast<int>(g_imageCounter), _("unnamed"));
-  ++g_imageCounter;
+  // Picture numbers keep counting for the whole run, across connections and
+  // capture files.
+  const int32_t number = context_.nextImageNumber++;
+  const wxString title = wxString::Format("%i %s", static_cast<int>(number), _("unnamed"));
   const DumpHeader& header = receiver_.Header();
   auto* image = new ImageWindow(frame_, frame_->GetId(), title, wxDefaultPosition,
                                 wxSize(header.width, header.height), header.bitsPerPixel,
                                 header.byteSize);
   image->HoldBudgetShare(std::move(pendingShare_));
-  image->Origin().number = g_imageCounter - 1;
+  image->Origin().number = number;
   image->Origin().headerText = wxString::FromUTF8(header.headerText.c_str());
-  image->Origin().port = TheConnectionSettings().portName;
+  image->Origin().port = context_.connection.portName;
   image->Show();
   image->Activate();
   currentImage_ = image;

@@ -12,6 +12,7 @@
 #include "app/picture_budget.h"
 #include "dump/dump_receiver.h"
 
+struct AppContext;
 class ReceiveStatusBar;
 class wxMDIParentFrame;
 class wxSerialPort;
@@ -27,8 +28,10 @@ class wxSerialPort;
 class ReceiveSession {
  public:
   // Picture windows become children of `frame`; progress shows on
-  // `statusBar`. Both must outlive the session.
-  ReceiveSession(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar);
+  // `statusBar`. The pictures' memory is taken from the context's budget,
+  // their numbers from its counter and their port from its connection. All
+  // three must outlive the session.
+  ReceiveSession(wxMDIParentFrame* frame, ReceiveStatusBar* statusBar, AppContext& context);
 
   enum TickResult { kTickDone, kDeviceGone };
   // Reads and feeds block by block until the port has nothing more. A
@@ -64,7 +67,7 @@ class ReceiveSession {
   }
 
   // The budget the pictures' memory is counted against.
-  PictureBudget& Budget() const { return budget_; }
+  PictureBudget& Budget() const;
 
   // The window of the dump being received, or null.
   ImageWindow* GetCurrentImage() const { return currentImage_.get(); }
@@ -73,10 +76,6 @@ class ReceiveSession {
   int32_t GetWindowsOpened() const { return windowsOpened_; }
   bool IsInsideDump() const { return receiver_.InsideDump(); }
   bool IsCancelled() const { return cancelled_; }
-
-  // The number the next picture window's title starts with; it keeps
-  // counting for the whole run.
-  static int32_t GetImageCounter();
 
  private:
   // Opens the window for the dump whose data has begun.
@@ -95,6 +94,7 @@ class ReceiveSession {
 
   wxMDIParentFrame* frame_;
   ReceiveStatusBar* statusBar_;
+  AppContext& context_;
   DumpReceiver receiver_;
   wxWeakRef<ImageWindow> currentImage_;
   bool cancelled_ = false;
@@ -104,7 +104,6 @@ class ReceiveSession {
   bool inTick_ = false;
   std::function<void(const uint8_t*, int)> sink_;
   int32_t windowsOpened_ = 0;
-  PictureBudget& budget_;
   // The budget share of the admitted dump until its window takes it.
   PictureBudget::Share pendingShare_;
   // The header the budget refused last, until the refusal is reported.

@@ -3,12 +3,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
-#include "app/app_state.h"
 #include "app/main_frame.h"
 #include "app/name_template.h"
 #include "app/scan_option.h"
@@ -50,10 +50,9 @@ int32_t ToInt32(const char* text) {
 // directory of the start. A folder that is not there yet is made, so that a
 // desktop entry or an alias can name one; one that cannot be made is
 // reported, and each picture then says that it could not be saved.
-void UseAutoSaveFolder(const wxString& folder) {
+void UseAutoSaveFolder(const wxString& folder, PictureSettings& pictures) {
   wxFileName dir = wxFileName::DirName(folder);
   dir.MakeAbsolute();
-  PictureSettings& pictures = ThePictureSettings();
   pictures.autoSave = true;
   pictures.folder = dir.GetPath();
   if (!wxFileName::DirExists(pictures.folder)) {
@@ -72,51 +71,52 @@ bool HasDrivePrefix(const wxString& path) {
 
 }  // namespace
 
-ScreenDumpApp::ScreenDumpApp(int language) : language_(language) {}
+ScreenDumpApp::ScreenDumpApp(std::unique_ptr<AppContext> context)
+    : context_(context ? std::move(context) : std::make_unique<AppContext>()) {}
 
-bool ScreenDumpApp::ScanOptions(int argc, char** argv, int* language) {
+bool ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext& context) {
   for (;;) {
     const int option = ScanOption(argc, argv, "cdD:hl:p:r:s:t:");
     if (option == -1) break;
     switch (option) {
       case 'c':
-        g_themeFlag = 0;
+        context.themeFlag = 0;
         break;
       case 'd':
-        g_debugFlag = 1;
+        context.debugFlag = 1;
         break;
       case 'D':
-        if (optionArgument != nullptr) g_aboutPageValue = ToInt32(optionArgument);
+        if (optionArgument != nullptr) context.aboutPageValue = ToInt32(optionArgument);
         break;
       case 'h':
         std::fputs(kUsageText, stdout);
         std::fflush(stdout);
         return false;
       case 'l':
-        if (optionArgument != nullptr) *language = ToInt32(optionArgument);
+        if (optionArgument != nullptr) context.language = ToInt32(optionArgument);
         break;
       case 'p':
         // Device names are bytes on this system; the desktop's encoding is UTF-8.
         if (optionArgument != nullptr && *optionArgument != '\0') {
-          g_portOption = wxString::FromUTF8(optionArgument);
-          TheConnectionSettings().portName = g_portOption;
+          context.portOption = wxString::FromUTF8(optionArgument);
+          context.connection.portName = context.portOption;
         }
         break;
       case 'r':
         if (optionArgument != nullptr && *optionArgument != '\0') {
-          TheConnectionSettings().rawCapture = true;
-          TheConnectionSettings().rawCapturePath = wxString::FromUTF8(optionArgument);
+          context.connection.rawCapture = true;
+          context.connection.rawCapturePath = wxString::FromUTF8(optionArgument);
         }
         break;
       case 's':
         if (optionArgument != nullptr && *optionArgument != '\0')
-          UseAutoSaveFolder(wxString::FromUTF8(optionArgument));
+          UseAutoSaveFolder(wxString::FromUTF8(optionArgument), context.pictures);
         break;
       case 't':
         if (optionArgument != nullptr) {
           const std::string unknown = UnknownNameField(optionArgument);
           if (unknown.empty() && *optionArgument != '\0') {
-            ThePictureSettings().nameTemplate = wxString::FromUTF8(optionArgument);
+            context.pictures.nameTemplate = wxString::FromUTF8(optionArgument);
           } else {
             // A name full of braces would surprise whoever looks for the
             // files: say so, and keep the default.
@@ -181,7 +181,7 @@ bool ScreenDumpApp::OnInit() {
   // terminal target main() installed lets the toolkit create its own.
   delete wxLog::SetActiveTarget(nullptr);
 
-  InitLocale(locale_, language_);
+  InitLocale(locale_, context_->language);
 #ifdef __WINDOWS__
   // A program started from the Start menu or a PATH lookup gets a bare name
   // in argv[0]; the system knows where the .exe really is.
@@ -190,10 +190,11 @@ bool ScreenDumpApp::OnInit() {
   const wxString programDir = ProgramDirectory(argv[0], wxGetCwd());
 #endif
   LoadCatalog(locale_, programDir);
-  g_helpBookPath = HelpBookPath(programDir, locale_.GetCanonicalName());
+  context_->helpBookPath = HelpBookPath(programDir, locale_.GetCanonicalName());
 
   // The window title is the program's name and stays untranslated.
-  MainFrame* frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
+  MainFrame* frame =
+      new MainFrame(*context_, "TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
   SetTopWindow(frame);
   frame->Show(true);
   return true;

@@ -1,29 +1,34 @@
 #pragma once
 
+#include <memory>
+
 #include <wx/app.h>
 #include <wx/intl.h>
 #include <wx/string.h>
+
+#include "app/app_context.h"
 
 // The application object. Start-up happens in two stages: main() scans the
 // command line before the toolkit opens the display (so "-h" works without
 // one), then OnInit chooses the language, loads the catalog, picks the help
 // book and opens the main frame. The steps are static so that they can be
-// run and checked one by one.
+// run and checked one by one. The values of the run live in the context the
+// object owns.
 class ScreenDumpApp : public wxApp {
  public:
-  // Language choice of "-l": 1 English, 2 German, anything else the system's.
-  explicit ScreenDumpApp(int language = 0);
+  // `context` holds what ScanOptions found; the toolkit's own way of making
+  // the object passes none, and a fresh one is made then.
+  explicit ScreenDumpApp(std::unique_ptr<AppContext> context = nullptr);
 
-  // Scans the command line ("cdD:hl:p:s:t:") and sets the process-wide
-  // values: -c theme flag 0, -d debug flag 1, -D n about-page value, -p PORT
-  // the port name (TheConnectionSettings().portName and g_portOption), -l n
-  // into *language, -s DIR auto-save into DIR (made absolute, and made when
+  // Scans the command line ("cdD:hl:p:r:s:t:") into `context`: -c theme
+  // flag 0, -d debug flag 1, -D n about-page value, -p PORT the port name
+  // (connection.portName and portOption), -r FILE the raw capture, -l n the
+  // language, -s DIR auto-save into DIR (made absolute, and made when
   // missing), -t TEMPLATE the file-name template (one with an unknown field
   // is reported on stderr and not taken). Unknown options are reported on
-  // stderr and skipped. Returns
-  // false after printing the usage text for "-h": the program is to end at
-  // once with status 0.
-  static bool ScanOptions(int argc, char** argv, int* language);
+  // stderr and skipped. Returns false after printing the usage text for
+  // "-h": the program is to end at once with status 0.
+  static bool ScanOptions(int argc, char** argv, AppContext& context);
 
   // Initialises `locale` for the "-l" choice (1 English, 2 German, else the
   // system's language). A locale the system lacks is not an error: the
@@ -53,8 +58,10 @@ class ScreenDumpApp : public wxApp {
   bool OnInit() override;
 
  private:
+  // The frame and its pictures refer to it; the toolkit destroys them
+  // before the application object.
+  std::unique_ptr<AppContext> context_;
   wxLocale locale_;
-  int language_;
 };
 
 wxDECLARE_APP(ScreenDumpApp);

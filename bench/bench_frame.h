@@ -16,7 +16,7 @@
 #include <wx/log.h>
 #include <wx/timer.h>
 
-#include "app/app_state.h"
+#include "app/app_context.h"
 #include "app/command_ids.h"
 #include "app/image_window.h"
 #include "app/main_frame.h"
@@ -56,11 +56,13 @@ inline bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs, int c
 
 struct Receiving {
   testdump::PtyInstrument pty;
+  // The frame's values of the run; it outlives the frame.
+  AppContext context;
   MainFrame* frame = nullptr;
 
   Receiving() {
-    TheConnectionSettings().portName = wxString::FromUTF8(pty.Path());
-    frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
+    context.connection.portName = wxString::FromUTF8(pty.Path());
+    frame = new MainFrame(context, "TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
     frame->Show();
     RunLoopUntil([] { return false; }, 100);
     wxCommandEvent open(wxEVT_MENU, ID_OPEN_PORT);
@@ -85,12 +87,12 @@ struct Receiving {
     // Counted by the windows' numbers, not by listing them: the check runs
     // inside the measured time, and a list of thousands of windows is not
     // what a dump costs.
-    const int32_t before = MainFrame::GetImageCounter();
+    const int32_t before = frame->GetImageCounter();
     pty.WriteAsync(wire, chunk, pauseMs);
     const bool ok = RunLoopUntil(
         [&] {
           return pty.AsyncDone() && pty.Pending() == 0 && !frame->GetCurrentImage() &&
-                 MainFrame::GetImageCounter() == before + 1;
+                 frame->GetImageCounter() == before + 1;
         },
         600000);
     pty.Join();

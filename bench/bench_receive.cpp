@@ -61,7 +61,6 @@
 #include <wx/pen.h>
 #include <wx/timer.h>
 
-#include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/image_window.h"
 #include "app/main_frame.h"

@@ -12,7 +12,7 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 
-#include "app/app_state.h"
+#include "app/app_context.h"
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/receive_status_bar.h"
@@ -86,26 +86,20 @@ inline ::testing::AssertionResult ShowsDump(ImageWindow* w, const testdump::Dump
   return ::testing::AssertionSuccess();
 }
 
-// Restores the process-wide connection record after a test changed it.
-struct ConnectionSettingsGuard {
-  ConnectionSettings saved = TheConnectionSettings();
-  ~ConnectionSettingsGuard() { TheConnectionSettings() = saved; }
-};
-
-// Base of the fixtures that drive a main frame. Every test starts from the
-// default connection record and leaves the record as it found it, whatever
-// it changed; every window a test leaves open is destroyed after it.
-// Fixtures that override TearDown call this one first.
+// Base of the fixtures that drive a main frame. Every test has a context of
+// its own, as a fresh start of the program has, and whatever it changes there
+// goes with it; every window a test leaves open is destroyed after it, while
+// the context still exists. Fixtures that override TearDown call this one
+// first.
 class FrameFixture : public ::testing::Test {
  protected:
-  FrameFixture() { TheConnectionSettings() = ConnectionSettings(); }
   void TearDown() override { guitest::DestroyAllTopLevels(); }
 
-  // The main frame as the program opens it, with the connection record as
-  // the test has set it, on the screen and past its first events (sizing,
+  // The main frame as the program opens it, with the test's context as the
+  // test has set it, on the screen and past its first events (sizing,
   // painting).
-  static MainFrame* OpenMainFrame() {
-    auto* frame = new MainFrame("TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
+  MainFrame* OpenMainFrame() {
+    auto* frame = new MainFrame(context, "TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
     frame->Show();
     EXPECT_TRUE(guitest::WaitFor([frame] { return frame->IsShownOnScreen(); }))
         << "the main frame did not come on the screen";
@@ -113,8 +107,7 @@ class FrameFixture : public ::testing::Test {
     return frame;
   }
 
- private:
-  ConnectionSettingsGuard settings_;
+  AppContext context;
 };
 
 // The port button below `parent` once it takes input (buttons do once they

@@ -88,19 +88,11 @@ std::string ReadBack(const std::string& dir, const std::string& path, const std:
 class AutoSaveTest : public frametest::FrameFixture {
  protected:
   void SetUp() override {
-    savedPictures_ = ThePictureSettings();
-    savedLimit_ = ThePictureBudget().Limit();
     frame = OpenMainFrame();
-    TheConnectionSettings().portName = wxString::FromUTF8(pty.Path());
+    context.connection.portName = wxString::FromUTF8(pty.Path());
     frametest::Command(frame, ID_OPEN_PORT);
     ASSERT_TRUE(frame->IsPortOpen());
   }
-  void TearDown() override {
-    FrameFixture::TearDown();
-    ThePictureSettings() = savedPictures_;
-    ThePictureBudget().SetLimit(savedLimit_);
-  }
-
   size_t WindowCount() const { return frame->GetImageWindows().size(); }
 
   bool WaitComplete(size_t windowsExpected) {
@@ -121,7 +113,7 @@ class AutoSaveTest : public frametest::FrameFixture {
   }
 
   void AutoSaveInto(const std::string& folder, const char* nameTemplate) {
-    PictureSettings& p = ThePictureSettings();
+    PictureSettings& p = context.pictures;
     p.autoSave = true;
     p.folder = wxString::FromUTF8(folder);
     p.nameTemplate = nameTemplate;
@@ -130,10 +122,6 @@ class AutoSaveTest : public frametest::FrameFixture {
 
   testdump::PtyInstrument pty;
   MainFrame* frame = nullptr;
-
- private:
-  PictureSettings savedPictures_;
-  uint64_t savedLimit_ = 0;
 };
 
 // Three dumps back to back in one write: three files, named by the
@@ -150,7 +138,7 @@ TEST_F(AutoSaveTest, ThreeDumpsBackToBackGiveThreeFiles) {
       testdump::RandomDump(320, 240, 3, 52),
       testdump::RandomDump(90, 61, 8, 53),
   };
-  const int32_t first = MainFrame::GetImageCounter();
+  const int32_t first = frame->GetImageCounter();
   const std::string port = SafeFileNamePart(pty.Path());
   ASSERT_EQ(port.find('/'), std::string::npos);
 
@@ -207,12 +195,12 @@ TEST_F(AutoSaveTest, ACutOffDumpThenACompleteOneInOneRead) {
   const std::string folder = temp.path() + "/pictures";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   AutoSaveInto(folder, "{n}");
-  ThePictureSettings().format = PictureFileFormat::kBmp;
+  context.pictures.format = PictureFileFormat::kBmp;
   const Dump cut = testdump::RandomDump(32, 16, 8, 61);  // 512 bytes
   const Dump whole = testdump::RandomDump(16, 8, 1, 62);
   const std::string wire = cut.Header() + cut.Hex().substr(0, 2 * 100) + whole.Encode();
   ASSERT_LT(wire.size(), 1024u);  // one read of the receive loop
-  const int32_t first = MainFrame::GetImageCounter();
+  const int32_t first = frame->GetImageCounter();
 
   ASSERT_TRUE(pty.Write(wire));
   ASSERT_TRUE(WaitComplete(2));
@@ -241,7 +229,7 @@ TEST_F(AutoSaveTest, AFailingAutoSaveKeepsThePicturesAndTheReception) {
 
   const Dump a = testdump::RandomDump(40, 20, 8, 71);
   const Dump b = testdump::RandomDump(16, 8, 1, 72);
-  const int32_t first = MainFrame::GetImageCounter();
+  const int32_t first = frame->GetImageCounter();
   ASSERT_TRUE(pty.Write(a.Encode() + b.Encode()));
   ASSERT_TRUE(WaitComplete(2));
   EXPECT_EQ(Notices(), 1);
@@ -287,7 +275,7 @@ TEST_F(AutoSaveTest, AHeaderOverTheBudgetIsRefusedBeforeAnythingIsAllocated) {
   // Room for the small picture while it arrives, not for a 320 x 240 one.
   budget.SetLimit(budget.Held() + ReceivingPictureCost(64, 32, 64 * 32) + 1000);
   const uint64_t before = budget.Held();
-  const int32_t number = MainFrame::GetImageCounter();
+  const int32_t number = frame->GetImageCounter();
 
   Dump huge;
   huge.width = 8192;
@@ -299,7 +287,7 @@ TEST_F(AutoSaveTest, AHeaderOverTheBudgetIsRefusedBeforeAnythingIsAllocated) {
   guitest::Pump(100);
   EXPECT_EQ(WindowCount(), 0u);
   EXPECT_EQ(budget.Held(), before);
-  EXPECT_EQ(MainFrame::GetImageCounter(), number);
+  EXPECT_EQ(frame->GetImageCounter(), number);
 
   ASSERT_TRUE(pty.Write(small.Encode()));
   ASSERT_TRUE(WaitComplete(1));
@@ -318,7 +306,7 @@ TEST_F(AutoSaveTest, AHeaderOverTheBudgetIsRefusedBeforeAnythingIsAllocated) {
 // the template's names, then sums up; saved pictures are left alone.
 TEST_F(AutoSaveTest, SaveAllSavesEveryUnsavedPictureIntoOneFolder) {
   const testfiles::ScopedTempDir temp("grabix-saveall");
-  ThePictureSettings().nameTemplate = "all-{n}";
+  context.pictures.nameTemplate = "all-{n}";
   const Dump d1 = testdump::RandomDump(16, 8, 1, 91);
   const Dump d2 = testdump::RandomDump(20, 10, 8, 92);
   ImageWindow* a = frametest::AddPicture(frame, d1, "a");

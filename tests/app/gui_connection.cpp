@@ -66,7 +66,7 @@ class ConnectionTest : public frametest::FrameFixture {
   void SetUp() override {
     ASSERT_FALSE(dir.path().empty());
     link = dir.path() + "/ttyTRV";
-    TheConnectionSettings().portName = wxString::FromUTF8(link);
+    context.connection.portName = wxString::FromUTF8(link);
     frame = OpenMainFrame();
   }
 
@@ -126,9 +126,9 @@ TEST_F(ConnectionTest, ReconnectsWhenTheDeviceComesBack) {
 TEST_F(ConnectionTest, TheRawCaptureHoldsEveryByteSent) {
   testdump::PtyInstrument pty;
   const std::string capture = dir.path() + "/line.cap";
-  TheConnectionSettings().portName = wxString::FromUTF8(pty.Path());
-  TheConnectionSettings().rawCapture = true;
-  TheConnectionSettings().rawCapturePath = wxString::FromUTF8(capture);
+  context.connection.portName = wxString::FromUTF8(pty.Path());
+  context.connection.rawCapture = true;
+  context.connection.rawCapturePath = wxString::FromUTF8(capture);
   Command(frame, ID_OPEN_PORT);
   ASSERT_TRUE(frame->IsPortOpen());
 
@@ -151,9 +151,9 @@ TEST_F(ConnectionTest, TheRawCaptureHoldsEveryByteSent) {
 // reception goes on.
 TEST_F(ConnectionTest, AFailingCaptureIsReportedOnceAndReceptionGoesOn) {
   testdump::PtyInstrument pty;
-  TheConnectionSettings().portName = wxString::FromUTF8(pty.Path());
-  TheConnectionSettings().rawCapture = true;
-  TheConnectionSettings().rawCapturePath = "/dev/full";
+  context.connection.portName = wxString::FromUTF8(pty.Path());
+  context.connection.rawCapture = true;
+  context.connection.rawCapturePath = "/dev/full";
   Command(frame, ID_OPEN_PORT);
   ASSERT_TRUE(frame->IsPortOpen());
   wxTEST_DIALOG(

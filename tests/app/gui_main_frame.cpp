@@ -242,7 +242,7 @@ TEST_F(MainFrameTest, ThePictureAreaFillsTheFrameAndHoldsAWholeSmallPicture) {
 
 TEST_F(MainFrameTest, QuitAsksOnlyWhileAPictureIsUnsaved) {
   testdump::PtyInstrument pty;
-  TheConnectionSettings().portName = wxString::FromUTF8(pty.Path());
+  context.connection.portName = wxString::FromUTF8(pty.Path());
   Command(frame, ID_OPEN_PORT);
   ASSERT_TRUE(frame->IsPortOpen());
 
@@ -646,7 +646,7 @@ TEST_F(MainFrameTest, AboutShowsTitleAndVersion) {
 }
 
 TEST_F(MainFrameTest, HelpWithoutABookSaysSo) {
-  ASSERT_TRUE(g_helpBookPath.empty());
+  ASSERT_TRUE(frame->Context().helpBookPath.empty());
   wxTEST_DIALOG(Command(frame, ID_HELP), ExpectMessage("help book could not be loaded", wxID_OK));
 }
 

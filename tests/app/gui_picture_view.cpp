@@ -743,7 +743,7 @@ TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
   const std::string empty = dir.path() + "/nothing.txt";
   testfiles::WriteFile(empty, "just text\r\nno dump here\r\n");
 
-  const int32_t counter = MainFrame::GetImageCounter();
+  const int32_t counter = frame->GetImageCounter();
   frame->OpenCaptureFiles(wxArrayString(1, wxString::FromUTF8(path)));
   std::vector<ImageWindow*> windows = frame->GetImageWindows();
   ASSERT_EQ(windows.size(), 3u);

@@ -64,7 +64,7 @@ class PreferencesTest : public frametest::FrameFixture {
     ASSERT_TRUE(spare->ok());
     // The port search sees the instrument's port and a spare one.
     scope = std::make_unique<CandidatesScope>(std::vector<wxString>{Spare(), Instrument()});
-    TheConnectionSettings() = ConnectionSettings{Spare(), 115200, false};
+    context.connection = ConnectionSettings{Spare(), 115200, false};
     frame = OpenMainFrame();
     plug = frametest::ReadyPlug(frame);
     ASSERT_NE(plug, nullptr);
@@ -94,19 +94,19 @@ class PreferencesTest : public frametest::FrameFixture {
 // Cancel leaves the record exactly as before, even after the dialog changed
 // its controls and the record itself on the way, and connects nothing.
 TEST_F(PreferencesTest, CancelRestoresTheRecordAndLeavesThePortClosed) {
-  const ConnectionSettings before = TheConnectionSettings();
+  const ConnectionSettings before = context.connection;
   const wxString status = StatusLine(frame);
   Preferences([&](awxPageDialog* dialog) {
     EXPECT_TRUE(dialog->GetPage(0)->IsThisEnabled());
     EXPECT_EQ(PortChoice(dialog)->GetStringSelection(), Spare());
     EXPECT_TRUE(PortChoice(dialog)->SetStringSelection(Instrument()));
     ModelBox(dialog)->SetValue(true);
-    TheConnectionSettings() = ConnectionSettings{Instrument(), 38400, true};
+    context.connection = ConnectionSettings{Instrument(), 38400, true};
     return wxID_CANCEL;
   });
-  EXPECT_EQ(TheConnectionSettings().portName, before.portName);
-  EXPECT_EQ(TheConnectionSettings().baudRate, before.baudRate);
-  EXPECT_EQ(TheConnectionSettings().olderModel, before.olderModel);
+  EXPECT_EQ(context.connection.portName, before.portName);
+  EXPECT_EQ(context.connection.baudRate, before.baudRate);
+  EXPECT_EQ(context.connection.olderModel, before.olderModel);
   EXPECT_FALSE(frame->IsPortOpen());
   EXPECT_FALSE(PlugIn());
   EXPECT_EQ(StatusLine(frame), status);
@@ -121,9 +121,9 @@ TEST_F(PreferencesTest, OkWithTheOlderModelConnectsAt38400) {
     return wxID_OK;
   });
   ASSERT_TRUE(frame->IsPortOpen());
-  EXPECT_EQ(TheConnectionSettings().portName, Instrument());
-  EXPECT_TRUE(TheConnectionSettings().olderModel);
-  EXPECT_EQ(TheConnectionSettings().baudRate, 38400);
+  EXPECT_EQ(context.connection.portName, Instrument());
+  EXPECT_TRUE(context.connection.olderModel);
+  EXPECT_EQ(context.connection.baudRate, 38400);
   EXPECT_EQ(LineSpeed(pty.SlaveFd()), B38400);
   EXPECT_EQ(StatusLine(frame), "8N1 38400 " + Instrument() + " connect");
   EXPECT_TRUE(PlugIn());
@@ -133,7 +133,7 @@ TEST_F(PreferencesTest, OkWithTheOlderModelConnectsAt38400) {
 // and the status line redrawn, and the open port is not touched (a reopen
 // would set the line speed again).
 TEST_F(PreferencesTest, OkWhileConnectedKeepsTheOpenPort) {
-  TheConnectionSettings().portName = Instrument();
+  context.connection.portName = Instrument();
   Command(frame, ID_OPEN_PORT);
   ASSERT_TRUE(frame->IsPortOpen());
   termios t{};
@@ -143,7 +143,7 @@ TEST_F(PreferencesTest, OkWhileConnectedKeepsTheOpenPort) {
   ASSERT_EQ(tcsetattr(pty.SlaveFd(), TCSANOW, &t), 0);
   plug->Release();
   frame->SetStatusText("", 0);
-  const ConnectionSettings before = TheConnectionSettings();
+  const ConnectionSettings before = context.connection;
 
   Preferences([&](awxPageDialog* dialog) {
     EXPECT_FALSE(dialog->GetPage(0)->IsThisEnabled());
@@ -155,8 +155,8 @@ TEST_F(PreferencesTest, OkWhileConnectedKeepsTheOpenPort) {
   EXPECT_EQ(LineSpeed(pty.SlaveFd()), B9600);
   EXPECT_TRUE(PlugIn());
   EXPECT_EQ(StatusLine(frame), "8N1 115200 " + Instrument() + " connect");
-  EXPECT_EQ(TheConnectionSettings().portName, before.portName);
-  EXPECT_EQ(TheConnectionSettings().olderModel, before.olderModel);
+  EXPECT_EQ(context.connection.portName, before.portName);
+  EXPECT_EQ(context.connection.olderModel, before.olderModel);
 }
 
 // OK with a port that vanished while the dialog was open: "Cannot open"
@@ -177,7 +177,7 @@ TEST_F(PreferencesTest, OkWithAPortThatCannotBeOpenedSaysSo) {
   EXPECT_FALSE(frame->IsPortOpen());
   EXPECT_FALSE(PlugIn());
   EXPECT_EQ(StatusLine(frame), status);
-  EXPECT_EQ(TheConnectionSettings().portName, gone);
+  EXPECT_EQ(context.connection.portName, gone);
 }
 
 // Return in the dialog presses OK, and the chosen port opens.
@@ -208,7 +208,7 @@ TEST_F(PreferencesTest, ReturnInTheDialogOpensThePort) {
     return pressed;
   });
   EXPECT_TRUE(frame->IsPortOpen());
-  EXPECT_EQ(TheConnectionSettings().portName, Instrument());
+  EXPECT_EQ(context.connection.portName, Instrument());
   EXPECT_TRUE(PlugIn());
 }
 
@@ -216,13 +216,13 @@ TEST_F(PreferencesTest, ReturnInTheDialogOpensThePort) {
 // empty name; the stored port stays.
 TEST_F(PreferencesTest, OkWithNoPortFoundOpensNothing) {
   CandidatesScope none({"/dev/pts/no-such-terminal"});
-  const wxString before = TheConnectionSettings().portName;
+  const wxString before = context.connection.portName;
   Preferences([&](awxPageDialog* dialog) {
     EXPECT_EQ(PortChoice(dialog)->GetCount(), 0u);
     return wxID_OK;
   });
   EXPECT_FALSE(frame->IsPortOpen());
-  EXPECT_EQ(TheConnectionSettings().portName, before);
+  EXPECT_EQ(context.connection.portName, before);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class ReceiveTest : public frametest::FrameFixture {
  protected:
   void SetUp() override {
     frame = OpenMainFrame();
-    TheConnectionSettings().portName = wxString::FromUTF8(pty.Path());
+    context.connection.portName = wxString::FromUTF8(pty.Path());
   }
 
   void Connect() {
@@ -90,14 +90,14 @@ class ReceiveTest : public frametest::FrameFixture {
 };
 
 TEST_F(ReceiveTest, StatusLineFollowsTheConnection) {
-  const wxString port = TheConnectionSettings().portName;
+  const wxString port = context.connection.portName;
   // Straight after start-up, before anything was changed.
   EXPECT_EQ(StatusLine(frame), "8N1 115200 com1 disconnect");
 
-  TheConnectionSettings().olderModel = true;
+  context.connection.olderModel = true;
   Connect();
   EXPECT_EQ(StatusLine(frame), "8N1 38400 " + port + " connect");
-  EXPECT_EQ(TheConnectionSettings().baudRate, 38400);
+  EXPECT_EQ(context.connection.baudRate, 38400);
   EXPECT_EQ(frame->GetPort()->GetSettings().baudRate, 38400);
 
   // Open again while open: the line is redrawn, the port is not reopened.
@@ -112,7 +112,7 @@ TEST_F(ReceiveTest, StatusLineFollowsTheConnection) {
   EXPECT_TRUE(guitest::WaitFor([&] { return !frame->IsPortOpen(); }, 3000));
   EXPECT_EQ(StatusLine(frame), "8N1 38400 " + port + " disconnect");
 
-  TheConnectionSettings().olderModel = false;
+  context.connection.olderModel = false;
   Command(frame, ID_TOGGLE_PORT);
   EXPECT_TRUE(frame->IsPortOpen());
   EXPECT_EQ(StatusLine(frame), "8N1 115200 " + port + " connect");
@@ -122,7 +122,7 @@ TEST_F(ReceiveTest, StatusLineFollowsTheConnection) {
 }
 
 TEST_F(ReceiveTest, APortThatCannotBeOpenedIsReported) {
-  TheConnectionSettings().portName = "/dev/grabix-no-such-port";
+  context.connection.portName = "/dev/grabix-no-such-port";
   const wxString before = StatusLine(frame);
   wxTEST_DIALOG(Command(frame, ID_OPEN_PORT),
                 ExpectMessage("Cannot open /dev/grabix-no-such-port\nPlease check the parameter\n"
@@ -155,7 +155,7 @@ TEST_F(ReceiveTest, DumpsArrivingOverManyTicksEachGetTheirWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.bpp);
     const Dump d = testdump::RandomDump(c.width, c.height, c.bpp, 100u + c.bpp);
-    const int32_t number = MainFrame::GetImageCounter();
+    const int32_t number = frame->GetImageCounter();
     const size_t before = WindowCount();
 
     const auto gauge = SendInPieces(d, c.pieces);
@@ -182,7 +182,7 @@ TEST_F(ReceiveTest, DumpsBackToBackAllAppear) {
   const Dump small1 = testdump::RandomDump(16, 8, 1, 7);
   const Dump small2 = testdump::RandomDump(24, 4, 8, 8);
   const Dump large = testdump::RandomDump(40, 30, 8, 9);  // spans three blocks
-  const int32_t number = MainFrame::GetImageCounter();
+  const int32_t number = frame->GetImageCounter();
 
   ASSERT_TRUE(pty.Write(small1.Encode() + "noise" + small2.Encode() + large.Encode() + small1.Encode()));
   ASSERT_TRUE(WaitComplete(4));
@@ -413,12 +413,12 @@ TEST_F(ReceiveTest, ClosingTheReceivingWindowStopsTheDrawing) {
   EXPECT_EQ(frame->GetCurrentImage(), nullptr);
   EXPECT_EQ(Gauge(frame), 0);
 
-  const int32_t number = MainFrame::GetImageCounter();
+  const int32_t number = frame->GetImageCounter();
   ASSERT_TRUE(pty.Write(wire.substr(half)));
   ASSERT_TRUE(guitest::WaitFor([&] { return pty.Pending() == 0; }));
   guitest::Pump(150);
   EXPECT_EQ(WindowCount(), 0u);
-  EXPECT_EQ(MainFrame::GetImageCounter(), number);
+  EXPECT_EQ(frame->GetImageCounter(), number);
 
   const Dump next = testdump::RandomDump(20, 10, 1, 16);
   ASSERT_TRUE(pty.Write(next.Encode()));

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/accel.h>
@@ -28,9 +29,10 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
-#include "app/app_state.h"
+#include "app/app_context.h"
 #include "app/command_ids.h"
 #include "app/main_frame.h"
+#include "app/name_template.h"
 #include "app/receive_status_bar.h"
 #include "app/scan_option.h"
 #include "app/screen_dump_app.h"
@@ -94,136 +96,119 @@ class TempDir {
   std::string path_;
 };
 
-// The process-wide start-up values, restored after each test that scans.
-class StartupValues {
- public:
-  StartupValues()
-      : theme_(g_themeFlag), debug_(g_debugFlag), about_(g_aboutPageValue),
-        port_(TheConnectionSettings().portName), portOption_(g_portOption), help_(g_helpBookPath) {
-    ResetScanner();
-  }
-  ~StartupValues() {
-    g_themeFlag = theme_;
-    g_debugFlag = debug_;
-    g_aboutPageValue = about_;
-    TheConnectionSettings().portName = port_;
-    g_portOption = portOption_;
-    g_helpBookPath = help_;
-    ResetScanner();
-  }
-  static void ResetScanner() {
-    optionArgument = nullptr;
-    nextWord = 0;
-    clusterPos = nullptr;
-  }
+void ResetScanner() {
+  optionArgument = nullptr;
+  nextWord = 0;
+  clusterPos = nullptr;
+}
 
- private:
-  int theme_;
-  unsigned char debug_;
-  int32_t about_;
-  wxString port_, portOption_, help_;
-};
-
-// Runs ScanOptions on the words with fresh scanner state; captures stdout.
+// Runs ScanOptions on the words into `context` with fresh scanner state;
+// captures stdout.
 struct ScanRun {
   bool goOn;
-  int language;
   std::string out;
 };
-ScanRun Scan(std::vector<std::string> words) {
-  StartupValues::ResetScanner();
+ScanRun Scan(AppContext& context, std::vector<std::string> words) {
+  ResetScanner();
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
-  ScanRun r{true, 0, {}};
+  ScanRun r{true, {}};
   r.out = testfiles::CaptureOutput(1, [&] {
-    r.goOn = ScreenDumpApp::ScanOptions(static_cast<int>(argv.size()), argv.data(), &r.language);
+    r.goOn = ScreenDumpApp::ScanOptions(static_cast<int>(argv.size()), argv.data(), context);
   });
   return r;
 }
 
+// The language of a start with these words.
+int LanguageOf(std::vector<std::string> words) {
+  AppContext context;
+  Scan(context, std::move(words));
+  return context.language;
+}
+
 TEST(StartupOptions, SetTheValuesOfTheRun) {
-  StartupValues keep;
-
-  ScanRun r = Scan({"grabix", "-l2"});
+  AppContext context;
+  ScanRun r = Scan(context, {"grabix", "-l2"});
   EXPECT_TRUE(r.goOn);
-  EXPECT_EQ(r.language, 2);
-  EXPECT_EQ(Scan({"grabix", "-l", "2"}).language, 2);
-  EXPECT_EQ(Scan({"grabix", "-l", "1"}).language, 1);
-  EXPECT_EQ(Scan({"grabix", "-l", "german"}).language, 0);  // not a number
-  EXPECT_EQ(Scan({"grabix", "-l"}).language, 0);            // no argument: left alone
-  EXPECT_EQ(Scan({"grabix", "-l", "2", "file", "-l", "1"}).language, 2);  // ends at "file"
-  EXPECT_EQ(Scan({"grabix", "-x", "-l", "2"}).language, 2);  // unknown option skipped
+  EXPECT_EQ(context.language, 2);
+  EXPECT_EQ(LanguageOf({"grabix", "-l", "2"}), 2);
+  EXPECT_EQ(LanguageOf({"grabix", "-l", "1"}), 1);
+  EXPECT_EQ(LanguageOf({"grabix", "-l", "german"}), 0);  // not a number
+  EXPECT_EQ(LanguageOf({"grabix", "-l"}), 0);            // no argument: left alone
+  EXPECT_EQ(LanguageOf({"grabix", "-l", "2", "file", "-l", "1"}), 2);  // ends at "file"
+  EXPECT_EQ(LanguageOf({"grabix", "-x", "-l", "2"}), 2);  // unknown option skipped
 
-  g_themeFlag = 1;
-  g_debugFlag = 0;
-  Scan({"grabix", "-cd"});
-  EXPECT_EQ(g_themeFlag, 0);
-  EXPECT_EQ(g_debugFlag, 1);
+  EXPECT_EQ(context.themeFlag, 1);
+  EXPECT_EQ(context.debugFlag, 0);
+  Scan(context, {"grabix", "-cd"});
+  EXPECT_EQ(context.themeFlag, 0);
+  EXPECT_EQ(context.debugFlag, 1);
 
-  Scan({"grabix", "-D", "1"});
-  EXPECT_EQ(g_aboutPageValue, 1);
-  Scan({"grabix", "-D2"});
-  EXPECT_EQ(g_aboutPageValue, 2);
-  Scan({"grabix", "-D", "99999999999"});  // clamped, never wrapped round to a small value
-  EXPECT_EQ(g_aboutPageValue, INT32_MAX);
+  Scan(context, {"grabix", "-D", "1"});
+  EXPECT_EQ(context.aboutPageValue, 1);
+  Scan(context, {"grabix", "-D2"});
+  EXPECT_EQ(context.aboutPageValue, 2);
+  Scan(context, {"grabix", "-D", "99999999999"});  // clamped, never wrapped round to a small value
+  EXPECT_EQ(context.aboutPageValue, INT32_MAX);
 
-  TheConnectionSettings().portName = "com1";
-  g_portOption.clear();
-  Scan({"grabix", "-p", "/dev/ttyUSB0"});
-  EXPECT_EQ(TheConnectionSettings().portName, "/dev/ttyUSB0");
-  EXPECT_EQ(g_portOption, "/dev/ttyUSB0");
-  Scan({"grabix", "-p"});  // no argument: the name stays
-  EXPECT_EQ(TheConnectionSettings().portName, "/dev/ttyUSB0");
+  AppContext port;
+  EXPECT_EQ(port.connection.portName, "com1");
+  EXPECT_TRUE(port.portOption.empty());
+  Scan(port, {"grabix", "-p", "/dev/ttyUSB0"});
+  EXPECT_EQ(port.connection.portName, "/dev/ttyUSB0");
+  EXPECT_EQ(port.portOption, "/dev/ttyUSB0");
+  Scan(port, {"grabix", "-p"});  // no argument: the name stays
+  EXPECT_EQ(port.connection.portName, "/dev/ttyUSB0");
 
-  const ConnectionSettings keepRecord = TheConnectionSettings();
-  Scan({"grabix", "-r", "/tmp/line.cap"});
-  EXPECT_TRUE(TheConnectionSettings().rawCapture);
-  EXPECT_EQ(TheConnectionSettings().rawCapturePath, "/tmp/line.cap");
-  TheConnectionSettings() = keepRecord;
+  AppContext capture;
+  Scan(capture, {"grabix", "-r", "/tmp/line.cap"});
+  EXPECT_TRUE(capture.connection.rawCapture);
+  EXPECT_EQ(capture.connection.rawCapturePath, "/tmp/line.cap");
 }
 
 // -s turns auto-save on into a folder given relative to the working
 // directory (made when missing, with its parents); -t takes a template and
 // refuses one with an unknown field, saying so on stderr.
 TEST(StartupOptions, AutoSaveFolderAndTemplate) {
-  StartupValues keep;
-  const PictureSettings before = ThePictureSettings();
   const testfiles::ScopedTempDir temp("grabix-startup");
   const wxString cwd = wxGetCwd();
   ASSERT_TRUE(wxSetWorkingDirectory(wxString::FromUTF8(temp.path())));
 
-  Scan({"grabix", "-s", "new/trv", "-t", "scope-{n:3}"});
-  EXPECT_TRUE(ThePictureSettings().autoSave);
-  EXPECT_EQ(ThePictureSettings().folder, wxString::FromUTF8(temp.path()) + "/new/trv");
-  EXPECT_TRUE(wxDirExists(ThePictureSettings().folder));
-  EXPECT_EQ(ThePictureSettings().nameTemplate, "scope-{n:3}");
+  AppContext context;
+  EXPECT_EQ(context.pictures.nameTemplate, kDefaultNameTemplate);
+  EXPECT_FALSE(context.pictures.autoSave);
+  Scan(context, {"grabix", "-s", "new/trv", "-t", "scope-{n:3}"});
+  EXPECT_TRUE(context.pictures.autoSave);
+  EXPECT_EQ(context.pictures.folder, wxString::FromUTF8(temp.path()) + "/new/trv");
+  EXPECT_TRUE(wxDirExists(context.pictures.folder));
+  EXPECT_EQ(context.pictures.nameTemplate, "scope-{n:3}");
 
-  std::string err = testfiles::CaptureOutput(2, [] { Scan({"grabix", "-t", "a-{nr}"}); });
-  EXPECT_EQ(ThePictureSettings().nameTemplate, "scope-{n:3}");
+  std::string err = testfiles::CaptureOutput(2, [&] { Scan(context, {"grabix", "-t", "a-{nr}"}); });
+  EXPECT_EQ(context.pictures.nameTemplate, "scope-{n:3}");
   EXPECT_NE(err.find("unknown field {nr}"), std::string::npos) << err;
 
-  // A folder that cannot be made is reported; auto-save stays on, so every
-  // picture then says it was not saved.
+  // A folder that cannot be made is reported; auto-save is on all the same,
+  // so every picture then says it was not saved.
   testfiles::WriteFile(temp.path() + "/file", "x");
-  err = testfiles::CaptureOutput(2, [] { Scan({"grabix", "-s", "file/sub"}); });
+  AppContext blocked;
+  err = testfiles::CaptureOutput(2, [&] { Scan(blocked, {"grabix", "-s", "file/sub"}); });
   EXPECT_NE(err.find("cannot make the folder"), std::string::npos) << err;
-  EXPECT_TRUE(ThePictureSettings().autoSave);
+  EXPECT_TRUE(blocked.pictures.autoSave);
 
   wxSetWorkingDirectory(cwd);
-  ThePictureSettings() = before;
 }
 
 TEST(StartupOptions, HelpPrintsTheUsageAndStops) {
-  StartupValues keep;
-  g_themeFlag = 1;
-  ScanRun r = Scan({"grabix", "-h", "-c", "-l", "2"});
+  AppContext context;
+  ScanRun r = Scan(context, {"grabix", "-h", "-c", "-l", "2"});
   EXPECT_FALSE(r.goOn);
   EXPECT_EQ(r.out, kUsage);
-  EXPECT_EQ(r.language, 0);
-  EXPECT_EQ(g_themeFlag, 1);  // nothing after -h is applied
+  EXPECT_EQ(context.language, 0);
+  EXPECT_EQ(context.themeFlag, 1);  // nothing after -h is applied
   EXPECT_EQ(std::string(kUsageText), kUsage);
 
-  r = Scan({"grabix", "-c", "-l", "2"});
+  AppContext other;
+  r = Scan(other, {"grabix", "-c", "-l", "2"});
   EXPECT_TRUE(r.goOn);
   EXPECT_EQ(r.out, "");
 }
@@ -390,9 +375,9 @@ class GermanFrame : public frametest::FrameFixture {
     locale_ = std::make_unique<wxLocale>();
     ScreenDumpApp::InitLocale(*locale_, 2);
     ASSERT_TRUE(ScreenDumpApp::LoadCatalog(*locale_, BinaryDir()));
-    g_helpBookPath = ScreenDumpApp::HelpBookPath(BinaryDir(), locale_->GetCanonicalName());
+    context.helpBookPath = ScreenDumpApp::HelpBookPath(BinaryDir(), locale_->GetCanonicalName());
     // A port name that surely does not exist: the open command must fail.
-    TheConnectionSettings().portName = "/nonexistent/grabix-test-port";
+    context.connection.portName = "/nonexistent/grabix-test-port";
     frame_ = OpenMainFrame();
   }
   void TearDown() override {
@@ -409,7 +394,6 @@ class GermanFrame : public frametest::FrameFixture {
     sim.Char(keycode, modifiers);
   }
 
-  StartupValues keep_;
   std::unique_ptr<LocaleEnvironment> env_;
   std::unique_ptr<wxLocale> locale_;
   MainFrame* frame_ = nullptr;
@@ -492,7 +476,7 @@ TEST_F(GermanFrame, KeysOpenGermanMessages) {
 }
 
 TEST_F(GermanFrame, F1ShowsTheGermanBookContents) {
-  EXPECT_TRUE(g_helpBookPath.EndsWith("/grabix_help_de.zip"));
+  EXPECT_TRUE(frame_->Context().helpBookPath.EndsWith("/grabix_help_de.zip"));
   Key(WXK_F1, wxMOD_NONE);
   wxHtmlHelpFrame* help = nullptr;
   ASSERT_TRUE(guitest::WaitFor([&] { return (help = FindHelpFrame()) != nullptr; }, 5000));

@@ -66,7 +66,7 @@ class ToolbarFrameTest : public frametest::FrameFixture {
   void SetUp() override {
     ASSERT_TRUE(wxTheApp);
     scope = std::make_unique<CandidatesScope>(std::vector<wxString>{PortName()});
-    TheConnectionSettings().portName = PortName();
+    context.connection.portName = PortName();
     frame = OpenMainFrame();
     bar = frame->GetToolbar();
     ASSERT_NE(bar, nullptr);
@@ -181,7 +181,7 @@ TEST_F(ToolbarFrameTest, ThePlugSwitchesTheConnection) {
 // A click whose open fails says nothing, but the plug must not show a
 // connection that is not there; the next click tries again.
 TEST_F(ToolbarFrameTest, APlugClickThatCannotOpenLeavesThePlugOut) {
-  TheConnectionSettings().portName = "/dev/grabix-no-such-port";
+  context.connection.portName = "/dev/grabix-no-such-port";
   const wxString before = StatusLine(frame);
   int toggles = 0;
   frame->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { ++toggles; e.Skip(); }, ID_TOGGLE_PORT);
@@ -191,7 +191,7 @@ TEST_F(ToolbarFrameTest, APlugClickThatCannotOpenLeavesThePlugOut) {
   EXPECT_TRUE(PlugShowsDisconnected());
   EXPECT_EQ(StatusLine(frame), before);
 
-  TheConnectionSettings().portName = PortName();
+  context.connection.portName = PortName();
   Click(ID_TOGGLE_PORT);
   ASSERT_TRUE(guitest::WaitFor([&] { return frame->IsPortOpen(); }));
   EXPECT_TRUE(PlugShowsConnected());

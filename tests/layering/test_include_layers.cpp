@@ -241,7 +241,7 @@ TEST(Layering, CheckerCatchesWrongDirections) {
     bool ok;
   } cases[] = {
       {"app", "settings/settings_dialog.h", true, true},
-      {"settings", "app/app_state.h", true, false},
+      {"settings", "app/app_context.h", true, false},
       {"awx", "app/command_ids.h", true, false},
       {"awx", "resources/toolbar/quit.xpm", true, false},
       {"dump", "app/command_ids.h", true, false},
