@@ -18,6 +18,7 @@
 #include "app/receive_status_bar.h"
 #include "app/image_window.h"
 #include "awx/awx_toggle_button.h"
+#include "awx/awx_toolbar.h"
 #include "tests/app/picture_window_support.h"
 #include "tests/app/receive_test_support.h"
 #include "tests/common/gui_test.h"
@@ -40,6 +41,8 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
         << "message box \"" << dialog->GetMessage().utf8_str() << "\" lacks \""
         << part_.utf8_str() << "\"";
     if (shown_) shown_();
+    // The time a user takes to read the box: what must not happen meanwhile
+    // has the whole of it to show.
     if (openMs_ > 0) guitest::Pump(openMs_);
     return answer_;
   }
@@ -62,6 +65,20 @@ inline void Command(MainFrame* frame, int id) {
 inline wxString StatusLine(MainFrame* frame) { return frame->GetStatusBar()->GetStatusText(0); }
 
 inline int Gauge(MainFrame* frame) { return frame->GetReceiveStatusBar()->GetGaugeValue(); }
+
+// The picture area fills the frame's client area below the button bar.
+inline bool PictureAreaBelowBar(MainFrame* frame) {
+  const int t = frame->GetToolbar() ? frame->GetToolbar()->GetClientSize().y : 0;
+  const wxSize size = frame->GetClientSize();
+  return t > 0 && frame->GetClientWindow()->GetRect() == wxRect(0, t, size.x, size.y - t);
+}
+
+// Pumps events until `w` is the picture in front and its canvas has been
+// painted as it stands. False when that did not happen within the time.
+inline bool WaitInFront(MainFrame* frame, ImageWindow* w) {
+  return guitest::WaitFor([&] { return frame->GetActiveChild() == w; }) &&
+         guitest::WaitRepainted({w->GetCanvas()});
+}
 
 // Every pixel of the window's bitmap against the layout rules for the first
 // `received` raster bytes; reports the first mismatch.
@@ -101,9 +118,10 @@ class FrameFixture : public ::testing::Test {
   MainFrame* OpenMainFrame() {
     auto* frame = new MainFrame(context, "TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
     frame->Show();
-    EXPECT_TRUE(guitest::WaitFor([frame] { return frame->IsShownOnScreen(); }))
-        << "the main frame did not come on the screen";
-    guitest::Pump(50);
+    EXPECT_TRUE(guitest::WaitFor([frame] {
+      return frame->IsShownOnScreen() && PictureAreaBelowBar(frame);
+    })) << "the main frame did not come on the screen laid out";
+    EXPECT_TRUE(guitest::WaitRepainted({frame->GetToolbar()})) << "the button bar was not painted";
     return frame;
   }
 
@@ -132,7 +150,7 @@ inline ImageWindow* AddPicture(MainFrame* frame, const testdump::Dump& d,
   w->Show();
   w->Activate();
   picturetest::ReceiveWhole(w, d);
-  guitest::Pump(30);
+  EXPECT_TRUE(WaitInFront(frame, w)) << "the picture did not come to the front painted";
   return w;
 }
 

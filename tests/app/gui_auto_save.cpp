@@ -260,7 +260,7 @@ TEST_F(AutoSaveTest, AFailingAutoSaveKeepsThePicturesAndTheReception) {
   EXPECT_EQ(testfiles::ListDir(temp.path()), std::vector<std::string>{"file"});
 
   wxTEST_DIALOG(Command(frame, ID_EXIT), ExpectMessage("Really quit?", wxID_NO));
-  guitest::Pump(30);
+  EXPECT_FALSE(guitest::WaitFor([&] { return frame->IsBeingDeleted(); }, 30));
   ASSERT_FALSE(frame->IsBeingDeleted());
 }
 
@@ -284,7 +284,7 @@ TEST_F(AutoSaveTest, AHeaderOverTheBudgetIsRefusedBeforeAnythingIsAllocated) {
   ASSERT_TRUE(pty.Write(huge.Header() + "FFFF00FF" + huge.Trailer()));
   ASSERT_TRUE(guitest::WaitFor([&] { return StatusLine(frame).Contains("refused"); }));
   EXPECT_TRUE(StatusLine(frame).Contains("8192 x 8192")) << StatusLine(frame);
-  guitest::Pump(100);
+  EXPECT_FALSE(guitest::WaitFor([&] { return WindowCount() != 0 || budget.Held() != before; }, 100));
   EXPECT_EQ(WindowCount(), 0u);
   EXPECT_EQ(budget.Held(), before);
   EXPECT_EQ(frame->GetImageCounter(), number);

@@ -154,18 +154,23 @@ TEST_F(ConnectionTest, AFailingCaptureIsReportedOnceAndReceptionGoesOn) {
   context.connection.portName = wxString::FromUTF8(pty.Path());
   context.connection.rawCapture = true;
   context.connection.rawCapturePath = "/dev/full";
+  bool told = false;
   Command(frame, ID_OPEN_PORT);
   ASSERT_TRUE(frame->IsPortOpen());
   wxTEST_DIALOG(
       {
         ASSERT_TRUE(pty.Write(testdump::RandomDump(64, 16, 8, 5).Encode()));
         guitest::WaitFor([&] { return Received(1); }, 5000);
-        guitest::Pump(300);  // the message comes after the tick
+        // The message comes after the tick that failed to write.
+        guitest::WaitFor([&] { return told; }, 3000);
       },
-      ExpectMessage("could not be written to the capture file\n/dev/full", wxID_OK));
+      ExpectMessage("could not be written to the capture file\n/dev/full", wxID_OK, 0,
+                    [&] { told = true; }));
+  EXPECT_TRUE(told);
   // Later failures say nothing (a second message would fail the test).
   ASSERT_TRUE(pty.Write(testdump::RandomDump(64, 16, 8, 6).Encode()));
   EXPECT_TRUE(guitest::WaitFor([&] { return Received(2); }, 5000));
+  // Time for a second message to come, which must not.
   guitest::Pump(300);
   EXPECT_TRUE(frame->IsPortOpen());
 }

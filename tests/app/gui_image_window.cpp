@@ -28,14 +28,14 @@ class ImageWindowTest : public ::testing::Test {
     parent = new wxMDIParentFrame(nullptr, wxID_ANY, "pictures", wxDefaultPosition, wxSize(700, 600));
     parent->Bind(wxEVT_MENU, [this](wxCommandEvent&) { ++cancelCommands; }, ID_CANCEL_RECEIVE);
     parent->Show();
-    guitest::Pump(50);
+    EXPECT_TRUE(guitest::WaitFor([this] { return parent->IsShownOnScreen(); }));
   }
   void TearDown() override { guitest::DestroyAllTopLevels(); }
 
   ImageWindow* Open(const Dump& d, const wxString& title = "7 unnamed") {
     ImageWindow* w = picturetest::NewWindow(parent, d, title);
     w->Show();
-    guitest::Pump(30);
+    EXPECT_TRUE(guitest::WaitRepainted({w->GetCanvas()})) << "the picture was not painted";
     return w;
   }
 
@@ -123,7 +123,7 @@ TEST_F(ImageWindowTest, IncrementalRendersShowExactlyTheReceivedPixels) {
     w->SetData(d.raster.data(), 1);
     w->Render();
     EXPECT_TRUE(BitmapMatches(w, d, d.raster.size()));
-    guitest::Pump(30);
+    EXPECT_TRUE(guitest::WaitRepainted({w->GetCanvas()}));
   }
 }
 
@@ -156,7 +156,7 @@ TEST_F(ImageWindowTest, ClosingAnUnsavedPictureAsksFirst) {
   wxWeakRef<ImageWindow> w = Open(d);
 
   wxTEST_DIALOG(w->Close(), wxExpectModal<wxMessageDialog>(wxID_NO).Describe("Really close? No"));
-  guitest::Pump(30);
+  EXPECT_FALSE(guitest::WaitFor([&] { return !w; }, 30));  // No: the window stays
   ASSERT_TRUE(w);
   EXPECT_EQ(cancelCommands, 0);
 
@@ -182,15 +182,15 @@ TEST_F(ImageWindowTest, APictureLargerThanItsPageScrolls) {
   w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
   w->Render();
   w->GetCanvas()->ZoomActualSize();  // a new window fits the picture in
-  guitest::Pump(50);
+  EXPECT_TRUE(guitest::WaitRepainted({w->GetCanvas()}));
   wxScrolledCanvas* canvas = w->GetCanvas();
   const wxSize view = canvas->GetClientSize();
   ASSERT_LT(view.x, 1500);
   ASSERT_LT(view.y, 1100);
   EXPECT_EQ(canvas->GetVirtualSize(), wxSize(1500, 1100));
   canvas->Scroll(10000, 10000);
-  guitest::Pump(30);
   // The bottom-right corner of the picture is in view.
+  guitest::WaitFor([&] { return wxRect(view).Contains(canvas->CalcScrolledPosition(wxPoint(1499, 1099))); });
   const wxPoint corner = canvas->CalcScrolledPosition(wxPoint(1499, 1099));
   EXPECT_GE(corner.x, 0);
   EXPECT_LT(corner.x, view.x);
@@ -203,10 +203,11 @@ TEST_F(ImageWindowTest, APictureLargerThanItsPageScrolls) {
 // about on standard error; with room again the area fills the page.
 TEST_F(ImageWindowTest, APageTooSmallForTheScrollBarsStaysQuiet) {
   parent->SetSize(wxSize(300, 80));
-  guitest::Pump(100);
+  EXPECT_TRUE(guitest::WaitFor([&] { return parent->GetClientWindow()->GetSize().y <= 80; }));
   ImageWindow* w = nullptr;
   const std::string errors = testfiles::CaptureOutput(2, [&] {
     w = Open(testdump::RandomDump(640, 480, 8, 9));
+    // What must not come: GTK's complaints while the page settles.
     guitest::Pump(200);
   });
   ASSERT_NE(w, nullptr);

@@ -232,12 +232,11 @@ TEST_F(MainFrameTest, ThePictureAreaFillsTheFrameAndHoldsAWholeSmallPicture) {
   EXPECT_GE(view.x, 320);
   EXPECT_GE(view.y, 240);
 
-  frame->SetSize(wxSize(900, 700));
-  guitest::Pump(100);
-  check();
-  frame->SetSize(wxSize(500, 420));
-  guitest::Pump(100);
-  check();
+  for (const wxSize size : {wxSize(900, 700), wxSize(500, 420)}) {
+    frame->SetSize(size);
+    guitest::WaitFor([&] { return frame->GetSize() == size && frametest::PictureAreaBelowBar(frame); });
+    check();
+  }
 }
 
 TEST_F(MainFrameTest, QuitAsksOnlyWhileAPictureIsUnsaved) {
@@ -252,7 +251,7 @@ TEST_F(MainFrameTest, QuitAsksOnlyWhileAPictureIsUnsaved) {
   wxWeakRef<MainFrame> alive = frame;
 
   wxTEST_DIALOG(Command(frame, ID_EXIT), ExpectMessage("You have one or more unsaved images!", wxID_NO));
-  guitest::Pump(50);
+  EXPECT_FALSE(guitest::WaitFor([&] { return !alive; }, 50));  // No: the frame stays
   wxTheApp->ProcessIdle();
   ASSERT_TRUE(alive);
   EXPECT_FALSE(frame->IsBeingDeleted());
@@ -306,8 +305,9 @@ TEST_F(MainFrameTest, SaveAsWritesTheFormatTheNameAsksFor) {
       EXPECT_EQ(f.pixels[i].g, want.g);
       EXPECT_EQ(f.pixels[i].b, want.b);
     }
+    wxWeakRef<ImageWindow> closing = w;
     w->Close();  // saved: no question
-    guitest::Pump(30);
+    EXPECT_TRUE(guitest::WaitFor([&] { return !closing; }));
   }
 
   // JPEG, on a picture of large single-coloured areas (three planes).
@@ -358,8 +358,9 @@ TEST_F(MainFrameTest, SaveAsWritesTheFormatTheNameAsksFor) {
     const FileFacts f = ReadWithPil(dir + "/" + c.written, {});
     EXPECT_EQ(f.format, c.format);
     EXPECT_EQ(f.width, 64);
+    wxWeakRef<ImageWindow> closing = plain;
     plain->Close();
-    guitest::Pump(30);
+    EXPECT_TRUE(guitest::WaitFor([&] { return !closing; }));
   }
 }
 
@@ -522,6 +523,9 @@ TEST_F(MainFrameTest, CloseClosesOnlyTheActivePicture) {
     return [this, keycode] {
       frame->Raise();
       frame->SetFocus();
+      // Keys go to the window under the pointer (there is no window
+      // manager); the X server takes the raise in its own time, and no event
+      // of this program tells when.
       guitest::Pump(50);
       wxUIActionSimulator sim;
       sim.Char(keycode, wxMOD_CONTROL);
@@ -538,7 +542,7 @@ TEST_F(MainFrameTest, CloseClosesOnlyTheActivePicture) {
   for (const auto& way : ways) {
     SCOPED_TRACE(way.how);
     c->Activate();
-    guitest::Pump(30);
+    guitest::WaitFor([&] { return frame->GetActiveChild() == c.get(); });
     ASSERT_EQ(frame->GetActiveChild(), c.get());
     bool asked = false;
     wxTEST_DIALOG(
@@ -548,14 +552,14 @@ TEST_F(MainFrameTest, CloseClosesOnlyTheActivePicture) {
         },
         ExpectMessage("Really close?", wxID_NO, 0, [&] { asked = true; }));
     EXPECT_TRUE(asked);
-    guitest::Pump(30);
+    EXPECT_FALSE(guitest::WaitFor([&] { return !(a && b && c); }, 30));  // No: all stay
     EXPECT_TRUE(a && b && c);
   }
 
   // Saved: closes without a question, and only the one in front.
   b->SetSaved(true);
   b->Activate();
-  guitest::Pump(30);
+  guitest::WaitFor([&] { return frame->GetActiveChild() == b.get(); });
   Command(frame, ID_CLOSE_WINDOW);
   EXPECT_TRUE(guitest::WaitFor([&] { return !b; }));
   EXPECT_TRUE(a && c);
@@ -587,7 +591,7 @@ TEST_F(MainFrameTest, NextAndPreviousCycleThroughThePictures) {
   };
   for (const auto& [id, expected] : steps) {
     Command(frame, id);
-    guitest::Pump(20);
+    guitest::WaitFor([&, expected = expected] { return frame->GetActiveChild() == expected; });
     EXPECT_EQ(frame->GetActiveChild(), expected) << (id == ID_NEXT_WINDOW ? "next" : "previous");
   }
 }
@@ -599,7 +603,7 @@ TEST_F(MainFrameTest, NextAndPreviousCycleThroughThePictures) {
 // page once it comes to the front.
 TEST_F(MainFrameTest, ThePictureInFrontIsTheToolkitsThroughStepsAndCloses) {
   auto agree = [this](const char* after) {
-    guitest::Pump(30);
+    guitest::WaitFor([&] { return frame->GetActiveChild() == frame->wxMDIParentFrame::GetActiveChild(); });
     EXPECT_EQ(frame->GetActiveChild(), frame->wxMDIParentFrame::GetActiveChild()) << after;
   };
   agree("no picture");
@@ -629,9 +633,12 @@ TEST_F(MainFrameTest, ThePictureInFrontIsTheToolkitsThroughStepsAndCloses) {
   ImageWindow* behind = front == a.get() ? c.get() : a.get();
   const wxSize canvasBefore = behind->GetCanvas()->GetSize();
   frame->SetSize(frame->GetSize() + wxSize(200, 150));
-  guitest::Pump(200);
+  guitest::WaitFor([&] { return front->GetCanvas()->GetSize() != canvasBefore; });
   behind->Activate();
-  guitest::Pump(200);
+  guitest::WaitFor([&] {
+    return frame->GetActiveChild() == behind &&
+           behind->GetCanvas()->GetSize() == front->GetCanvas()->GetSize();
+  });
   agree("the one behind activated");
   EXPECT_EQ(behind->GetCanvas()->GetSize(), front->GetCanvas()->GetSize());
   EXPECT_NE(behind->GetCanvas()->GetSize(), canvasBefore);

@@ -216,13 +216,11 @@ TEST_F(ToolbarTest, ClicksReachTheWindowBehindTheToolbar) {
   auto* plug = dynamic_cast<awxToggleButton*>(tb->FindWindow(ID_TOGGLE_PORT));
   ASSERT_TRUE(guitest::WaitFor([&] { return plug->IsReady(); }));
   wxUIActionSimulator sim;
-  sim.MouseMove(save->ClientToScreen(wxPoint(20, 20)));
-  guitest::Pump(30);
+  ASSERT_TRUE(guitest::MovePointerTo(sim, save->ClientToScreen(wxPoint(20, 20))));
   sim.MouseClick();
   ASSERT_TRUE(guitest::WaitFor([&] { return commands.size() == 1; }));
   EXPECT_EQ(commands[0], std::make_pair(int(ID_SAVE_AS), 0));
-  sim.MouseMove(plug->ClientToScreen(wxPoint(16, 16)));
-  guitest::Pump(30);
+  ASSERT_TRUE(guitest::MovePointerTo(sim, plug->ClientToScreen(wxPoint(16, 16))));
   sim.MouseClick();
   ASSERT_TRUE(guitest::WaitFor([&] { return commands.size() == 2; }));
   EXPECT_EQ(commands[1], std::make_pair(int(ID_TOGGLE_PORT), 1));

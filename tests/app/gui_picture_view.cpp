@@ -150,7 +150,7 @@ class PictureViewTest : public frametest::FrameFixture {
       const wxSize have = w->GetCanvas()->GetSize();
       if (have.x >= want.x && have.y >= want.y) break;
       frame->SetSize(frame->GetSize() + wxSize(std::max(0, want.x - have.x), std::max(0, want.y - have.y)));
-      guitest::Pump(200);
+      guitest::WaitFor([&] { return w->GetCanvas()->GetSize() != have; });
     }
   }
 
@@ -166,13 +166,21 @@ class PictureViewTest : public frametest::FrameFixture {
     return w;
   }
 
-  void Settle() {
-    frame->Update();
-    guitest::Pump(250);
+  // Waits until `w` is in front, laid out and painted where it stays. The
+  // canvas is painted anew on the way: not for a picture whose rows drawn
+  // at once are to be checked.
+  void Settle(ImageWindow* w) {
+    EXPECT_TRUE(guitest::WaitFor([&] { return frame->GetActiveChild() == w; }));
+    EXPECT_TRUE(guitest::WaitSettled({w->GetCanvas()})) << "the picture did not settle";
   }
 
+  // What the screen shows of `w`'s canvas.
   wxImage ShotOfCanvas(ImageWindow* w) {
-    Settle();
+    // Rows drawn at once leave no event behind, and a repaint asked for here
+    // would paint over what they drew: this waits out their way to the X
+    // server, and that of repaints the last change asked for.
+    frame->Update();
+    guitest::Pump(250);
     wxScrolledCanvas* canvas = w->GetCanvas();
     return ScreenShot(wxRect(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize()));
   }
@@ -187,10 +195,10 @@ class PictureViewTest : public frametest::FrameFixture {
 // centred on grey.
 TEST_F(PictureViewTest, FitToWindowShowsTheLargestWholeFactorWithSharpBlocks) {
   frame->SetSize(wxSize(1024, 768));
-  guitest::Pump(150);
+  guitest::WaitFor([&] { return frame->GetSize() == wxSize(1024, 768) && frametest::PictureAreaBelowBar(frame); });
   const Dump d = testdump::RandomDump(320, 240, 8, 31);
   ImageWindow* w = frametest::AddPicture(frame, d);
-  Settle();
+  Settle(w);
   EXPECT_TRUE(w->GetCanvas()->IsFitToWindow());
   wxSize canvas = w->GetCanvas()->GetSize();
   ASSERT_GE(canvas.y, 480) << "page " << canvas.x << "x" << canvas.y;
@@ -240,8 +248,8 @@ TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
     // The last round keeps the picture of the round before in front.
     if (round < 2) {
       for (ImageWindow* old : frame->GetImageWindows()) old->Destroy();
+      guitest::WaitFor([&] { return frame->GetImageWindows().empty() && !frame->GetActiveChild(); });
     }
-    guitest::Pump(100);
     auto* front = dynamic_cast<ImageWindow*>(frame->GetActiveChild());
     const Dump d = testdump::RandomDump(320, 240, 8, 40 + round);
     auto* w = NewWindow(d, "new");
@@ -261,6 +269,7 @@ TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
     w->Render();
     w->EndOfData();
     ASSERT_TRUE(guitest::WaitFor([&paints] { return !paints.empty(); }));
+    // The paints to come while the page settles, and an animation's.
     guitest::Pump(600);
     ASSERT_FALSE(paints.empty());
     EXPECT_GT(w->GetCanvas()->GetClientSize().y, 240);  // the page, not the picture's own size
@@ -273,7 +282,7 @@ TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
     // A few paints while the page settles; an animation would give dozens.
     EXPECT_LE(paints.size(), 4u);
     const size_t settled = paints.size();
-    guitest::Pump(300);
+    guitest::Pump(300);  // time for paints that must not come
     EXPECT_EQ(paints.size(), settled) << "painted again with nothing changed";
   }
   // Pictures get classic scroll bars from the start: the program's own GTK
@@ -289,7 +298,7 @@ TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
 TEST_F(PictureViewTest, FitToWindowScalesALargePictureDown) {
   const Dump d = testdump::RandomDump(1600, 1200, 1, 8);
   ImageWindow* w = frametest::AddPicture(frame, d);
-  Settle();
+  Settle(w);
   const wxSize canvas = w->GetCanvas()->GetSize();
   ASSERT_LT(canvas.x, 1600);
   EXPECT_LT(w->GetCanvas()->GetZoom(), 1.0);
@@ -334,7 +343,7 @@ TEST_F(PictureViewTest, AFittedDownPictureArrivingInPartsShowsEveryPart) {
     std::fill_n(d.raster.begin() + static_cast<size_t>(y) * d.width, d.width, bandByte[y / kBand]);
   }
   auto* w = OpenWindow(d, "large");
-  Settle();
+  Settle(w);
   const double z = w->GetCanvas()->GetZoom();
   ASSERT_LT(z, 1.0);
   constexpr size_t kParts = 7;  // not on row boundaries
@@ -342,6 +351,8 @@ TEST_F(PictureViewTest, AFittedDownPictureArrivingInPartsShowsEveryPart) {
     w->SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size() * part / kParts));
     w->Render();
     w->GetCanvas()->Update();
+    // The parts come apart in time, as from the line; drawn at once, they
+    // leave no event to wait for.
     guitest::Pump(20);
   }
   w->EndOfData();
@@ -373,7 +384,7 @@ TEST_F(PictureViewTest, AFittedDownPictureArrivingInPartsShowsEveryPart) {
 TEST_F(PictureViewTest, ZoomCommandsStepThroughWholeFactorsPerWindow) {
   ImageWindow* first = frametest::AddPicture(frame, testdump::RandomDump(64, 48, 8, 2));
   ImageWindow* second = frametest::AddPicture(frame, testdump::RandomDump(64, 48, 8, 3));
-  Settle();
+  Settle(second);
   ASSERT_EQ(frame->GetActiveChild(), second);
   const double fitted = second->GetCanvas()->GetZoom();
   ASSERT_GE(fitted, 2.0);
@@ -398,13 +409,13 @@ TEST_F(PictureViewTest, ZoomCommandsStepThroughWholeFactorsPerWindow) {
   // The other window still fits.
   EXPECT_TRUE(first->GetCanvas()->IsFitToWindow());
   first->Activate();
-  guitest::Pump(100);
+  guitest::WaitFor([&] { return frame->GetActiveChild() == first; });
   frame->UpdateZoomField();
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()),
             wxString::Format("Fit %dx", static_cast<int>(first->GetCanvas()->GetZoom())));
 
   second->Activate();
-  guitest::Pump(100);
+  guitest::WaitFor([&] { return frame->GetActiveChild() == second; });
   Command(frame, ID_ZOOM_FIT);
   EXPECT_TRUE(second->GetCanvas()->IsFitToWindow());
   EXPECT_EQ(second->GetCanvas()->GetZoom(), fitted);
@@ -437,7 +448,7 @@ TEST_F(PictureViewTest, ZoomAndPreviewKeys) {
 TEST_F(PictureViewTest, AGrowingPictureAndScrollingKeepWorkingWhileZoomed) {
   const Dump d = testdump::RandomDump(100, 80, 8, 12);
   auto* w = OpenWindow(d, "0 unnamed");
-  Settle();
+  Settle(w);
   w->GetCanvas()->ZoomActualSize();
   w->GetCanvas()->ZoomIn();
   w->GetCanvas()->ZoomIn();
@@ -499,7 +510,7 @@ TEST_F(PictureViewTest, NewRowsAtActualSizeShowWithoutARepaint) {
   const Dump d = testdump::RandomDump(100, 80, 8, 21);
   auto* w = OpenWindow(d, "0 unnamed");
   w->GetCanvas()->ZoomActualSize();
-  Settle();
+  Settle(w);
   ASSERT_EQ(w->GetCanvas()->GetZoom(), 1.0);
   wxScrolledCanvas* canvas = w->GetCanvas();
   int paints = 0;
@@ -515,6 +526,8 @@ TEST_F(PictureViewTest, NewRowsAtActualSizeShowWithoutARepaint) {
     SCOPED_TRACE(filled);
     w->SetData(d.raster.data(), static_cast<uint32_t>(filled));
     w->Render();
+    // The rows go to the screen without an event that would tell when they
+    // are there; and a repaint, which must not come, has its time too.
     guitest::Pump(50);
     const wxImage shot = ScreenShot(onScreen);
     const int fullRows = static_cast<int>(filled / d.width);
@@ -562,7 +575,7 @@ Dump PrintableTableDump() {
 TEST_F(PictureViewTest, PrintableColoursShowAndSaveThePrintedColours) {
   const Dump d = PrintableTableDump();
   ImageWindow* w = frametest::AddPicture(frame, d);
-  Settle();
+  Settle(w);
   const int f = static_cast<int>(w->GetCanvas()->GetZoom());
   ASSERT_GE(f, 2);
 
@@ -717,9 +730,15 @@ TEST_F(PictureViewTest, PrintPreviewShowsThePage) {
   // The page and the bar of the preview's buttons (a failed preview would
   // have shown a message box instead, which fails the test).
   EXPECT_GE(preview->GetChildren().GetCount(), 2u);
-  guitest::Pump(200);
+  wxWindow* page = nullptr;
+  for (wxWindow* child : preview->GetChildren()) {
+    if (dynamic_cast<wxPreviewCanvas*>(child)) page = child;
+  }
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(guitest::WaitRepainted({page}));
+  wxWeakRef<wxPreviewFrame> closing = preview;
   preview->Close(true);
-  guitest::Pump(100);
+  EXPECT_TRUE(guitest::WaitFor([&] { return !closing; }));
 }
 
 // A capture file with garbage, a broken frame and two dumps, with CR LF
@@ -799,9 +818,9 @@ TEST_F(PictureViewTest, DraggingAPictureOutGivesAPngFile) {
   auto* page = new wxPanel(editor);
   page->SetDropTarget(new Recorder(&dropped));
   editor->Show();
-  Settle();
   ASSERT_TRUE(guitest::WaitFor([&] { return editor->IsShownOnScreen(); }));
-  guitest::Pump(200);
+  Settle(w);
+  ASSERT_TRUE(guitest::WaitSettled({w->GetCanvas(), page}));
 
   // The drag runs a loop of its own inside the program until the button is
   // let go: the mouse is moved from outside, by xdotool in the background.
@@ -831,7 +850,7 @@ TEST_F(PictureViewTest, DraggingAPictureOutGivesAPngFile) {
   auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
   ASSERT_NE(target, nullptr);
   EXPECT_FALSE(target->OnDropFiles(10, 10, dropped));
-  guitest::Pump(100);
+  EXPECT_FALSE(guitest::WaitFor([&] { return frame->GetImageWindows().size() != 1; }, 100));
   EXPECT_EQ(frame->GetImageWindows().size(), 1u);
 }
 

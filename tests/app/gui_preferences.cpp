@@ -187,15 +187,15 @@ TEST_F(PreferencesTest, ReturnInTheDialogOpensThePort) {
     dialog->Move(100, 100);
     dialog->Show();
     EXPECT_TRUE(guitest::WaitFor([&] { return dialog->IsShownOnScreen(); }));
-    guitest::Pump(100);
+    EXPECT_TRUE(guitest::WaitRepainted({dialog}));
     // Keys go to the window under the pointer (no window manager): the
     // headline, away from every button. The focus is on the port list,
     // which would take Return to open itself.
     wxUIActionSimulator sim;
-    sim.MouseMove(dialog->GetHeadlineControl()->GetScreenRect().GetPosition() + wxPoint(5, 5));
-    guitest::Pump(50);
+    EXPECT_TRUE(guitest::MovePointerTo(
+        sim, dialog->GetHeadlineControl()->GetScreenRect().GetPosition() + wxPoint(5, 5)));
     PortChoice(dialog)->SetFocus();
-    guitest::Pump(50);
+    EXPECT_TRUE(guitest::WaitFor([&] { return wxWindow::FindFocus() == PortChoice(dialog); }));
     // Shown without a modal loop, the dialog only hides itself on OK: the
     // button's command tells.
     int pressed = wxID_NONE;

@@ -49,6 +49,20 @@ class ReceiveTest : public frametest::FrameFixture {
   }
 
   size_t WindowCount() const { return frame->GetImageWindows().size(); }
+
+  // Pumps events until `n` more receive ticks have run. False when they did
+  // not come within the time.
+  bool WaitTicks(int n) {
+    int ticks = 0;
+    auto count = [&ticks](wxUpdateUIEvent& e) {
+      ++ticks;
+      e.Skip();
+    };
+    frame->Bind(wxEVT_UPDATE_UI, count, ID_RECEIVE_TICK);
+    const bool ran = guitest::WaitFor([&] { return ticks >= n; });
+    frame->Unbind(wxEVT_UPDATE_UI, count, ID_RECEIVE_TICK);
+    return ran;
+  }
   ImageWindow* Newest() const {
     const auto all = frame->GetImageWindows();
     return all.empty() ? nullptr : all.back();
@@ -260,7 +274,7 @@ TEST_F(ReceiveTest, CancelClosesOnlyThePictureBeingReceived) {
     SCOPED_TRACE(c.what);
     wxWeakRef<ImageWindow> older = frametest::AddPicture(frame, testdump::RandomDump(16, 8, 1, ++seed));
     older->SetSaved(c.olderSaved);
-    guitest::Pump(80);
+    ASSERT_TRUE(WaitTicks(1));
     EXPECT_FALSE(cancel->IsEnabled());
 
     const Dump d = testdump::RandomDump(64, 32, 8, ++seed);
@@ -276,7 +290,7 @@ TEST_F(ReceiveTest, CancelClosesOnlyThePictureBeingReceived) {
     EXPECT_TRUE(guitest::WaitFor([&] { return cancel->IsEnabled(); }));
     if (c.olderInFront) {
       older->Activate();
-      guitest::Pump(30);
+      guitest::WaitFor([&] { return frame->GetActiveChild() == older.get(); });
       ASSERT_EQ(frame->GetActiveChild(), older.get());
     }
 
@@ -286,14 +300,13 @@ TEST_F(ReceiveTest, CancelClosesOnlyThePictureBeingReceived) {
     wxTEST_DIALOG(
         {
           wxUIActionSimulator sim;
-          sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-          guitest::Pump(30);
+          guitest::MovePointerTo(sim, wxPoint(r.x + r.width / 2, r.y + r.height / 2));
           sim.MouseClick();
           guitest::WaitFor([&] { return asked; }, 3000);
         },
         ExpectMessage("This is an unsaved image!", c.answer, 0, [&] { asked = true; }));
     ASSERT_TRUE(asked);
-    guitest::Pump(50);
+    EXPECT_FALSE(guitest::WaitFor([&] { return !older; }, 50));
     wxTheApp->ProcessIdle();
     ASSERT_TRUE(older) << "the older picture was closed";
 
@@ -308,7 +321,7 @@ TEST_F(ReceiveTest, CancelClosesOnlyThePictureBeingReceived) {
       EXPECT_TRUE(guitest::WaitFor([&] { return !w; }));
       EXPECT_EQ(Gauge(frame), 0);
       ASSERT_TRUE(guitest::WaitFor([&] { return pty.Pending() == 0; }));
-      guitest::Pump(150);
+      EXPECT_FALSE(guitest::WaitFor([&] { return WindowCount() != windows - 1; }, 150));
       EXPECT_EQ(WindowCount(), windows - 1);  // the rest opened no window
     }
     EXPECT_EQ(Gauge(frame), 0);
@@ -378,7 +391,7 @@ TEST_F(ReceiveTest, APictureSavedHalfWayStaysUnsavedUntilSavedComplete) {
     stage.step();
     EXPECT_FALSE(w->IsSaved());
     wxTEST_DIALOG(frametest::Command(frame, ID_EXIT), ExpectMessage("Really quit?", wxID_NO));
-    guitest::Pump(30);
+    EXPECT_FALSE(guitest::WaitFor([&] { return frame->IsBeingDeleted(); }, 30));
     wxTheApp->ProcessIdle();
     ASSERT_FALSE(frame->IsBeingDeleted());
   }
@@ -416,7 +429,7 @@ TEST_F(ReceiveTest, ClosingTheReceivingWindowStopsTheDrawing) {
   const int32_t number = frame->GetImageCounter();
   ASSERT_TRUE(pty.Write(wire.substr(half)));
   ASSERT_TRUE(guitest::WaitFor([&] { return pty.Pending() == 0; }));
-  guitest::Pump(150);
+  EXPECT_FALSE(guitest::WaitFor([&] { return WindowCount() != 0; }, 150));
   EXPECT_EQ(WindowCount(), 0u);
   EXPECT_EQ(frame->GetImageCounter(), number);
 
@@ -492,7 +505,7 @@ TEST_F(ReceiveTest, ALostDeviceClosesTheConnection) {
   EXPECT_EQ(Newest(), w);
   EXPECT_TRUE(w->GetTitle().EndsWith("(incomplete)")) << w->GetTitle();
   EXPECT_TRUE(ShowsDump(w, d, 500));
-  guitest::Pump(200);  // later ticks find the port closed and do nothing
+  EXPECT_TRUE(WaitTicks(4));  // later ticks find the port closed and do nothing
 }
 
 // An instrument that sends one endless dump (a large picture, paced at about
@@ -692,7 +705,7 @@ TEST_F(ReceiveTest, InputOnThePortRunsTheLoopBetweenBeats) {
   const Dump d = testdump::RandomDump(40, 30, 8, 50);
   const size_t before = WindowCount();
   ASSERT_TRUE(pty.Write(d.Encode()));
-  guitest::Pump(300);
+  EXPECT_FALSE(guitest::WaitFor([&] { return WindowCount() != before; }, 300));
   EXPECT_EQ(WindowCount(), before);
   EXPECT_GT(pty.Pending(), 0);
   ASSERT_TRUE(frame->GetReceiveTimer()->Start(50));

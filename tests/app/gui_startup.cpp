@@ -389,6 +389,9 @@ class GermanFrame : public frametest::FrameFixture {
   void Key(int keycode, int modifiers) {
     frame_->Raise();
     frame_->SetFocus();
+    // Keys go to the window under the pointer (there is no window manager);
+    // the X server takes the raise in its own time, and no event of this
+    // program tells when.
     guitest::Pump(50);
     wxUIActionSimulator sim;
     sim.Char(keycode, modifiers);

@@ -25,7 +25,15 @@ class StatusBarTest : public ::testing::Test {
       lastId = e.GetId();
     });
     frame->Show();
-    guitest::Pump(80);
+    EXPECT_TRUE(guitest::WaitFor([this] { return frame->IsShownOnScreen() && ControlsOverFields(); }));
+  }
+
+  // The gauge and the button cover their fields exactly.
+  bool ControlsOverFields() const {
+    wxRect gaugeField, buttonField;
+    return bar->GetFieldRect(1, gaugeField) && bar->GetFieldRect(2, buttonField) &&
+           bar->GetGauge()->GetRect() == gaugeField &&
+           bar->GetCancelButton()->GetRect() == buttonField;
   }
   void TearDown() override { guitest::DestroyAllTopLevels(); }
 
@@ -50,7 +58,10 @@ TEST_F(StatusBarTest, ThreeFieldsWithTheControlsOverTheirFields) {
   for (const wxSize size : {wxSize(600, 300), wxSize(900, 400), wxSize(420, 250), wxSize(1100, 300)}) {
     SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
     frame->SetSize(size);
-    guitest::Pump(80);
+    guitest::WaitFor([&] {
+      return frame->GetSize() == size && bar->GetSize().x == frame->GetClientSize().x &&
+             ControlsOverFields();
+    });
     wxRect field;
     ASSERT_TRUE(bar->GetFieldRect(1, field));
     EXPECT_EQ(bar->GetGauge()->GetRect(), field);
@@ -75,8 +86,7 @@ TEST_F(StatusBarTest, ACancelClickReachesTheFrame) {
   bar->SetGaugeValue(30);
   const wxRect r = bar->GetCancelButton()->GetScreenRect();
   wxUIActionSimulator sim;
-  sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-  guitest::Pump(30);
+  ASSERT_TRUE(guitest::MovePointerTo(sim, wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
   sim.MouseClick();
   ASSERT_TRUE(guitest::WaitFor([&] { return cancelClicks > 0; }, 3000));
   EXPECT_EQ(cancelClicks, 1);

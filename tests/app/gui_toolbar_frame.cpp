@@ -85,8 +85,7 @@ class ToolbarFrameTest : public frametest::FrameFixture {
     wxWindow* button = bar->FindWindow(id);
     ASSERT_NE(button, nullptr);
     wxUIActionSimulator sim;
-    sim.MouseMove(button->ClientToScreen(wxPoint(button->GetSize().x / 2, 16)));
-    guitest::Pump(30);
+    ASSERT_TRUE(guitest::MovePointerTo(sim, button->ClientToScreen(wxPoint(button->GetSize().x / 2, 16))));
     sim.MouseClick();
   }
 
@@ -108,7 +107,16 @@ class ToolbarFrameTest : public frametest::FrameFixture {
 TEST_F(ToolbarFrameTest, TheBarSitsAboveThePictureArea) {
   AddPicture(testdump::RandomDump(320, 240, 3, 4));
   frame->SetSize(wxSize(760, 560));
-  guitest::Pump(150);
+  // Laid out for the new size on the screen, and the bar painted so.
+  guitest::WaitFor([&] {
+    const wxRect barOnScreen = bar->GetScreenRect();
+    const wxRect area = frame->GetClientWindow()->GetScreenRect();
+    return bar->GetSize() == wxSize(frame->GetClientSize().x, 44) &&
+           area.GetTop() == barOnScreen.GetBottom() + 1 && area.width == barOnScreen.width &&
+           frame->GetImageWindows().at(0)->GetCanvas()->GetScreenRect().GetTop() >
+               barOnScreen.GetBottom();
+  });
+  EXPECT_TRUE(guitest::WaitRepainted({bar}));
 
   EXPECT_EQ(bar->GetPosition(), wxPoint(0, 0));
   EXPECT_EQ(bar->GetSize(), wxSize(frame->GetClientSize().x, 44));
@@ -367,7 +375,7 @@ TEST_F(ToolbarFrameTest, ActivationDropsAHoverLookWhoseLeaveWasLost) {
   settings->Bind(wxEVT_LEAVE_WINDOW, deaf);
   sim.MouseMove(frame->ClientToScreen(wxPoint(frame->GetClientSize().x / 2,
                                               frame->GetClientSize().y / 2)));
-  guitest::Pump(100);
+  guitest::WaitFor([&] { return leaves >= 1; });
   settings->Unbind(wxEVT_LEAVE_WINDOW, deaf);
   EXPECT_GE(leaves, 1);
   ASSERT_EQ(settings->GetState(), awxButton::STATE_HOT);

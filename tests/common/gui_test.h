@@ -58,6 +58,25 @@ inline bool WaitRepainted(const std::vector<wxWindow*>& windows, int timeoutMs =
   }, timeoutMs);
 }
 
+// Pumps events until `windows` are painted where they stay: each has had a
+// paint event, and none moved or changed size on the screen meanwhile. For
+// windows that a layout still places (the pages of a notebook) before their
+// pixels are read from the screen. False when a paint did not come within
+// `timeoutMs`, or when they still moved after ten.
+inline bool WaitSettled(const std::vector<wxWindow*>& windows, int timeoutMs = 5000) {
+  auto places = [&windows] {
+    std::vector<wxRect> rects;
+    for (wxWindow* w : windows) rects.push_back(w->GetScreenRect());
+    return rects;
+  };
+  for (int paint = 0; paint < 10; ++paint) {
+    const std::vector<wxRect> before = places();
+    if (!WaitRepainted(windows, timeoutMs)) return false;
+    if (places() == before) return true;
+  }
+  return false;
+}
+
 // Moves the pointer to `screen` and pumps events until the window there has
 // had the motion event of it (at once when the pointer is there already):
 // the enter and leave events of the move have reached the windows too. False
