@@ -47,5 +47,5 @@ struct AppContext {
   // The number the next picture window's title starts with; ReceiveSession
   // counts it up for every picture window, from the line and from capture
   // files alike, for the whole run.
-  int32_t nextImageNumber = 0;
+  int32_t nextPictureNumber = 0;
 };

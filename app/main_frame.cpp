@@ -176,11 +176,11 @@ void MainFrame::ShowConnectionStatus() {
   SetStatusText(text, 0);
 }
 
-int32_t MainFrame::GetImageCounter() const { return context_.nextImageNumber; }
+int32_t MainFrame::GetNextPictureNumber() const { return context_.nextPictureNumber; }
 
-std::vector<ImageWindow*> MainFrame::GetImageWindows() const { return PictureWindowsOf(*this); }
+std::vector<ImageWindow*> MainFrame::GetPictureWindows() const { return PictureWindowsOf(*this); }
 
-ImageWindow* MainFrame::GetActiveImage() const {
+ImageWindow* MainFrame::GetActivePicture() const {
   return dynamic_cast<ImageWindow*>(GetActiveChild());
 }
 
@@ -367,18 +367,18 @@ void MainFrame::OnCancelReceive(wxCommandEvent&) {
 // ---------------------------------------------------------------------------
 // Pictures
 
-void MainFrame::OnSaveAs(wxCommandEvent&) { saver_.SaveAs(GetActiveImage()); }
+void MainFrame::OnSaveAs(wxCommandEvent&) { saver_.SaveAs(GetActivePicture()); }
 
-void MainFrame::OnSaveAll(wxCommandEvent&) { saver_.SaveAll(GetImageWindows()); }
+void MainFrame::OnSaveAll(wxCommandEvent&) { saver_.SaveAll(GetPictureWindows()); }
 
 void MainFrame::OnCloseImage(wxCommandEvent&) {
-  if (ImageWindow* image = GetActiveImage()) image->Close(false);  // unsaved: asks first
+  if (ImageWindow* image = GetActivePicture()) image->Close(false);  // unsaved: asks first
 }
 
-void MainFrame::OnUpdateNeedsImage(wxUpdateUIEvent& event) { event.Enable(GetActiveImage() != nullptr); }
+void MainFrame::OnUpdateNeedsImage(wxUpdateUIEvent& event) { event.Enable(GetActivePicture() != nullptr); }
 
 void MainFrame::OnCopyOrCut(wxCommandEvent& event) {
-  ImageWindow* image = GetActiveImage();
+  ImageWindow* image = GetActivePicture();
   if (!image) return;
   image->CopyToClipboard();
   if (event.GetId() == ID_CUT) image->Close(false);
@@ -392,13 +392,13 @@ void MainFrame::OnPictureViewChanged(wxCommandEvent&) { UpdateZoomField(); }
 
 void MainFrame::UpdateZoomField() {
   if (!statusBar_ || zoomField_ < 0) return;
-  ImageWindow* image = GetActiveImage();
+  ImageWindow* image = GetActivePicture();
   const wxString text = image ? image->GetCanvas()->GetZoomLabel() : wxString();
   if (statusBar_->GetStatusText(zoomField_) != text) SetStatusText(text, zoomField_);
 }
 
 void MainFrame::OnZoom(wxCommandEvent& event) {
-  ImageWindow* image = GetActiveImage();
+  ImageWindow* image = GetActivePicture();
   if (!image) return;
   PictureCanvas* canvas = image->GetCanvas();
   switch (event.GetId()) {
@@ -411,18 +411,18 @@ void MainFrame::OnZoom(wxCommandEvent& event) {
 }
 
 void MainFrame::OnPrintableColours(wxCommandEvent&) {
-  if (ImageWindow* image = GetActiveImage()) image->SetPrintable(!image->IsPrintable());
+  if (ImageWindow* image = GetActivePicture()) image->SetPrintable(!image->IsPrintable());
 }
 
 void MainFrame::OnUpdatePrintableColours(wxUpdateUIEvent& event) {
-  ImageWindow* image = GetActiveImage();
+  ImageWindow* image = GetActivePicture();
   event.Enable(image != nullptr);
   event.Check(image != nullptr && image->IsPrintable());
 }
 
-void MainFrame::OnPrint(wxCommandEvent&) { printer_.Print(GetActiveImage(), true); }
+void MainFrame::OnPrint(wxCommandEvent&) { printer_.Print(GetActivePicture(), true); }
 
-void MainFrame::OnPrintPreview(wxCommandEvent&) { printer_.Preview(GetActiveImage()); }
+void MainFrame::OnPrintPreview(wxCommandEvent&) { printer_.Preview(GetActivePicture()); }
 
 void MainFrame::OnOpenCapture(wxCommandEvent&) {
   const wxArrayString paths = AskForCaptureFiles(this, &captureDir_);
@@ -469,7 +469,7 @@ void MainFrame::OnCloseWindow(wxCloseEvent& event) {
       event.Veto();
       return;
     }
-    const std::vector<ImageWindow*> images = GetImageWindows();
+    const std::vector<ImageWindow*> images = GetPictureWindows();
     if (std::any_of(images.begin(), images.end(), [](ImageWindow* i) { return !i->IsSaved(); }) &&
         wxMessageBox(_("You have one or more unsaved images!\nIf you quit the program, all these "
                        "images\nwill be lost!\nReally quit?"),

@@ -68,7 +68,7 @@ class MainFrame : public awxMDIParentFrame {
   ImageWindow* GetCurrentImage() const { return session_->GetCurrentImage(); }
   bool IsReceiveCancelled() const { return session_->IsCancelled(); }
   // The picture windows in the order the user steps through them.
-  std::vector<ImageWindow*> GetImageWindows() const;
+  std::vector<ImageWindow*> GetPictureWindows() const;
 
   // The memory budget the pictures are counted against.
   PictureBudget& GetPictureBudget() const { return session_->Budget(); }
@@ -76,7 +76,7 @@ class MainFrame : public awxMDIParentFrame {
   wxDialog* GetAutoSaveNotice() const { return saver_.GetAutoSaveNotice(); }
 
   // The number the next picture window's title starts with.
-  int32_t GetImageCounter() const;
+  int32_t GetNextPictureNumber() const;
 
   // The values of the run the frame works with.
   AppContext& Context() const { return context_; }
@@ -155,7 +155,7 @@ class MainFrame : public awxMDIParentFrame {
   // line).
   void AbandonDump();
 
-  ImageWindow* GetActiveImage() const;
+  ImageWindow* GetActivePicture() const;
 
   // Enables Cancel while a picture is being received, and only then.
   void UpdateCancelButton();

@@ -87,7 +87,7 @@ void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count,
   FeedDumpBlock(receiver_, bytes, count, [&](DumpReceiver::FeedResult event, int32_t offset) {
     switch (event) {
       case DumpReceiver::kInData: {
-        if (!dumpHasWindow_) CreateImageForDump();
+        if (!dumpHasWindow_) CreatePictureForDump();
         if (!cancelled_ && currentImage_) {
           // Within a tick only the bytes are taken over; the tick draws them
           // when it has read all there was.
@@ -101,7 +101,7 @@ void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count,
       }
       case DumpReceiver::kComplete:
         // A dump that began and ended within this block has no window yet.
-        if (!dumpHasWindow_) CreateImageForDump();
+        if (!dumpHasWindow_) CreatePictureForDump();
         if (!cancelled_ && currentImage_) {
           RefreshCurrentImage();
           wxWeakRef<ImageWindow> done = currentImage_;
@@ -122,7 +122,7 @@ void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count,
           // of it still gets its window.
           uint32_t length = 0;
           if (receiver_.GetData(length) && length > 0) {
-            CreateImageForDump();
+            CreatePictureForDump();
             if (currentImage_) RefreshCurrentImage();
           }
         }
@@ -137,11 +137,11 @@ void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count,
   });
 }
 
-void ReceiveSession::CreateImageForDump() {
+void ReceiveSession::CreatePictureForDump() {
   cancelled_ = false;
   // Picture numbers keep counting for the whole run, across connections and
   // capture files.
-  const int32_t number = context_.nextImageNumber++;
+  const int32_t number = context_.nextPictureNumber++;
   const wxString title = wxString::Format("%i %s", static_cast<int>(number), _("unnamed"));
   const DumpHeader& header = receiver_.Header();
   auto* image = new ImageWindow(frame_, frame_->GetId(), title, wxDefaultPosition,

@@ -79,7 +79,7 @@ class ReceiveSession {
 
  private:
   // Opens the window for the dump whose data has begun.
-  void CreateImageForDump();
+  void CreatePictureForDump();
   // Copies the received bytes into the current picture and draws them.
   // Returns how many raster bytes were received so far.
   uint32_t RefreshCurrentImage();

@@ -77,7 +77,7 @@ struct Receiving {
   Receiving& operator=(const Receiving&) = delete;
 
   void CloseAllPictures() {
-    for (ImageWindow* w : frame->GetImageWindows()) w->Destroy();
+    for (ImageWindow* w : frame->GetPictureWindows()) w->Destroy();
     wxTheApp->ProcessIdle();
   }
 
@@ -87,12 +87,12 @@ struct Receiving {
     // Counted by the windows' numbers, not by listing them: the check runs
     // inside the measured time, and a list of thousands of windows is not
     // what a dump costs.
-    const int32_t before = frame->GetImageCounter();
+    const int32_t before = frame->GetNextPictureNumber();
     pty.WriteAsync(wire, chunk, pauseMs);
     const bool ok = RunLoopUntil(
         [&] {
           return pty.AsyncDone() && pty.Pending() == 0 && !frame->GetCurrentImage() &&
-                 frame->GetImageCounter() == before + 1;
+                 frame->GetNextPictureNumber() == before + 1;
         },
         600000);
     pty.Join();

@@ -195,14 +195,14 @@ void BM_LineToScreenLatency(benchmark::State& state) {
       state.SkipWithError("the first dump did not arrive");
       break;
     }
-    const Placement at = PlacementOf(r.frame->GetImageWindows().back());
+    const Placement at = PlacementOf(r.frame->GetPictureWindows().back());
     r.CloseAllPictures();
     std::mt19937 random(99);
     for (int i = 0; i < dumps; ++i) {
       RunLoopUntil([] { return false; }, 200);  // the closed picture leaves the screen
       const testdump::Dump dump = testdump::RandomDump(kWidth, kHeight, 8, 100 + i);
       const Sample s = MeasureDump(r, dump, at, random);
-      const auto images = r.frame->GetImageWindows();
+      const auto images = r.frame->GetPictureWindows();
       const bool samePlace = !images.empty() && PlacementOf(images.back()) == at;
       if (s.firstMs < 0 || s.lastMs < 0 || !samePlace) {
         std::printf("  dump %d not measured:%s%s%s\n", i, s.firstMs < 0 ? " first row" : "",

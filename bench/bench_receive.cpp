@@ -152,7 +152,7 @@ void BM_PeakMemoryTwentyWindows(benchmark::State& state) {
         return;
       }
     }
-    state.counters["windows"] = static_cast<double>(r.frame->GetImageWindows().size());
+    state.counters["windows"] = static_cast<double>(r.frame->GetPictureWindows().size());
     state.counters["rss_before_MiB"] = before / 1024.0;
     state.counters["rss_20_windows_MiB"] = StatusKb("VmRSS") / 1024.0;
     state.counters["peak_rss_MiB"] = StatusKb("VmHWM") / 1024.0;

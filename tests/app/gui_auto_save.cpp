@@ -93,7 +93,7 @@ class AutoSaveTest : public frametest::FrameFixture {
     frametest::Command(frame, ID_OPEN_PORT);
     ASSERT_TRUE(frame->IsPortOpen());
   }
-  size_t WindowCount() const { return frame->GetImageWindows().size(); }
+  size_t WindowCount() const { return frame->GetPictureWindows().size(); }
 
   bool WaitComplete(size_t windowsExpected) {
     return guitest::WaitFor(
@@ -138,7 +138,7 @@ TEST_F(AutoSaveTest, ThreeDumpsBackToBackGiveThreeFiles) {
       testdump::RandomDump(320, 240, 3, 52),
       testdump::RandomDump(90, 61, 8, 53),
   };
-  const int32_t first = frame->GetImageCounter();
+  const int32_t first = frame->GetNextPictureNumber();
   const std::string port = SafeFileNamePart(pty.Path());
   ASSERT_EQ(port.find('/'), std::string::npos);
 
@@ -148,7 +148,7 @@ TEST_F(AutoSaveTest, ThreeDumpsBackToBackGiveThreeFiles) {
   ASSERT_TRUE(guitest::WaitFor([&] { return pty.AsyncDone(); }, 10000));
   ASSERT_TRUE(WaitComplete(3));
 
-  const auto windows = frame->GetImageWindows();
+  const auto windows = frame->GetPictureWindows();
   std::vector<std::string> expectedNames;
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -200,11 +200,11 @@ TEST_F(AutoSaveTest, ACutOffDumpThenACompleteOneInOneRead) {
   const Dump whole = testdump::RandomDump(16, 8, 1, 62);
   const std::string wire = cut.Header() + cut.Hex().substr(0, 2 * 100) + whole.Encode();
   ASSERT_LT(wire.size(), 1024u);  // one read of the receive loop
-  const int32_t first = frame->GetImageCounter();
+  const int32_t first = frame->GetNextPictureNumber();
 
   ASSERT_TRUE(pty.Write(wire));
   ASSERT_TRUE(WaitComplete(2));
-  const auto windows = frame->GetImageWindows();
+  const auto windows = frame->GetPictureWindows();
   EXPECT_TRUE(ShowsDump(windows[0], cut, 100));
   EXPECT_FALSE(windows[0]->IsSaved());
   EXPECT_EQ(windows[0]->GetTitle(), wxString::Format("%d unnamed", first));
@@ -229,7 +229,7 @@ TEST_F(AutoSaveTest, AFailingAutoSaveKeepsThePicturesAndTheReception) {
 
   const Dump a = testdump::RandomDump(40, 20, 8, 71);
   const Dump b = testdump::RandomDump(16, 8, 1, 72);
-  const int32_t first = frame->GetImageCounter();
+  const int32_t first = frame->GetNextPictureNumber();
   ASSERT_TRUE(pty.Write(a.Encode() + b.Encode()));
   ASSERT_TRUE(WaitComplete(2));
   EXPECT_EQ(Notices(), 1);
@@ -248,7 +248,7 @@ TEST_F(AutoSaveTest, AFailingAutoSaveKeepsThePicturesAndTheReception) {
   ASSERT_TRUE(WaitComplete(3));
   EXPECT_EQ(Notices(), 1);
 
-  const auto windows = frame->GetImageWindows();
+  const auto windows = frame->GetPictureWindows();
   const Dump* sent[] = {&a, &b, &c};
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -275,7 +275,7 @@ TEST_F(AutoSaveTest, AHeaderOverTheBudgetIsRefusedBeforeAnythingIsAllocated) {
   // Room for the small picture while it arrives, not for a 320 x 240 one.
   budget.SetLimit(budget.Held() + ReceivingPictureCost(64, 32, 64 * 32) + 1000);
   const uint64_t before = budget.Held();
-  const int32_t number = frame->GetImageCounter();
+  const int32_t number = frame->GetNextPictureNumber();
 
   Dump huge;
   huge.width = 8192;
@@ -287,11 +287,11 @@ TEST_F(AutoSaveTest, AHeaderOverTheBudgetIsRefusedBeforeAnythingIsAllocated) {
   EXPECT_FALSE(guitest::WaitFor([&] { return WindowCount() != 0 || budget.Held() != before; }, 100));
   EXPECT_EQ(WindowCount(), 0u);
   EXPECT_EQ(budget.Held(), before);
-  EXPECT_EQ(frame->GetImageCounter(), number);
+  EXPECT_EQ(frame->GetNextPictureNumber(), number);
 
   ASSERT_TRUE(pty.Write(small.Encode()));
   ASSERT_TRUE(WaitComplete(1));
-  wxWeakRef<ImageWindow> w = frame->GetImageWindows()[0];
+  wxWeakRef<ImageWindow> w = frame->GetPictureWindows()[0];
   EXPECT_TRUE(ShowsDump(w, small, small.raster.size()));
   EXPECT_EQ(w->GetTitle(), wxString::Format("%d unnamed", number));
   EXPECT_EQ(budget.Held(), before + FinishedPictureCost(64, 32));

@@ -70,7 +70,7 @@ class ConnectionTest : public frametest::FrameFixture {
     frame = OpenMainFrame();
   }
 
-  size_t Pictures() const { return frame->GetImageWindows().size(); }
+  size_t Pictures() const { return frame->GetPictureWindows().size(); }
   // All dumps sent so far have arrived completely.
   bool Received(size_t pictures) const {
     return Pictures() == pictures && frame->GetCurrentImage() == nullptr;

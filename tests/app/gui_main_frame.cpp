@@ -256,7 +256,7 @@ TEST_F(MainFrameTest, QuitAsksOnlyWhileAPictureIsUnsaved) {
   ASSERT_TRUE(alive);
   EXPECT_FALSE(frame->IsBeingDeleted());
   EXPECT_TRUE(frame->IsPortOpen());
-  EXPECT_EQ(frame->GetImageWindows().size(), 2u);
+  EXPECT_EQ(frame->GetPictureWindows().size(), 2u);
 
   // The port is drained from the ticks, then the frame goes.
   wxTEST_DIALOG(Command(frame, ID_EXIT), ExpectMessage("Really quit?", wxID_YES));

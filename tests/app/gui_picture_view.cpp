@@ -247,8 +247,8 @@ TEST_F(PictureViewTest, ANewPictureIsPaintedWhereItStaysAndThenLeftAlone) {
     SCOPED_TRACE(rounds[round]);
     // The last round keeps the picture of the round before in front.
     if (round < 2) {
-      for (ImageWindow* old : frame->GetImageWindows()) old->Destroy();
-      guitest::WaitFor([&] { return frame->GetImageWindows().empty() && !frame->GetActiveChild(); });
+      for (ImageWindow* old : frame->GetPictureWindows()) old->Destroy();
+      guitest::WaitFor([&] { return frame->GetPictureWindows().empty() && !frame->GetActiveChild(); });
     }
     auto* front = dynamic_cast<ImageWindow*>(frame->GetActiveChild());
     const Dump d = testdump::RandomDump(320, 240, 8, 40 + round);
@@ -762,9 +762,9 @@ TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
   const std::string empty = dir.path() + "/nothing.txt";
   testfiles::WriteFile(empty, "just text\r\nno dump here\r\n");
 
-  const int32_t counter = frame->GetImageCounter();
+  const int32_t counter = frame->GetNextPictureNumber();
   frame->OpenCaptureFiles(wxArrayString(1, wxString::FromUTF8(path)));
-  std::vector<ImageWindow*> windows = frame->GetImageWindows();
+  std::vector<ImageWindow*> windows = frame->GetPictureWindows();
   ASSERT_EQ(windows.size(), 3u);
   EXPECT_TRUE(frametest::ShowsDump(windows[0], a, a.raster.size()));
   EXPECT_EQ(windows[1]->GetPicture().GetBitmap().GetSize(), wxSize(a.width, a.height));
@@ -784,10 +784,10 @@ TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
   wxTEST_DIALOG(
       {
         EXPECT_TRUE(target->OnDropFiles(10, 10, dropped));
-        EXPECT_TRUE(guitest::WaitFor([&] { return frame->GetImageWindows().size() == 6; }));
+        EXPECT_TRUE(guitest::WaitFor([&] { return frame->GetPictureWindows().size() == 6; }));
       },
       ExpectMessage("nothing.txt holds no screen dump.", wxID_OK));
-  windows = frame->GetImageWindows();
+  windows = frame->GetPictureWindows();
   ASSERT_EQ(windows.size(), 6u);
   EXPECT_TRUE(frametest::ShowsDump(windows[3], a, a.raster.size()));
   EXPECT_TRUE(frametest::ShowsDump(windows[5], b, b.raster.size()));
@@ -850,8 +850,8 @@ TEST_F(PictureViewTest, DraggingAPictureOutGivesAPngFile) {
   auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
   ASSERT_NE(target, nullptr);
   EXPECT_FALSE(target->OnDropFiles(10, 10, dropped));
-  EXPECT_FALSE(guitest::WaitFor([&] { return frame->GetImageWindows().size() != 1; }, 100));
-  EXPECT_EQ(frame->GetImageWindows().size(), 1u);
+  EXPECT_FALSE(guitest::WaitFor([&] { return frame->GetPictureWindows().size() != 1; }, 100));
+  EXPECT_EQ(frame->GetPictureWindows().size(), 1u);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class ReceiveTest : public frametest::FrameFixture {
     ASSERT_TRUE(frame->IsPortOpen());
   }
 
-  size_t WindowCount() const { return frame->GetImageWindows().size(); }
+  size_t WindowCount() const { return frame->GetPictureWindows().size(); }
 
   // Pumps events until `n` more receive ticks have run. False when they did
   // not come within the time.
@@ -64,7 +64,7 @@ class ReceiveTest : public frametest::FrameFixture {
     return ran;
   }
   ImageWindow* Newest() const {
-    const auto all = frame->GetImageWindows();
+    const auto all = frame->GetPictureWindows();
     return all.empty() ? nullptr : all.back();
   }
 
@@ -169,7 +169,7 @@ TEST_F(ReceiveTest, DumpsArrivingOverManyTicksEachGetTheirWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.bpp);
     const Dump d = testdump::RandomDump(c.width, c.height, c.bpp, 100u + c.bpp);
-    const int32_t number = frame->GetImageCounter();
+    const int32_t number = frame->GetNextPictureNumber();
     const size_t before = WindowCount();
 
     const auto gauge = SendInPieces(d, c.pieces);
@@ -196,11 +196,11 @@ TEST_F(ReceiveTest, DumpsBackToBackAllAppear) {
   const Dump small1 = testdump::RandomDump(16, 8, 1, 7);
   const Dump small2 = testdump::RandomDump(24, 4, 8, 8);
   const Dump large = testdump::RandomDump(40, 30, 8, 9);  // spans three blocks
-  const int32_t number = frame->GetImageCounter();
+  const int32_t number = frame->GetNextPictureNumber();
 
   ASSERT_TRUE(pty.Write(small1.Encode() + "noise" + small2.Encode() + large.Encode() + small1.Encode()));
   ASSERT_TRUE(WaitComplete(4));
-  const auto windows = frame->GetImageWindows();
+  const auto windows = frame->GetPictureWindows();
   const Dump* expected[] = {&small1, &small2, &large, &small1};
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
@@ -426,12 +426,12 @@ TEST_F(ReceiveTest, ClosingTheReceivingWindowStopsTheDrawing) {
   EXPECT_EQ(frame->GetCurrentImage(), nullptr);
   EXPECT_EQ(Gauge(frame), 0);
 
-  const int32_t number = frame->GetImageCounter();
+  const int32_t number = frame->GetNextPictureNumber();
   ASSERT_TRUE(pty.Write(wire.substr(half)));
   ASSERT_TRUE(guitest::WaitFor([&] { return pty.Pending() == 0; }));
   EXPECT_FALSE(guitest::WaitFor([&] { return WindowCount() != 0; }, 150));
   EXPECT_EQ(WindowCount(), 0u);
-  EXPECT_EQ(frame->GetImageCounter(), number);
+  EXPECT_EQ(frame->GetNextPictureNumber(), number);
 
   const Dump next = testdump::RandomDump(20, 10, 1, 16);
   ASSERT_TRUE(pty.Write(next.Encode()));

@@ -113,7 +113,7 @@ TEST_F(ToolbarFrameTest, TheBarSitsAboveThePictureArea) {
     const wxRect area = frame->GetClientWindow()->GetScreenRect();
     return bar->GetSize() == wxSize(frame->GetClientSize().x, 44) &&
            area.GetTop() == barOnScreen.GetBottom() + 1 && area.width == barOnScreen.width &&
-           frame->GetImageWindows().at(0)->GetCanvas()->GetScreenRect().GetTop() >
+           frame->GetPictureWindows().at(0)->GetCanvas()->GetScreenRect().GetTop() >
                barOnScreen.GetBottom();
   });
   EXPECT_TRUE(guitest::WaitRepainted({bar}));
@@ -125,7 +125,7 @@ TEST_F(ToolbarFrameTest, TheBarSitsAboveThePictureArea) {
   EXPECT_EQ(area.GetTop(), barOnScreen.GetBottom() + 1);
   EXPECT_EQ(area.GetLeft(), barOnScreen.GetLeft());
   EXPECT_EQ(area.width, barOnScreen.width);
-  const wxRect canvas = frame->GetImageWindows().at(0)->GetCanvas()->GetScreenRect();
+  const wxRect canvas = frame->GetPictureWindows().at(0)->GetCanvas()->GetScreenRect();
   EXPECT_GT(canvas.GetTop(), barOnScreen.GetBottom());
 
   // Right of the last button the screen shows the bar's gradient from its
@@ -162,9 +162,9 @@ TEST_F(ToolbarFrameTest, ThePlugSwitchesTheConnection) {
   const Dump d = testdump::RandomDump(64, 24, 8, 31);
   ASSERT_TRUE(pty.Write(d.Encode()));
   ASSERT_TRUE(guitest::WaitFor([&] {
-    return frame->GetImageWindows().size() == 1 && !frame->GetCurrentImage();
+    return frame->GetPictureWindows().size() == 1 && !frame->GetCurrentImage();
   }));
-  EXPECT_TRUE(ShowsDump(frame->GetImageWindows()[0], d, d.raster.size()));
+  EXPECT_TRUE(ShowsDump(frame->GetPictureWindows()[0], d, d.raster.size()));
 
   Click(ID_TOGGLE_PORT);
   ASSERT_TRUE(guitest::WaitFor([&] { return !frame->IsPortOpen(); }));
