@@ -7,7 +7,6 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
-#include "app/app_context.h"
 #include "app/capture_drop_target.h"
 #include "app/capture_opening.h"
 #include "app/command_ids.h"
@@ -94,7 +93,6 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
   HandleWithoutActiveChild(ID_PICTURE_VIEW_CHANGED);
 
   SetIcon(wxIcon(grabix_xpm));
-
   SetMenuBar(CreateMainMenuBar());
   // The button bar, first in the sizer; the size handler keeps the picture
   // area below it.
@@ -175,8 +173,6 @@ void MainFrame::ShowConnectionStatus() {
   if (!statusNote_.empty()) text += "; " + statusNote_;
   SetStatusText(text, 0);
 }
-
-int32_t MainFrame::GetNextPictureNumber() const { return context_.nextPictureNumber; }
 
 std::vector<ImageWindow*> MainFrame::GetPictureWindows() const { return PictureWindowsOf(*this); }
 

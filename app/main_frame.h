@@ -9,6 +9,7 @@
 #include <wx/mdi.h>
 #include <wx/timer.h>
 
+#include "app/app_context.h"
 #include "app/connection.h"
 #include "app/image_window.h"
 #include "app/picture_printer.h"
@@ -17,7 +18,6 @@
 #include "awx/awx_mdi_parent_frame.h"
 #include "settings/connection_settings.h"
 
-struct AppContext;
 class ReceiveStatusBar;
 class awxToggleButton;
 class awxToolbar;
@@ -76,7 +76,7 @@ class MainFrame : public awxMDIParentFrame {
   wxDialog* GetAutoSaveNotice() const { return saver_.GetAutoSaveNotice(); }
 
   // The number the next picture window's title starts with.
-  int32_t GetNextPictureNumber() const;
+  int32_t GetNextPictureNumber() const { return context_.nextPictureNumber; }
 
   // The values of the run the frame works with.
   AppContext& Context() const { return context_; }
