@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -15,9 +16,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace benchdisplay {
@@ -53,6 +56,31 @@ inline double ProcessCpuMs(pid_t pid) {
   }
   return (utime + stime) * 1000.0 / sysconf(_SC_CLK_TCK);
 }
+
+// A home and configuration folder of this process's own, made fresh and
+// removed on destruction: the frames a benchmark opens store nothing in the
+// user's home.
+class PrivateHome {
+ public:
+  PrivateHome() {
+    std::string path = "/tmp/grabix-bench-home-XXXXXX";
+    if (mkdtemp(path.data()) == nullptr) return;
+    path_ = path;
+    const std::string config = path_ + "/.config";
+    mkdir(config.c_str(), 0700);
+    setenv("HOME", path_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  }
+  ~PrivateHome() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  PrivateHome(const PrivateHome&) = delete;
+  PrivateHome& operator=(const PrivateHome&) = delete;
+
+ private:
+  std::string path_;
+};
 
 // A virtual X server for this process: started on a free display number,
 // DISPLAY set to it, stopped on destruction.

@@ -104,6 +104,7 @@ struct Receiving {
 // display, the benchmarks chosen on the command line, and a clean end.
 inline int RunWindowBenchmarks(const char* name, benchdisplay::OwnXServer& xserver, int argc,
                                char** argv) {
+  const benchdisplay::PrivateHome home;
   wxApp::SetInstance(new wxApp());
   int wxArgc = 1;
   char* wxArgv[] = {argv[0], nullptr};

@@ -119,7 +119,11 @@ case "$out" in "Usage: trvdecode "*) ;; *) fail "trvdecode --help printed: $out"
 # hold them.
 if command -v xvfb-run >/dev/null; then
   program=$(readlink -f "$root/usr/lib/grabix/grabix")
-  (cd / && PATH="$root/usr/bin:$PATH" exec xvfb-run -a -s "-screen 0 1024x768x24" grabix -l 2) \
+  # A home of its own, and a port name that is no device: nothing is stored
+  # in the real home, and the machine's console is never named.
+  mkdir -p "$work/home/.config"
+  (cd / && PATH="$root/usr/bin:$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+     exec xvfb-run -a -s "-screen 0 1024x768x24" grabix -l 2 -p "$work/no-port") \
     >"$work/gui.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 200); do

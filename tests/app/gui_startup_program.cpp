@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +36,10 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// The program running as a child process, its output going to files.
+// The program running as a child process, its output going to files. It
+// gets a home and configuration folder of its own, and a port name that is
+// no device (it never opens a port by itself, but no start here may name
+// the machine's console).
 class Program {
  public:
   // `argv0` is what the program sees as its own path; `env` entries are
@@ -45,8 +49,15 @@ class Program {
     char tmpl[] = "/tmp/grabix-run-XXXXXX";
     dir_ = mkdtemp(tmpl);
     const std::string exe = BinaryDir() + "/grabix";
+    const std::string home = dir_ + "/home";
+    const std::string config = home + "/.config";
+    mkdir(home.c_str(), 0700);
+    mkdir(config.c_str(), 0700);
+    const std::string port = dir_ + "/no-port";
     pid_ = fork();
     if (pid_ == 0) {
+      setenv("HOME", home.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
       for (const std::string& e : env) {
         if (e[0] == '-')
           unsetenv(e.c_str() + 1);
@@ -58,7 +69,8 @@ class Program {
       dup2(out, 1);
       dup2(err, 2);
       if (chdir(cwd.c_str()) != 0) _exit(126);
-      std::vector<char*> argv{const_cast<char*>(argv0.c_str())};
+      std::vector<char*> argv{const_cast<char*>(argv0.c_str()), const_cast<char*>("-p"),
+                              const_cast<char*>(port.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       execv(exe.c_str(), argv.data());
