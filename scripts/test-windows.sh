@@ -22,6 +22,16 @@ packages=(wine xvfb xauth xdotool imagemagick python3-pil)
 
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
+# Wine links the prefix's Desktop, Documents and Pictures to the home folder
+# when it makes the prefix: the tests' Wine gets a home of its own beside the
+# prefix, so that nothing a test saves lands in the real one.
+export HOME=$build/wine-home
+export XDG_CONFIG_HOME=$HOME/.config
+mkdir -p "$XDG_CONFIG_HOME"
+if [ -L "$WINEPREFIX/drive_c/users/$(id -un)/Desktop" ] &&
+   [ "$(readlink "$WINEPREFIX/drive_c/users/$(id -un)/Desktop")" != "$HOME" ]; then
+  rm -rf "$WINEPREFIX"  # made with another home: made again
+fi
 out=$build/test-output
 rm -rf "$out"
 mkdir -p "$out"
