@@ -123,7 +123,7 @@ void Picture::UpdateShownImage() const {
 const wxBitmap& Picture::GetShownBitmap() const {
   if (!printable_) return GetBitmap();
   UpdateShownImage();
-  if (!(shownBitmapKey_ == Current()) && shownImage_.IsOk()) {
+  if (shownBitmapKey_ != Current() && shownImage_.IsOk()) {
     shownBitmap_ = wxBitmap(shownImage_);
     shownBitmapKey_ = Current();
   }

@@ -90,6 +90,7 @@ class Picture {
     bool operator==(const Key& other) const {
       return version == other.version && printable == other.printable;
     }
+    bool operator!=(const Key& other) const { return !(*this == other); }
   };
   Key Current() const { return Key{version_, printable_}; }
 

@@ -70,8 +70,8 @@ wxString PictureSaver::FreeName(const ImageWindow& image, const wxString& folder
                              [&folder](const wxString& n) { return wxFileName(folder, n).Exists(); });
 }
 
-void PictureSaver::SaveAs(ImageWindow* picture) {
-  wxWeakRef<ImageWindow> image = picture;
+void PictureSaver::SaveAs(ImageWindow* window) {
+  wxWeakRef<ImageWindow> image = window;
   if (!image) return;
   // A name that is not taken yet, so that two saves never land on one file
   // unless the user says so.

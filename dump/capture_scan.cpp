@@ -16,12 +16,12 @@ bool Feed(CaptureScan& scan, const uint8_t* bytes, size_t count, Where where,
           const CaptureEventHandler& handler) {
   for (size_t at = 0; at < count && !scan.stopped; at += kMaxFeed) {
     const int32_t part = static_cast<int32_t>(std::min(count - at, kMaxFeed));
-    auto count = [&](DumpReceiver::FeedResult event, int32_t offset) {
+    auto counting = [&](DumpReceiver::FeedResult event, int32_t offset) {
       if (event == DumpReceiver::kComplete) ++scan.completeDumps;
       if (event == DumpReceiver::kFrameError) ++scan.brokenFrames;
       return handler(event, where(at + static_cast<size_t>(offset)));
     };
-    const bool fed = scan.feed(bytes + at, part, count);
+    const bool fed = scan.feed(bytes + at, part, counting);
     if (!fed) scan.stopped = true;
   }
   scan.insideDump = scan.receiverInsideDump();
