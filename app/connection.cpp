@@ -71,8 +71,11 @@ bool Connection::Open(ConnectionSettings& settings) {
     FollowCapture(settings);
     return true;
   }
+  // The instrument's rate from the start: it may send the moment the port
+  // is open.
+  const int baudRate = settings.olderModel ? 38400 : 115200;
   SerialSettings line;
-  line.baudRate = 19200;
+  line.baudRate = baudRate;
   line.parity = PARITY_NONE;
   line.wordLength = 8;
   line.stopBits = 1;
@@ -90,11 +93,7 @@ bool Connection::Open(ConnectionSettings& settings) {
     return false;
   }
   openErrno_ = 0;
-  settings.baudRate = settings.olderModel ? 38400 : 115200;
-  port_->SetBaudRate(settings.baudRate);
-  char stale[kDrainBlock];
-  while (port_->Read(stale, sizeof stale) > 0) {
-  }
+  settings.baudRate = baudRate;
   FollowCapture(settings);
   return true;
 }

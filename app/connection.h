@@ -40,9 +40,10 @@ class Connection {
   // The port is being drained before it closes.
   bool IsClosing() const { return closing_; }
 
-  // Opens the port of `settings` (8N1, hardware handshake), sets the baud
-  // rate from the model flag (stored back into settings) and discards stale
-  // input. True when the port is open afterwards (also when it already was);
+  // Opens the port of `settings` (8N1, hardware handshake) and sets the baud
+  // rate from the model flag (stored back into settings). Input held from
+  // before the open is gone; whatever arrives from the open on is received.
+  // True when the port is open afterwards (also when it already was);
   // false when it could not be opened. A close in progress is finished at
   // once first.
   bool Open(ConnectionSettings& settings);
