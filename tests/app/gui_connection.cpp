@@ -173,7 +173,7 @@ TEST_F(ConnectionTest, ReconnectsWhenTheDeviceComesBack) {
 // moment is a race, so it is run a few times.
 TEST_F(ConnectionTest, ADumpSentAsThePortOpensArrivesWhole) {
   std::vector<testdump::Dump> sent;
-  auto pty = std::make_unique<testdump::PtyInstrument>();
+  std::unique_ptr<testdump::PtyInstrument> pty;
   for (uint32_t round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     pty = std::make_unique<testdump::PtyInstrument>();
