@@ -6,6 +6,8 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include "app/notice_dialog.h"
+
 #include "serial/serialport.h"
 
 namespace {
@@ -61,7 +63,11 @@ wxString DescribeOpenFailure(int error, const SerialOpenRefusal& refusal) {
 
 Connection::Connection(wxWindow* owner) : owner_(owner), port_(new wxSerialPort) {}
 
-Connection::~Connection() { delete port_; }
+Connection::~Connection() {
+  delete port_;
+  if (lostNotice_) lostNotice_->Destroy();
+  if (captureNotice_) captureNotice_->Destroy();
+}
 
 bool Connection::IsOpen() const { return port_->IsOpen() != 0; }
 
@@ -71,8 +77,11 @@ bool Connection::Open(ConnectionSettings& settings) {
     FollowCapture(settings);
     return true;
   }
+  // The instrument's rate from the start: it may send the moment the port
+  // is open.
+  const int baudRate = settings.olderModel ? 38400 : 115200;
   SerialSettings line;
-  line.baudRate = 19200;
+  line.baudRate = baudRate;
   line.parity = PARITY_NONE;
   line.wordLength = 8;
   line.stopBits = 1;
@@ -90,11 +99,7 @@ bool Connection::Open(ConnectionSettings& settings) {
     return false;
   }
   openErrno_ = 0;
-  settings.baudRate = settings.olderModel ? 38400 : 115200;
-  port_->SetBaudRate(settings.baudRate);
-  char stale[kDrainBlock];
-  while (port_->Read(stale, sizeof stale) > 0) {
-  }
+  settings.baudRate = baudRate;
   FollowCapture(settings);
   return true;
 }
@@ -107,11 +112,24 @@ void Connection::FollowCapture(const ConnectionSettings& settings) {
 
 void Connection::ReportCaptureFailure(const wxString& what) {
   if (!capture_.TakeFailureToReport()) return;
-  // After the current tick, so that the message's event loop keeps receiving.
-  owner_->CallAfter([owner = owner_, what] {
-    wxMessageBox(what + "\n\n" + _("Reception goes on; the pictures are not affected."),
-                 _("Raw capture"), wxOK | wxICON_WARNING | wxCENTRE, owner);
-  });
+  ShowCaptureNotice(what);
+}
+
+void Connection::ShowCaptureNotice(const wxString& what) {
+  ShowNotice(&captureNotice_, _("Raw capture"),
+             what + "\n\n" + _("Reception goes on; the pictures are not affected."),
+             wxART_WARNING);
+}
+
+void Connection::ShowNotice(wxWeakRef<NoticeDialog>* notice, const wxString& title,
+                            const wxString& text, const wxArtID& icon) {
+  if (*notice && !(*notice)->IsBeingDeleted()) {
+    (*notice)->SetMessage(text);
+    return;
+  }
+  auto* shown = new NoticeDialog(owner_, title, text, icon);
+  shown->Show();
+  *notice = shown;
 }
 
 wxString Connection::OpenFailureMessage(const wxString& portName) const {
@@ -175,7 +193,13 @@ Connection::Outcome Connection::Tick(ConnectionSettings& settings,
                                      const std::function<bool(wxSerialPort&)>& receive) {
   const Outcome outcome = Step(settings, receive);
   // What arrived in this tick is in the capture file before the next.
-  if (!capture_.Flush())
+  const bool flushed = capture_.Flush();
+  if (capture_.TakeRemovedFile())
+    ShowCaptureNotice(wxString::Format(
+        _("The capture file\n%s\nwas removed while it was being written. The bytes received "
+          "from then on go into a new file of that name."),
+        capture_.GetPath()));
+  if (!flushed)
     ReportCaptureFailure(wxString::Format(
         _("Received bytes could not be written to the capture file\n%s:\n%s"), capture_.GetPath(),
         capture_.GetError()));
@@ -233,11 +257,12 @@ void Connection::CloseNow() {
 }
 
 void Connection::ReportLost(const wxString& portName) {
-  wxMessageBox(wxString::Format(_("The connection to the port %s was lost: the device is no "
-                                  "longer there.\n\nThe pictures received so far are kept. Check "
-                                  "the cable or plug the adapter back in: the port is opened "
-                                  "again by itself as soon as the device is back (a click on the "
-                                  "plug stops waiting)."),
-                                portName),
-               _("Connection lost"), wxOK | wxICON_ERROR | wxCENTRE, owner_);
+  ShowNotice(&lostNotice_, _("Connection lost"),
+             wxString::Format(_("The connection to the port %s was lost: the device is no "
+                                "longer there.\n\nThe pictures received so far are kept. Check "
+                                "the cable or plug the adapter back in: the port is opened "
+                                "again by itself as soon as the device is back (a click on the "
+                                "plug stops waiting)."),
+                              portName),
+             wxART_ERROR);
 }

@@ -5,7 +5,9 @@
 #include <functional>
 
 #include <wx/string.h>
+#include <wx/weakref.h>
 
+#include "app/notice_dialog.h"
 #include "app/raw_capture.h"
 #include "settings/connection_settings.h"
 
@@ -26,11 +28,16 @@ struct SerialOpenRefusal;
 //
 // Every byte read from the port, by the receive loop or by the drain, can
 // go to a raw capture file as well, while the settings ask for one.
+//
+// A lost device and a raw capture that fails are told in notices that leave
+// the program running: the window takes input and reception goes on while
+// one is open. There is at most one notice of each kind; a later report of
+// the same kind updates the open one.
 class Connection {
  public:
-  // Messages are shown over `owner`.
+  // Messages and notices are shown over `owner`.
   explicit Connection(wxWindow* owner);
-  ~Connection();  // closes an open port without draining
+  ~Connection();  // closes an open port without draining; closes its notices
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -40,15 +47,16 @@ class Connection {
   // The port is being drained before it closes.
   bool IsClosing() const { return closing_; }
 
-  // Opens the port of `settings` (8N1, hardware handshake), sets the baud
-  // rate from the model flag (stored back into settings) and discards stale
-  // input. True when the port is open afterwards (also when it already was);
+  // Opens the port of `settings` (8N1, hardware handshake) and sets the baud
+  // rate from the model flag (stored back into settings). Input held from
+  // before the open is gone; whatever arrives from the open on is received.
+  // True when the port is open afterwards (also when it already was);
   // false when it could not be opened. A close in progress is finished at
   // once first.
   bool Open(ConnectionSettings& settings);
   // Open, and on failure tell the user which port could not be opened and
   // why. Both start the raw capture the settings ask for once the port is
-  // open; a capture file that fails is told once, after the current event.
+  // open; a capture file that fails is told once, in a notice.
   bool OpenOrReport(ConnectionSettings& settings);
   // The text that tells the user why the last Open failed: the classic
   // message, the device path and the system's reason.
@@ -63,10 +71,13 @@ class Connection {
   bool ContinueClose();
   // Closes the port at once (a drain in progress ends).
   void CloseNow();
-  // Tells the user that the device of `portName` went away and the pictures
-  // are kept. The port must be closed already: the message runs an event
-  // loop of its own.
+  // Tells the user in a notice that the device of `portName` went away and
+  // the pictures are kept.
   void ReportLost(const wxString& portName);
+  // The notice of a lost device while it is open, else null.
+  wxDialog* GetLostNotice() const { return lostNotice_.get(); }
+  // The notice about the raw capture while it is open, else null.
+  wxDialog* GetCaptureNotice() const { return captureNotice_.get(); }
 
   // What a receive tick did to the connection.
   enum class Outcome {
@@ -113,9 +124,14 @@ class Connection {
   Outcome Step(ConnectionSettings& settings, const std::function<bool(wxSerialPort&)>& receive);
   // The port is open: the raw capture follows the settings.
   void FollowCapture(const ConnectionSettings& settings);
-  // Tells the user, once per capture and after the current event, that the
-  // capture file failed.
+  // Tells the user, once per capture, that the capture file failed.
   void ReportCaptureFailure(const wxString& what);
+  // Shows `what` in the capture notice, opening it when none is open.
+  void ShowCaptureNotice(const wxString& what);
+  // Shows `text` in `*notice`, opening one with `title` and `icon` when none
+  // is open.
+  void ShowNotice(wxWeakRef<NoticeDialog>* notice, const wxString& title, const wxString& text,
+                  const wxArtID& icon);
 
   wxWindow* owner_;
   wxSerialPort* port_;
@@ -130,6 +146,8 @@ class Connection {
   Clock::time_point waitStart_;
   Clock::time_point nextAttempt_;
   bool lossTold_ = false;
+  wxWeakRef<NoticeDialog> lostNotice_;
+  wxWeakRef<NoticeDialog> captureNotice_;
 };
 
 // The system's reason why a device could not be opened, for the user:

@@ -60,6 +60,8 @@ class MainFrame : public awxMDIParentFrame {
   ReceiveStatusBar* GetReceiveStatusBar() const { return statusBar_; }
   // The raw capture (open while the port is and the settings ask for it).
   const RawCapture& GetCapture() const { return connection_->GetCapture(); }
+  // The connection (its notices, for instance).
+  const Connection& GetConnection() const { return *connection_; }
   // The receive loop's heartbeat (owned by the frame).
   ReceiveTimer* GetReceiveTimer() const { return receiveTimer_.get(); }
   // The button bar above the picture area.

@@ -5,6 +5,13 @@
 
 #include <wx/log.h>
 
+#ifdef __WINDOWS__
+#include <io.h>
+#include <wx/msw/wrapwin.h>
+#else
+#include <sys/stat.h>
+#endif
+
 bool RawCapture::Open(const wxString& path) {
   if (IsOpen() && path == path_) return true;
   Close();
@@ -47,10 +54,39 @@ void RawCapture::Append(const uint8_t* bytes, int count) {
   pending_.insert(pending_.end(), bytes, bytes + count);
 }
 
+bool RawCapture::FileRemoved() const {
+  const int fd = fileno(file_.fp());
+#ifdef __WINDOWS__
+  BY_HANDLE_FILE_INFORMATION info;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) &&
+         info.nNumberOfLinks == 0;
+#else
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_nlink == 0;
+#endif
+}
+
+bool RawCapture::TakeRemovedFile() {
+  const bool removed = removedFile_;
+  removedFile_ = false;
+  return removed;
+}
+
 bool RawCapture::Flush() {
   if (!IsOpen()) return true;
   wxLogNull quiet;
   errno = 0;
+  if (FileRemoved()) {
+    // The pending bytes, and all after them, go where the user looks.
+    removedFile_ = true;
+    file_.Close();
+    if (!file_.Open(path_, "ab")) {
+      error_ = wxSysErrorMsgStr(static_cast<unsigned long>(errno ? errno : EIO));
+      pending_.clear();
+      return false;
+    }
+  }
   const size_t count = pending_.size();
   const bool written = count == 0 || file_.Write(pending_.data(), count) == count;
   pending_.clear();

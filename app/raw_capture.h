@@ -27,8 +27,12 @@ class RawCapture {
   // Takes bytes to be written by the next Flush.
   void Append(const uint8_t* bytes, int count);
   // Writes the pending bytes to the file and hands them to the system.
-  // False when that failed (the bytes are dropped; GetError says why).
+  // False when that failed (the bytes are dropped; GetError says why). A file
+  // that was removed while open (no name links to it any more) is replaced
+  // first by a new file at the same path, which gets the bytes.
   bool Flush();
+  // True once after a Flush found the file removed and started a new one.
+  bool TakeRemovedFile();
   // The system's reason for the last failure.
   const wxString& GetError() const { return error_; }
   // True for the first failure since the capture was set up by Follow: the
@@ -39,6 +43,10 @@ class RawCapture {
   wxFFile file_;
   wxString path_;
   std::vector<uint8_t> pending_;
+  // The open file has no name left: whatever goes into it is lost.
+  bool FileRemoved() const;
+
   wxString error_;
   bool failureReported_ = false;
+  bool removedFile_ = false;
 };

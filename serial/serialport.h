@@ -162,7 +162,10 @@ enum SerialOpenResult : int {
 //
 // Open gives a SerialOpenResult. A failed Open leaves the port closed; Open
 // on an open port gives SERIAL_OPEN_DEVICE_ERROR (errno EBUSY) and changes
-// nothing.
+// nothing. Input that the driver held before the open (stale bytes of an
+// earlier session) is discarded by Open, once, as soon as the device is
+// had; nothing that arrives after that is, so a peer may send the moment
+// the port is open.
 //
 // Every failure sets errno, on Windows too (the system's error mapped to the
 // nearest errno value).

@@ -176,6 +176,12 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
   }
   if (ioctl(handle, TIOCEXCL) != 0) return fail(SERIAL_OPEN_DEVICE_ERROR);
   markedExclusive = true;
+  // Input the driver held before this open belongs to no session of ours;
+  // everything after it does. The open has raised DTR and RTS already, so an
+  // instrument held back by the handshake may be sending by now: the flush
+  // comes at once, before anything slower (the search for other holders, the
+  // line settings), and never again.
+  tcflush(handle, TCIFLUSH);
 
   // It is a terminal (TIOCEXCL took): is anyone else using it? Other
   // processes with it open, then the lock files of programs that use them.

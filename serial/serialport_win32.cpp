@@ -233,6 +233,11 @@ SerialOpenResult wxSerialPort::OpenDevice(const char* device) {
     return fail(SERIAL_OPEN_DEVICE_ERROR);
   }
 
+  // Input the driver held before this open belongs to no session of ours;
+  // everything after it does. Purged at once, before SetCommState applies
+  // the handshake, and never again.
+  PurgeComm(handle, PURGE_RXABORT | PURGE_RXCLEAR);
+
   RememberDeviceName(device);
   // What the port had before, for Close to give back.
   const DCB original = dcb;

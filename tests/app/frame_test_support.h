@@ -11,6 +11,7 @@
 
 #include <wx/image.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 
 #include "app/app_context.h"
 #include "app/command_ids.h"
@@ -54,6 +55,23 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
   int openMs_;
   std::function<void()> shown_;
 };
+
+// The text of a notice (a message that leaves the program running); empty
+// for none.
+inline wxString NoticeText(const wxDialog* notice) {
+  const auto* text =
+      notice ? dynamic_cast<const wxStaticText*>(notice->FindWindow("message")) : nullptr;
+  return text ? text->GetLabel() : wxString();
+}
+
+// The notices that are open.
+inline int OpenNotices() {
+  int n = 0;
+  for (const wxWindow* w : wxTopLevelWindows) {
+    if (w->GetName() == "notice" && !w->IsBeingDeleted()) ++n;
+  }
+  return n;
+}
 
 // Sends a menu command to the frame, as the menu or the toolbar would.
 inline void Command(MainFrame* frame, int id) {

@@ -478,24 +478,18 @@ TEST_F(ReceiveTest, ALostDeviceClosesTheConnection) {
   }));
   ImageWindow* w = frame->GetCurrentImage();
 
-  // While the message is read, ticks go on firing; they must not run the loop
-  // again (a second message box would fail the test).
   const auto start = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::duration untilTold{};
-  bool closedWhenTold = false;
-  wxTEST_DIALOG(
-      {
-        pty.CloseMaster();
-        guitest::WaitFor([&] { return !frame->IsPortOpen(); }, 3000);
-      },
-      ExpectMessage("was lost", wxID_OK, 300, [&] {
-        untilTold = std::chrono::steady_clock::now() - start;
-        closedWhenTold = !frame->IsPortOpen();
-      }));
+  pty.CloseMaster();
+  ASSERT_TRUE(guitest::WaitFor([&] { return frame->GetConnection().GetLostNotice(); }, 3000));
+  const auto untilTold = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(frame->IsPortOpen());
-  EXPECT_TRUE(closedWhenTold);
+  EXPECT_TRUE(frametest::NoticeText(frame->GetConnection().GetLostNotice()).Contains("was lost"));
   // Closed without the drain loop, which takes half a second at least.
   EXPECT_LT(untilTold, std::chrono::milliseconds(450));
+  // While the notice is read, ticks go on firing; they must not run the loop
+  // again (no second notice).
+  guitest::Pump(300);
+  EXPECT_EQ(frametest::OpenNotices(), 1);
   // The cut-off picture does not pass for a finished one.
   EXPECT_TRUE(StatusLine(frame).Contains(" waiting for the device...; ")) << StatusLine(frame);
   EXPECT_TRUE(frame->IsWaitingForDevice());

@@ -206,17 +206,15 @@ TEST_F(ToolbarFrameTest, APlugClickThatCannotOpenLeavesThePlugOut) {
 }
 
 // The instrument goes away: the connection is gone, but the plug stays in
-// while the frame waits for the device; a click on it stops waiting.
+// while the frame waits for the device; a click on it stops waiting, also
+// while the notice of the loss is open.
 TEST_F(ToolbarFrameTest, ALostDeviceKeepsThePlugInUntilClicked) {
   Click(ID_TOGGLE_PORT);
   ASSERT_TRUE(guitest::WaitFor([&] { return frame->IsPortOpen(); }));
   ASSERT_TRUE(PlugShowsConnected());
-  wxTEST_DIALOG(
-      {
-        pty.CloseMaster();
-        guitest::WaitFor([&] { return !frame->IsPortOpen(); }, 3000);
-      },
-      ExpectMessage("was lost", wxID_OK));
+  pty.CloseMaster();
+  ASSERT_TRUE(guitest::WaitFor([&] { return frame->GetConnection().GetLostNotice(); }, 3000));
+  EXPECT_TRUE(frametest::NoticeText(frame->GetConnection().GetLostNotice()).Contains("was lost"));
   EXPECT_FALSE(frame->IsPortOpen());
   EXPECT_TRUE(frame->IsWaitingForDevice());
   EXPECT_TRUE(PlugShowsConnected());
@@ -225,6 +223,7 @@ TEST_F(ToolbarFrameTest, ALostDeviceKeepsThePlugInUntilClicked) {
   ASSERT_TRUE(guitest::WaitFor([&] { return !frame->IsWaitingForDevice(); }));
   EXPECT_TRUE(PlugShowsDisconnected());
   EXPECT_TRUE(StatusLine(frame).EndsWith(" disconnect")) << StatusLine(frame);
+  EXPECT_NE(frame->GetConnection().GetLostNotice(), nullptr) << "the click went to the frame";
 }
 
 // Quit, Copy, Save as, Cut and Settings clicked for real do what their menu

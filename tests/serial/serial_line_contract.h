@@ -395,10 +395,32 @@ TYPED_TEST_P(SerialLineContract, LostDeviceIsReportedAndNothingHangs) {
   EXPECT_EQ("again", ReadPort(port, 5));
 }
 
+TYPED_TEST_P(SerialLineContract, InputFromBeforeTheOpenIsDiscardedInputAfterItIsKept) {
+  // Bytes that arrived in an earlier session and were never read wait in
+  // the driver while the port is closed.
+  this->OpenInstrumentLine();
+  wxSerialPort& port = this->port_;
+  const std::string stale(40, 's');
+  ASSERT_TRUE(this->line_.SendToPort(port, stale));
+  int queued = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    return port.Ioctl(SER_REQ_GET_INPUT_COUNT, &queued) == 0 && queued == 40;
+  })) << "queued " << queued;
+  ASSERT_EQ(0, port.Close());
+
+  // The next open starts with an empty input queue, and the far side's
+  // first bytes after it, sent at once, arrive whole.
+  this->OpenInstrumentLine();
+  ASSERT_TRUE(this->line_.SendToPort(port, "fresh"));
+  EXPECT_EQ("fresh", ReadPort(port, 5));
+  EXPECT_EQ("", ReadPort(port, 1, 300)) << "stale input came after";
+}
+
 REGISTER_TYPED_TEST_SUITE_P(SerialLineContract, SettingsLandInTheDriver,
                             SettingsTheDriverDoesNotTakeAreRefused, PortIsExclusive,
                             CloseIsHarmlessWhenRepeatedAndDestructionCloses,
                             InputCountFollowsTheQueue,
                             WriteToAStalledLineGivesUpAfterTheStallTime,
                             SetBaudRateTakesTheListedRatesOnly, BreakHoldsForItsUnits,
-                            LostDeviceIsReportedAndNothingHangs);
+                            LostDeviceIsReportedAndNothingHangs,
+                            InputFromBeforeTheOpenIsDiscardedInputAfterItIsKept);

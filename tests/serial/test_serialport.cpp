@@ -241,6 +241,26 @@ TEST_F(SerialPortTest, IndependentReaderSeesTheInstrumentLine) {
   EXPECT_NE(std::string::npos, out.find("time = 0")) << out;
 }
 
+// What the instrument sent while no one had the port open (into a terminal
+// left cooked, or raw) is stale: the open discards it, and what comes after
+// the open is read whole.
+TEST(SerialPortStaleInput, BytesSentBeforeTheOpenAreDiscarded) {
+  for (bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "cooked");
+    testpty::PtyPair pty(raw);
+    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.Send("stale\r\nhalf a line"));
+    ASSERT_TRUE(WaitFor([&] { return pty.Pending() > 0; })) << "nothing queued";
+    wxSerialPort port;
+    SerialSettings s = Instrument();
+    ASSERT_EQ(SERIAL_OPEN_OK, port.Open(pty.path().c_str(), &s)) << "errno " << errno;
+    EXPECT_EQ(0, pty.Pending());
+    ASSERT_TRUE(pty.Send("fresh"));
+    EXPECT_EQ("fresh", ReadPort(port, 5));
+    EXPECT_EQ("", ReadPort(port, 1, 200));
+  }
+}
+
 TEST_F(SerialPortTest, IdleReadReturnsZeroAtOnce) {
   OpenInstrumentLine();
   char buf[1024];
