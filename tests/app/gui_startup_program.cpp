@@ -329,6 +329,7 @@ struct EndCase {
   const char* keys;    // pressed on the main window, or null
   int signal;          // sent instead of keys, or 0
   const char* answer;  // pressed on "Really quit?", or null when it is not asked
+  bool insist;         // the signal comes again while the line is drained
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -415,7 +416,11 @@ TEST_P(EndWhileConnected, EndsWithinTheDrainLimitAndLeavesTheLineAsItWas) {
   }
   if (c.signal) kill(p.pid(), c.signal);
   const auto endBegan = std::chrono::steady_clock::now();
-  const int status = p.Wait(Connection::kMaxDrainMs + 1500);
+  // A second signal ends at once, without the rest of the drain.
+  constexpr int kInsistAfterMs = 300;
+  int status = -1;
+  if (c.insist && (status = p.Wait(kInsistAfterMs)) == -1) kill(p.pid(), c.signal);
+  if (status == -1) status = p.Wait(c.insist ? 1000 : Connection::kMaxDrainMs + 1500);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - endBegan);
   stop = true;
@@ -434,11 +439,12 @@ TEST_P(EndWhileConnected, EndsWithinTheDrainLimitAndLeavesTheLineAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, EndWhileConnected,
-    ::testing::Values(EndCase{"QuitKey", false, "alt+F4", 0, nullptr},
-                      EndCase{"QuitKeyReallyQuitYes", true, "alt+F4", 0, "alt+y"},
-                      EndCase{"Terminate", true, nullptr, SIGTERM, nullptr},
-                      EndCase{"Interrupt", true, nullptr, SIGINT, nullptr},
-                      EndCase{"HangUp", false, nullptr, SIGHUP, nullptr}),
+    ::testing::Values(EndCase{"QuitKey", false, "alt+F4", 0, nullptr, false},
+                      EndCase{"QuitKeyReallyQuitYes", true, "alt+F4", 0, "alt+y", false},
+                      EndCase{"Terminate", true, nullptr, SIGTERM, nullptr, false},
+                      EndCase{"Interrupt", true, nullptr, SIGINT, nullptr, false},
+                      EndCase{"HangUp", false, nullptr, SIGHUP, nullptr, false},
+                      EndCase{"TerminateTwice", true, nullptr, SIGTERM, nullptr, true}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
