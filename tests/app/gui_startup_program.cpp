@@ -322,7 +322,9 @@ INSTANTIATE_TEST_SUITE_P(
 // the last key press or the signal there is no input from the display at
 // all, so nothing but the program itself can carry the end through: it must
 // be over within the drain's limit, with the lock file gone and the line's
-// settings back as they were before the program opened it.
+// settings back as they were before the program opened it. A signal that
+// comes while a modal dialog is open waits for the dialog to close, unless
+// it comes again.
 struct EndCase {
   const char* name;
   bool dump;           // the line carries a dump (an unsaved picture) or noise
@@ -330,6 +332,7 @@ struct EndCase {
   int signal;          // sent instead of keys, or 0
   const char* answer;  // pressed on "Really quit?", or null when it is not asked
   bool insist;         // the signal comes again while the line is drained
+  bool underAbout;     // the signal comes while the About box is open
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -389,7 +392,17 @@ TEST_P(EndWhileConnected, EndsWithinTheDrainLimitAndLeavesTheLineAsItWas) {
   fcntl(line.master(), F_SETFL, fcntl(line.master(), F_GETFL) | O_NONBLOCK);
   std::atomic<bool> stop{false};
   std::atomic<long> sent{0};
-  std::thread sender([&] {
+  std::thread sender;
+  // Stops the instrument on every way out of the test.
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Join() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } join{stop, sender};
+  sender = std::thread([&] {
     size_t at = 0;
     while (!stop) {
       pollfd w = {line.master(), POLLOUT, 0};
@@ -414,7 +427,17 @@ TEST_P(EndWhileConnected, EndsWithinTheDrainLimitAndLeavesTheLineAsItWas) {
     EXPECT_FALSE(question.empty()) << "not asked; windows:\n" << WindowNames(p.pid());
     if (!question.empty()) PressKeys(question, c.answer);
   }
+  std::string about;
+  if (c.underAbout) {
+    PressKeys(frame, "ctrl+a");
+    about = WaitForWindow(p.pid(), "About TRV Screendump Utility", 8000);
+    ASSERT_FALSE(about.empty()) << "no About box; windows:\n" << WindowNames(p.pid());
+  }
   if (c.signal) kill(p.pid(), c.signal);
+  if (c.underAbout && !c.insist) {
+    EXPECT_EQ(p.Wait(1000), -1) << "ended under the About box";
+    PressKeys(about, "Return");
+  }
   const auto endBegan = std::chrono::steady_clock::now();
   // A second signal ends at once, without the rest of the drain.
   constexpr int kInsistAfterMs = 300;
@@ -425,9 +448,12 @@ TEST_P(EndWhileConnected, EndsWithinTheDrainLimitAndLeavesTheLineAsItWas) {
       std::chrono::steady_clock::now() - endBegan);
   stop = true;
   sender.join();
-
   ASSERT_NE(status, -1) << "still running " << took.count() << " ms after the end began";
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  // Only a second signal under a dialog ends by itself, with a failure.
+  EXPECT_EQ(WEXITSTATUS(status), c.insist && c.underAbout ? 1 : 0);
+  // Only a second signal under a dialog ends by itself, with a failure.
+  EXPECT_EQ(WEXITSTATUS(status), c.insist && c.underAbout ? 1 : 0);
   std::printf("[ %s ended %lld ms after the end began ]\n", c.name,
               static_cast<long long>(took.count()));
   EXPECT_TRUE(FolderEntries(lockDir).empty()) << "the lock file stayed: " << FolderEntries(lockDir)[0];
@@ -439,12 +465,14 @@ TEST_P(EndWhileConnected, EndsWithinTheDrainLimitAndLeavesTheLineAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, EndWhileConnected,
-    ::testing::Values(EndCase{"QuitKey", false, "alt+F4", 0, nullptr, false},
-                      EndCase{"QuitKeyReallyQuitYes", true, "alt+F4", 0, "alt+y", false},
-                      EndCase{"Terminate", true, nullptr, SIGTERM, nullptr, false},
-                      EndCase{"Interrupt", true, nullptr, SIGINT, nullptr, false},
-                      EndCase{"HangUp", false, nullptr, SIGHUP, nullptr, false},
-                      EndCase{"TerminateTwice", true, nullptr, SIGTERM, nullptr, true}),
+    ::testing::Values(EndCase{"QuitKey", false, "alt+F4", 0, nullptr, false, false},
+                      EndCase{"QuitKeyReallyQuitYes", true, "alt+F4", 0, "alt+y", false, false},
+                      EndCase{"Terminate", true, nullptr, SIGTERM, nullptr, false, false},
+                      EndCase{"Interrupt", true, nullptr, SIGINT, nullptr, false, false},
+                      EndCase{"HangUp", false, nullptr, SIGHUP, nullptr, false, false},
+                      EndCase{"TerminateTwice", true, nullptr, SIGTERM, nullptr, true, false},
+                      EndCase{"TerminateUnderAbout", true, nullptr, SIGTERM, nullptr, false, true},
+                      EndCase{"TerminateTwiceUnderAbout", true, nullptr, SIGTERM, nullptr, true, true}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
