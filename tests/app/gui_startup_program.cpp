@@ -317,6 +317,59 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> FolderEntries(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(path.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+// How often the program's GUI thread has gone to sleep and woken up again
+// (its voluntary context switches), or -1.
+long WakeUps(pid_t pid) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+  }
+  return -1;
+}
+
+// Idle with no connection the program sleeps: none of its timers wakes it.
+// Connected, the receive loop's heartbeat does, twenty times a second; once
+// the port is closed again, it sleeps again.
+TEST_F(ProgramTest, WithoutAConnectionNothingWakesTheProgram) {
+  testpty::PtyPair line(/*raw=*/true);
+  ASSERT_TRUE(line.ok());
+  line.CloseSlave();
+  char lockTemplate[] = "/tmp/grabix-lock-XXXXXX";
+  const std::string lockDir = mkdtemp(lockTemplate);
+  Program p(BinaryDir() + "/grabix", {"-p", line.path()}, BinaryDir(),
+            {"GRABIX_LOCK_DIR=" + lockDir});
+  const std::string frame = WaitForWindow(p.pid(), kTitle);
+  ASSERT_FALSE(frame.empty()) << "no main window; stderr:\n" << p.Err();
+  const auto wakeUpsIn = [&](int ms) {
+    const long before = WakeUps(p.pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return WakeUps(p.pid()) - before;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // start-up settles
+  EXPECT_LE(wakeUpsIn(2000), 2) << "idle before the first connection";
+  PressKeys(frame, "ctrl+o");
+  EXPECT_GE(wakeUpsIn(2000), 20) << "connected";
+  PressKeys(frame, "ctrl+q");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the drain
+  EXPECT_LE(wakeUpsIn(2000), 2) << "idle after the connection";
+  EXPECT_TRUE(FolderEntries(lockDir).empty()) << "the port is still open";
+  p.Terminate();
+  std::system(("rm -rf '" + lockDir + "'").c_str());
+}
+
 // How the program ends while connected and while the instrument keeps
 // sending: Quit (Alt-F4, with or without "Really quit?") or a signal. After
 // the last key press or the signal there is no input from the display at
@@ -338,19 +391,6 @@ struct EndCase {
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class EndWhileConnected : public ProgramTest, public ::testing::WithParamInterface<EndCase> {};
-
-// The names in a folder, "." and ".." left out.
-std::vector<std::string> FolderEntries(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(path.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  return names;
-}
 
 bool SameLine(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
