@@ -174,10 +174,12 @@ bool Connection::ContinueClose() {
     nextPoll_ = now + std::chrono::milliseconds(kDrainPollMs);
   }
   // Whatever is waiting is read every tick, so the driver's queue never
-  // fills and holds the instrument back.
+  // fills and holds the instrument back; but not past the drain's limit, which
+  // a line faster than the reads would otherwise keep this step from reaching.
   char discard[kDrainBlock];
-  int n;
-  while ((n = port_->Read(discard, sizeof discard)) > 0) {
+  int n = 0;
+  const Clock::time_point limit = drainStart_ + std::chrono::milliseconds(kMaxDrainMs);
+  while (Clock::now() < limit && (n = port_->Read(discard, sizeof discard)) > 0) {
     capture_.Append(reinterpret_cast<const uint8_t*>(discard), n);
   }
   const bool gone = n < 0 && port_->IsDeviceGone();

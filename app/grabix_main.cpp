@@ -2,7 +2,9 @@
 // started, so that "-h" prints its text and ends the program without opening
 // the display (it works on a machine without one).
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <wx/app.h>
@@ -15,12 +17,15 @@ wxIMPLEMENT_APP_NO_MAIN(ScreenDumpApp);
 
 int main(int argc, char** argv) {
   auto context = std::make_unique<AppContext>();
-  if (!ScreenDumpApp::ScanOptions(argc, argv, *context)) return 0;
+  if (const std::optional<int> status = ScreenDumpApp::ScanOptions(argc, argv, *context))
+    return *status;
 #ifndef __WINDOWS__
   // Serial terminal programs mark the ports they use with UUCP lock files
-  // there; grabix honours theirs and writes its own.
+  // there; grabix honours theirs and writes its own. GRABIX_LOCK_DIR names
+  // another folder, for tests that look at the lock file.
   SerialAccessPaths access = wxSerialPort::GetAccessPaths();
-  access.lockDir = "/var/lock";
+  const char* lockDir = std::getenv("GRABIX_LOCK_DIR");
+  access.lockDir = lockDir && *lockDir ? lockDir : "/var/lock";
   wxSerialPort::SetAccessPaths(access);
 #endif
   // Until the display is open, messages can only go to the terminal: the

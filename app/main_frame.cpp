@@ -1,7 +1,9 @@
 #include "app/main_frame.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -10,6 +12,7 @@
 #include "app/capture_drop_target.h"
 #include "app/capture_opening.h"
 #include "app/command_ids.h"
+#include "app/end_requests.h"
 #include "app/frame_size.h"
 #include "app/help_book.h"
 #include "app/main_menu_bar.h"
@@ -141,6 +144,7 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
   UpdateUIOutsideChildrenOnly();
 
   // The receive loop's heartbeat, last: everything it touches exists now.
+  // It beats only while there is a connection (KeepTimerWithConnection).
   receiveTimer_ = std::make_unique<ReceiveTimer>(
       [this] {
         wxUpdateUIEvent tick(ID_RECEIVE_TICK);
@@ -153,10 +157,11 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
         if (!image) return std::nullopt;
         return ReceiveTimer::DumpFill{image->GetPicture().Filled(), image->GetPicture().Capacity()};
       });
-  receiveTimer_->Start(kReceiveIntervalMs);
+  endRequests_ = std::make_unique<EndRequests>([this](int count) { EndOnRequest(count); });
 }
 
 MainFrame::~MainFrame() {
+  endRequests_.reset();
   receiveTimer_.reset();  // stops the ticks
   connection_.reset();    // closes an open device
   help_.reset();
@@ -205,7 +210,8 @@ void MainFrame::FinishClose() {
   if (awxToggleButton* plug = Plug()) plug->Enable();
   ShowToggleState(IsPortOpen());
   ShowConnectionStatus();
-  if (quitAfterClose_) Close(true);
+  KeepTimerWithConnection();
+  if (quitAfterClose_) CloseForGood();
 }
 
 void MainFrame::ClosePortNow() {
@@ -213,6 +219,12 @@ void MainFrame::ClosePortNow() {
   connection_->CloseNow();
   AbandonDump();
   if (awxToggleButton* plug = wasClosing ? Plug() : nullptr) plug->Enable();
+  KeepTimerWithConnection();
+}
+
+void MainFrame::KeepTimerWithConnection() {
+  if (receiveTimer_)
+    receiveTimer_->RunWhile(IsPortOpen() || IsWaitingForDevice(), kReceiveIntervalMs);
 }
 
 void MainFrame::AbandonDump() {
@@ -230,6 +242,7 @@ void MainFrame::ShowLost() {
   // and a click on the plug stops waiting for it.
   ShowToggleState(true);
   ShowConnectionStatus();
+  KeepTimerWithConnection();
   if (connection_->TakeFirstLoss()) {
     // Shown after this tick has returned: inside it, the timer could not
     // fire while the message is open. From outside, the message's event
@@ -243,6 +256,7 @@ void MainFrame::ShowOpened() {
   statusNote_.clear();
   ShowToggleState(true);
   ShowConnectionStatus();
+  KeepTimerWithConnection();
 }
 
 void MainFrame::StopWaiting() {
@@ -252,6 +266,7 @@ void MainFrame::StopWaiting() {
 void MainFrame::ShowReleased() {
   ShowToggleState(false);
   ShowConnectionStatus();
+  KeepTimerWithConnection();
 }
 
 void MainFrame::OpenAndShow(ConnectionSettings& settings) {
@@ -260,6 +275,7 @@ void MainFrame::OpenAndShow(ConnectionSettings& settings) {
   const bool opened = connection_->OpenOrReport(settings);
   if (wasClosing) FinishClose();  // the open finished the close first
   if (opened) ShowOpened();
+  KeepTimerWithConnection();  // a device no longer waited for
 }
 
 void MainFrame::OnOpenPort(wxCommandEvent&) { OpenAndShow(context_.connection); }
@@ -452,6 +468,32 @@ void MainFrame::OnAbout(wxCommandEvent&) {
 void MainFrame::OnHelp(wxCommandEvent&) { help_->Show(this); }
 
 void MainFrame::OnExit(wxCommandEvent&) { Close(false); }
+
+void MainFrame::CloseForGood() {
+  Close(true);
+  // Called from a heartbeat or a signal, the close would otherwise wait
+  // for the next event from the display: neither wakes idle processing.
+  wxWakeUpIdle();
+}
+
+void MainFrame::EndOnRequest(int count) {
+  StopWaiting();
+  if (count > 1) {
+    // The line gets its settings back and the lock goes, whatever else.
+    if (IsPortOpen()) ClosePortNow();
+    // Under a dialog's own event loop the frame cannot go: end here.
+    if (endRequests_->ModalDialogOpen()) std::_Exit(EXIT_FAILURE);
+    CloseForGood();
+    return;
+  }
+  if (quitAfterClose_) return;  // the drain under way ends the program
+  if (IsPortOpen()) {
+    quitAfterClose_ = true;
+    CloseConnection();
+    return;
+  }
+  CloseForGood();
+}
 
 void MainFrame::OnActivate(wxActivateEvent& event) {
   if (event.GetActive() && toolbar_) toolbar_->ResetHover();

@@ -22,6 +22,7 @@ class ReceiveStatusBar;
 class awxToggleButton;
 class awxToolbar;
 class ReceiveTimer;
+class EndRequests;
 class HelpBook;
 class wxSerialPort;
 class wxBoxSizer;
@@ -152,6 +153,16 @@ class MainFrame : public awxMDIParentFrame {
   void StopWaiting();
   // No more waiting for the device: plug and status line say so.
   void ShowReleased();
+  // The receive loop's heartbeat runs while there is a connection to
+  // serve: open, being drained, or its device waited for.
+  void KeepTimerWithConnection();
+  // Asked from outside to end (a signal): nothing is asked and unsaved
+  // pictures go. The first request ends as Quit does, after the drain;
+  // `count` above 1 insists: the port closes at once and the program ends.
+  void EndOnRequest(int count);
+  // Closes the frame for good, without questions, and wakes the toolkit's
+  // idle processing, which deletes the frame and leaves the event loop.
+  void CloseForGood();
   // Nothing is received any more: the dump in progress is abandoned, and
   // its picture, if one was cut off, marked incomplete (title and status
   // line).
@@ -172,6 +183,7 @@ class MainFrame : public awxMDIParentFrame {
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<HelpBook> help_;
   std::unique_ptr<ReceiveTimer> receiveTimer_;
+  std::unique_ptr<EndRequests> endRequests_;
   ReceiveStatusBar* statusBar_ = nullptr;
   std::unique_ptr<ReceiveSession> session_;
   PictureSaver saver_;

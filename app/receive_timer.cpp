@@ -94,6 +94,13 @@ void ReceiveTimer::Stop() {
 
 bool ReceiveTimer::IsRunning() const { return impl_->running_; }
 
+void ReceiveTimer::RunWhile(bool wanted, int milliseconds) {
+  if (wanted && !IsRunning())
+    Start(milliseconds);
+  else if (!wanted && IsRunning())
+    Stop();
+}
+
 void ReceiveTimer::Notify() {
   if (impl_->runTick_) impl_->runTick_();
 }

@@ -42,6 +42,11 @@ class ReceiveTimer {
   // Stops the heartbeat and stops watching the port.
   void Stop();
   bool IsRunning() const;
+  // Keeps the heartbeat going while it is `wanted`: starts it with a period
+  // of `milliseconds` when it is wanted and not running (one running keeps
+  // its period), stops it when it is not wanted. With nothing to receive,
+  // the program then wakes for none of its own timers.
+  void RunWhile(bool wanted, int milliseconds);
 
   // Runs one receive tick now.
   void Notify();

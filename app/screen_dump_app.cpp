@@ -74,7 +74,7 @@ bool HasDrivePrefix(const wxString& path) {
 ScreenDumpApp::ScreenDumpApp(std::unique_ptr<AppContext> context)
     : context_(context ? std::move(context) : std::make_unique<AppContext>()) {}
 
-bool ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext& context) {
+std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext& context) {
   for (;;) {
     const int option = ScanOption(argc, argv, "cdD:hl:p:r:s:t:");
     if (option == -1) break;
@@ -91,16 +91,21 @@ bool ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext& context) {
       case 'h':
         std::fputs(kUsageText, stdout);
         std::fflush(stdout);
-        return false;
+        return 0;
       case 'l':
         if (optionArgument != nullptr) context.language = ToInt32(optionArgument);
         break;
       case 'p':
-        // Device names are bytes on this system; the desktop's encoding is UTF-8.
-        if (optionArgument != nullptr && *optionArgument != '\0') {
-          context.portOption = wxString::FromUTF8(optionArgument);
-          context.connection.portName = context.portOption;
+        // An empty "-p \"$PORT\"" in a script must not fall back to the first
+        // serial port, which may be the machine's console.
+        if (optionArgument == nullptr || *optionArgument == '\0') {
+          std::fprintf(stderr, "%s: the port name after -p is %s\n", argv[0],
+                       optionArgument == nullptr ? "missing" : "empty");
+          return kUsageError;
         }
+        // Device names are bytes on this system; the desktop's encoding is UTF-8.
+        context.portOption = wxString::FromUTF8(optionArgument);
+        context.connection.portName = context.portOption;
         break;
       case 'r':
         if (optionArgument != nullptr && *optionArgument != '\0') {
@@ -131,7 +136,7 @@ bool ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext& context) {
         break;
     }
   }
-  return true;
+  return std::nullopt;
 }
 
 void ScreenDumpApp::InitLocale(wxLocale& locale, int language) {
@@ -192,6 +197,13 @@ bool ScreenDumpApp::OnInit() {
   LoadCatalog(locale_, programDir);
   context_->helpBookPath = HelpBookPath(programDir, locale_.GetCanonicalName());
 
+#ifdef __WINDOWS__
+  // The session ends without questions, as on a signal elsewhere: the
+  // toolkit's own answer would ask about unsaved pictures and refuse while
+  // the line is drained. The end of the session then closes the frame for
+  // good, and the port at once (there is no event loop left for a drain).
+  Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent&) {});
+#endif
   // The window title is the program's name and stays untranslated.
   MainFrame* frame =
       new MainFrame(*context_, "TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);

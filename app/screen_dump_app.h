@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <wx/app.h>
 #include <wx/intl.h>
@@ -26,9 +27,12 @@ class ScreenDumpApp : public wxApp {
   // language, -s DIR auto-save into DIR (made absolute, and made when
   // missing), -t TEMPLATE the file-name template (one with an unknown field
   // is reported on stderr and not taken). Unknown options are reported on
-  // stderr and skipped. Returns false after printing the usage text for
-  // "-h": the program is to end at once with status 0.
-  static bool ScanOptions(int argc, char** argv, AppContext& context);
+  // stderr and skipped. Returns nothing when the program is to go on, or the
+  // status it is to end with at once: 0 after printing the usage text for
+  // "-h"; kUsageError after saying on stderr that "-p" has an empty name or
+  // none (the default port would be opened in its place).
+  static std::optional<int> ScanOptions(int argc, char** argv, AppContext& context);
+  static constexpr int kUsageError = 2;
 
   // Initialises `locale` for the "-l" choice (1 English, 2 German, else the
   // system's language). A locale the system lacks is not an error: the

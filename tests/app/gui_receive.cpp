@@ -671,6 +671,37 @@ TEST(OpenFailureReasons, EachFailureHasItsReason) {
   EXPECT_TRUE(DescribeOpenFailure(EBUSY, console).StartsWith("The device is the system console"));
 }
 
+// The heartbeat beats only while there is a connection to serve: with the
+// port closed no tick comes at all, open they come, and once the drain has
+// closed the port again there are none.
+TEST_F(ReceiveTest, TheHeartbeatBeatsOnlyWhileConnected) {
+  int ticks = 0;
+  auto count = [&ticks](wxUpdateUIEvent& e) {
+    ++ticks;
+    e.Skip();
+  };
+  frame->Bind(wxEVT_UPDATE_UI, count, ID_RECEIVE_TICK);
+  const auto ticksIn = [&](int ms) {
+    ticks = 0;
+    guitest::Pump(ms);
+    return ticks;
+  };
+  EXPECT_FALSE(frame->GetReceiveTimer()->IsRunning());
+  EXPECT_EQ(ticksIn(1000), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first connection" : "opened again");
+    Connect();
+    EXPECT_TRUE(frame->GetReceiveTimer()->IsRunning());
+    EXPECT_GE(ticksIn(1000), 10);  // 20 a second
+    Command(frame, ID_CLOSE_PORT);
+    EXPECT_TRUE(frame->IsPortClosing());
+    EXPECT_TRUE(guitest::WaitFor([&] { return !frame->IsPortOpen(); }, Connection::kMaxDrainMs + 500));
+    EXPECT_FALSE(frame->GetReceiveTimer()->IsRunning());
+    EXPECT_EQ(ticksIn(1000), 0);
+  }
+  frame->Unbind(wxEVT_UPDATE_UI, count, ID_RECEIVE_TICK);
+}
+
 // Input on the port is taken in when it arrives, not only on the heartbeat:
 // with the next beat an hour away a dump still arrives whole, also on a port
 // closed and opened again. With wake-ups on input turned off nothing is read

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -107,6 +108,7 @@ void ResetScanner() {
 struct ScanRun {
   bool goOn;
   std::string out;
+  int status = -1;  // the status to end with when !goOn
 };
 ScanRun Scan(AppContext& context, std::vector<std::string> words) {
   ResetScanner();
@@ -114,7 +116,10 @@ ScanRun Scan(AppContext& context, std::vector<std::string> words) {
   for (std::string& w : words) argv.push_back(&w[0]);
   ScanRun r{true, {}};
   r.out = testfiles::CaptureOutput(1, [&] {
-    r.goOn = ScreenDumpApp::ScanOptions(static_cast<int>(argv.size()), argv.data(), context);
+    const std::optional<int> end =
+        ScreenDumpApp::ScanOptions(static_cast<int>(argv.size()), argv.data(), context);
+    r.goOn = !end.has_value();
+    if (end) r.status = *end;
   });
   return r;
 }
@@ -157,8 +162,19 @@ TEST(StartupOptions, SetTheValuesOfTheRun) {
   Scan(port, {"grabix", "-p", "/dev/ttyUSB0"});
   EXPECT_EQ(port.connection.portName, "/dev/ttyUSB0");
   EXPECT_EQ(port.portOption, "/dev/ttyUSB0");
-  Scan(port, {"grabix", "-p"});  // no argument: the name stays
-  EXPECT_EQ(port.connection.portName, "/dev/ttyUSB0");
+  // An empty port name, or none, would mean the default port: the start is
+  // refused, and what came before stays as it was.
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"grabix", "-p", ""}, {"grabix", "-p"}, {"grabix", "-c", "-p", "", "-d"}}) {
+    SCOPED_TRACE(words.size());
+    ScanRun refused;
+    const std::string err = testfiles::CaptureOutput(2, [&] { refused = Scan(port, words); });
+    EXPECT_FALSE(refused.goOn);
+    EXPECT_EQ(refused.status, ScreenDumpApp::kUsageError);
+    EXPECT_NE(err.find("grabix: the port name after -p is "), std::string::npos) << err;
+    EXPECT_EQ(port.connection.portName, "/dev/ttyUSB0");
+  }
+  EXPECT_EQ(port.debugFlag, 0);  // nothing after the refused option is applied
 
   AppContext capture;
   Scan(capture, {"grabix", "-r", "/tmp/line.cap"});
@@ -202,6 +218,7 @@ TEST(StartupOptions, HelpPrintsTheUsageAndStops) {
   AppContext context;
   ScanRun r = Scan(context, {"grabix", "-h", "-c", "-l", "2"});
   EXPECT_FALSE(r.goOn);
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kUsage);
   EXPECT_EQ(context.language, 0);
   EXPECT_EQ(context.themeFlag, 1);  // nothing after -h is applied

@@ -1,15 +1,20 @@
 // The built program itself: "-h" and a missing display in a terminal, and
 // whole start-ups on the test display, driven by real key presses (xdotool),
-// that show which catalog and which help book the program found.
+// that show which catalog and which help book the program found, and how
+// the program ends while it is connected.
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +25,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/connection.h"
+#include "tests/app/receive_test_support.h"
 #include "tests/app/usage_text.h"
+#include "tests/common/pty.h"
 
 namespace {
 
@@ -182,6 +190,18 @@ TEST_F(ProgramTest, UsageWithoutDisplay) {
     EXPECT_EQ(p.Out(), kUsage);
     EXPECT_EQ(p.Err(), "./grabix: unknown option -x\n");
   }
+  // An empty port name ends the start before the display is needed: it
+  // would otherwise mean the first serial port.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-p", ""}, {"-p"}}) {
+    SCOPED_TRACE(args.size());
+    Program p("./grabix", args, BinaryDir(), {"-DISPLAY", "-WAYLAND_DISPLAY"});
+    const int status = p.Wait(10000);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status;
+    EXPECT_EQ(p.Err(), std::string("./grabix: the port name after -p is ") +
+                           (args.size() == 2 ? "empty" : "missing") + "\n");
+    EXPECT_EQ(p.Out(), "");
+  }
 }
 
 TEST_F(ProgramTest, NoDisplayIsAnErrorNotACrash) {
@@ -296,5 +316,203 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"BareNameElsewhere", "en_US.UTF-8", {"-l2"}, "grabix", "/tmp", kEnglishAbout,
                   nullptr}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> FolderEntries(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(path.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+// How often the program's GUI thread has gone to sleep and woken up again
+// (its voluntary context switches), or -1.
+long WakeUps(pid_t pid) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+  }
+  return -1;
+}
+
+// Idle with no connection the program sleeps: none of its timers wakes it.
+// Connected, the receive loop's heartbeat does, twenty times a second; once
+// the port is closed again, it sleeps again.
+TEST_F(ProgramTest, WithoutAConnectionNothingWakesTheProgram) {
+  testpty::PtyPair line(/*raw=*/true);
+  ASSERT_TRUE(line.ok());
+  line.CloseSlave();
+  char lockTemplate[] = "/tmp/grabix-lock-XXXXXX";
+  const std::string lockDir = mkdtemp(lockTemplate);
+  Program p(BinaryDir() + "/grabix", {"-p", line.path()}, BinaryDir(),
+            {"GRABIX_LOCK_DIR=" + lockDir});
+  const std::string frame = WaitForWindow(p.pid(), kTitle);
+  ASSERT_FALSE(frame.empty()) << "no main window; stderr:\n" << p.Err();
+  const auto wakeUpsIn = [&](int ms) {
+    const long before = WakeUps(p.pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return WakeUps(p.pid()) - before;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // start-up settles
+  EXPECT_LE(wakeUpsIn(2000), 2) << "idle before the first connection";
+  PressKeys(frame, "ctrl+o");
+  EXPECT_GE(wakeUpsIn(2000), 20) << "connected";
+  PressKeys(frame, "ctrl+q");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the drain
+  EXPECT_LE(wakeUpsIn(2000), 2) << "idle after the connection";
+  EXPECT_TRUE(FolderEntries(lockDir).empty()) << "the port is still open";
+  p.Terminate();
+  std::system(("rm -rf '" + lockDir + "'").c_str());
+}
+
+// How the program ends while connected and while the instrument keeps
+// sending: Quit (Alt-F4, with or without "Really quit?") or a signal. After
+// the last key press or the signal there is no input from the display at
+// all, so nothing but the program itself can carry the end through: it must
+// be over within the drain's limit, with the lock file gone and the line's
+// settings back as they were before the program opened it. A signal that
+// comes while a modal dialog is open waits for the dialog to close, unless
+// it comes again.
+struct EndCase {
+  const char* name;
+  bool dump;           // the line carries a dump (an unsaved picture) or noise
+  const char* keys;    // pressed on the main window, or null
+  int signal;          // sent instead of keys, or 0
+  const char* answer;  // pressed on "Really quit?", or null when it is not asked
+  bool insist;         // the signal comes again while the line is drained
+  bool underAbout;     // the signal comes while the About box is open
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class EndWhileConnected : public ProgramTest, public ::testing::WithParamInterface<EndCase> {};
+
+bool SameLine(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b) && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+         a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+TEST_P(EndWhileConnected, EndsWithinTheDrainLimitAndLeavesTheLineAsItWas) {
+  const EndCase& c = GetParam();
+  // The program wants the line to itself; the master shows the slave's
+  // settings as well.
+  testpty::PtyPair line(/*raw=*/true);
+  ASSERT_TRUE(line.ok());
+  line.CloseSlave();
+  const auto settings = [&](termios& t) { return tcgetattr(line.master(), &t) == 0; };
+  termios before{};
+  ASSERT_TRUE(settings(before));
+  char lockTemplate[] = "/tmp/grabix-lock-XXXXXX";
+  const std::string lockDir = mkdtemp(lockTemplate);
+
+  Program p(BinaryDir() + "/grabix", {"-p", line.path()}, BinaryDir(),
+            {"GRABIX_LOCK_DIR=" + lockDir});
+  const std::string frame = WaitForWindow(p.pid(), kTitle);
+  ASSERT_FALSE(frame.empty()) << "no main window; stderr:\n" << p.Err();
+  PressKeys(frame, "ctrl+o");
+  termios during{};
+  const auto openBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (FolderEntries(lockDir).empty() && std::chrono::steady_clock::now() < openBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(FolderEntries(lockDir).size(), 1u) << "the port was not opened; stderr:\n" << p.Err();
+  ASSERT_TRUE(settings(during));
+  EXPECT_FALSE(SameLine(before, during)) << "the program did not set the line up";
+
+  // The instrument keeps sending, about four times as fast as the fastest
+  // serial line (4 KiB every 10 ms), until the end.
+  const std::string wire =
+      c.dump ? testdump::RandomDump(640, 480, 8, 5).Encode() : std::string(64 * 1024, '.');
+  fcntl(line.master(), F_SETFL, fcntl(line.master(), F_GETFL) | O_NONBLOCK);
+  std::atomic<bool> stop{false};
+  std::atomic<long> sent{0};
+  std::thread sender;
+  // Stops the instrument on every way out of the test.
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Join() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } join{stop, sender};
+  sender = std::thread([&] {
+    size_t at = 0;
+    while (!stop) {
+      pollfd w = {line.master(), POLLOUT, 0};
+      if (poll(&w, 1, 10) <= 0 || !(w.revents & POLLOUT)) continue;
+      const ssize_t n = write(line.master(), wire.data() + at, std::min<size_t>(4096, wire.size() - at));
+      if (n > 0) {
+        sent += n;
+        at = (at + static_cast<size_t>(n)) % wire.size();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  // Reception is under way before the end begins.
+  const auto flowBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (sent < 20000 && std::chrono::steady_clock::now() < flowBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GE(sent, 20000) << "the program takes nothing in";
+
+  if (c.keys) PressKeys(frame, c.keys);
+  if (c.answer) {
+    const std::string question = WaitForWindow(p.pid(), "Really quit?", 8000);
+    EXPECT_FALSE(question.empty()) << "not asked; windows:\n" << WindowNames(p.pid());
+    if (!question.empty()) PressKeys(question, c.answer);
+  }
+  std::string about;
+  if (c.underAbout) {
+    PressKeys(frame, "ctrl+a");
+    about = WaitForWindow(p.pid(), "About TRV Screendump Utility", 8000);
+    ASSERT_FALSE(about.empty()) << "no About box; windows:\n" << WindowNames(p.pid());
+  }
+  if (c.signal) kill(p.pid(), c.signal);
+  if (c.underAbout && !c.insist) {
+    EXPECT_EQ(p.Wait(1000), -1) << "ended under the About box";
+    PressKeys(about, "Return");
+  }
+  const auto endBegan = std::chrono::steady_clock::now();
+  // A second signal ends at once, without the rest of the drain.
+  constexpr int kInsistAfterMs = 300;
+  int status = -1;
+  if (c.insist && (status = p.Wait(kInsistAfterMs)) == -1) kill(p.pid(), c.signal);
+  if (status == -1) status = p.Wait(c.insist ? 1000 : Connection::kMaxDrainMs + 1500);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - endBegan);
+  stop = true;
+  sender.join();
+  ASSERT_NE(status, -1) << "still running " << took.count() << " ms after the end began";
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  // Only a second signal under a dialog ends by itself, with a failure.
+  EXPECT_EQ(WEXITSTATUS(status), c.insist && c.underAbout ? 1 : 0);
+  // Only a second signal under a dialog ends by itself, with a failure.
+  EXPECT_EQ(WEXITSTATUS(status), c.insist && c.underAbout ? 1 : 0);
+  std::printf("[ %s ended %lld ms after the end began ]\n", c.name,
+              static_cast<long long>(took.count()));
+  EXPECT_TRUE(FolderEntries(lockDir).empty()) << "the lock file stayed: " << FolderEntries(lockDir)[0];
+  termios after{};
+  ASSERT_TRUE(settings(after));
+  EXPECT_TRUE(SameLine(before, after)) << "the line kept the program's settings";
+  std::system(("rm -rf '" + lockDir + "'").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EndWhileConnected,
+    ::testing::Values(EndCase{"QuitKey", false, "alt+F4", 0, nullptr, false, false},
+                      EndCase{"QuitKeyReallyQuitYes", true, "alt+F4", 0, "alt+y", false, false},
+                      EndCase{"Terminate", true, nullptr, SIGTERM, nullptr, false, false},
+                      EndCase{"Interrupt", true, nullptr, SIGINT, nullptr, false, false},
+                      EndCase{"HangUp", false, nullptr, SIGHUP, nullptr, false, false},
+                      EndCase{"TerminateTwice", true, nullptr, SIGTERM, nullptr, true, false},
+                      EndCase{"TerminateUnderAbout", true, nullptr, SIGTERM, nullptr, false, true},
+                      EndCase{"TerminateTwiceUnderAbout", true, nullptr, SIGTERM, nullptr, true, true}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
