@@ -70,8 +70,11 @@ PicturePage::PicturePage(wxWindow* parent, wxWindowID id, NameTemplateCheck chec
   grid->Add(format, 0, wxALL, 5);
   grid->AddSpacer(0);
   grid->Add(keepLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  grid->Add(keep, 0, wxALL, 5);
-  grid->Add(keepUnit, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  auto* keepRow = new wxBoxSizer(wxHORIZONTAL);
+  keepRow->Add(keep, 0, wxALIGN_CENTER_VERTICAL);
+  keepRow->Add(keepUnit, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+  grid->Add(keepRow, 0, wxALL, 5);
+  grid->AddSpacer(0);
   main->Add(grid, 0, wxEXPAND);
 
   SetAutoLayout(true);
