@@ -1,7 +1,7 @@
 // Quitting with many pictures open, on real windows under Xvfb: the frame
 // with all its picture windows is destroyed in a time far from the square of
-// their number (the toolkit's notebook and display bookkeeping per window
-// made it that once).
+// their number, which the toolkit's bookkeeping per window (notebook pages,
+// the display's handlers) costs when the windows go one by one.
 
 #include <gtest/gtest.h>
 
