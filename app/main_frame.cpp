@@ -17,6 +17,7 @@
 #include "app/help_book.h"
 #include "app/main_menu_bar.h"
 #include "app/main_toolbar.h"
+#include "app/picture_window_limit.h"
 #include "app/receive_status_bar.h"
 #include "app/receive_timer.h"
 #include "app/save_file_name.h"
@@ -126,7 +127,12 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
   connection_ = std::make_unique<Connection>(this);
   session_ = std::make_unique<ReceiveSession>(this, statusBar_, context_);
   session_->SetByteSink([this](const uint8_t* bytes, int n) { connection_->Record(bytes, n); });
-  session_->SetPictureCompleteHandler([this](ImageWindow* image) { saver_.AutoSave(image); });
+  session_->SetPictureCompleteHandler(
+      [this, limit = std::make_shared<PictureWindowLimit>(this, context_.pictures)](
+          ImageWindow* image) {
+        saver_.AutoSave(image);
+        limit->PictureArrived(image);
+      });
   UpdateCancelButton();
   ShowConnectionStatus();
 

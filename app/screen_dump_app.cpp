@@ -20,6 +20,7 @@ const char kUsageText[] =
     "-c      : classic theme\n"
     "-d      : show some debug informations\n"
     "-h      : print this\n"
+    "-k N    : keep at most N pictures open (0: no limit)\n"
     "-l      : language\n"
     "          0: system default, 1: english, 2: german\n"
     "-p port : serial port (com1 or a device path)\n"
@@ -63,6 +64,21 @@ void UseAutoSaveFolder(const wxString& folder, PictureSettings& pictures) {
   }
 }
 
+// "-k N": a count of pictures, 0 to kKeepAtMostHighest, in decimal digits
+// only. Anything else is refused rather than read as 0, which would mean no
+// limit at all.
+bool ParseKeepAtMost(const char* text, int32_t& value) {
+  if (text == nullptr || *text == '\0') return false;
+  int64_t v = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    v = v * 10 + (*c - '0');
+    if (v > kKeepAtMostHighest) return false;
+  }
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
 bool IsDriveLetter(wxUniChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool HasDrivePrefix(const wxString& path) {
@@ -76,7 +92,7 @@ ScreenDumpApp::ScreenDumpApp(std::unique_ptr<AppContext> context)
 
 std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext& context) {
   for (;;) {
-    const int option = ScanOption(argc, argv, "cdD:hl:p:r:s:t:");
+    const int option = ScanOption(argc, argv, "cdD:hk:l:p:r:s:t:");
     if (option == -1) break;
     switch (option) {
       case 'c':
@@ -92,6 +108,18 @@ std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext&
         std::fputs(kUsageText, stdout);
         std::fflush(stdout);
         return 0;
+      case 'k': {
+        int32_t keep = 0;
+        if (ParseKeepAtMost(optionArgument, keep)) {
+          context.pictures.keepAtMost = keep;
+        } else {
+          std::fprintf(stderr,
+                       "%s: -k takes a number of pictures from 0 (no limit) to %d, not \"%s\"\n",
+                       argv[0], static_cast<int>(kKeepAtMostHighest),
+                       optionArgument ? optionArgument : "");
+        }
+        break;
+      }
       case 'l':
         if (optionArgument != nullptr) context.language = ToInt32(optionArgument);
         break;

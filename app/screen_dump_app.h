@@ -21,8 +21,10 @@ class ScreenDumpApp : public wxApp {
   // the object passes none, and a fresh one is made then.
   explicit ScreenDumpApp(std::unique_ptr<AppContext> context = nullptr);
 
-  // Scans the command line ("cdD:hl:p:r:s:t:") into `context`: -c theme
-  // flag 0, -d debug flag 1, -D n about-page value, -p PORT the port name
+  // Scans the command line ("cdD:hk:l:p:r:s:t:") into `context`: -c theme
+  // flag 0, -d debug flag 1, -D n about-page value, -k N the most picture
+  // windows kept open (a value that is not a count from 0 to
+  // kKeepAtMostHighest is reported on stderr and not taken), -p PORT the port name
   // (connection.portName and portOption), -r FILE the raw capture, -l n the
   // language, -s DIR auto-save into DIR (made absolute, and made when
   // missing), -t TEMPLATE the file-name template (one with an unknown field

@@ -4,10 +4,65 @@
 
 #include <wx/app.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 awxMDIParentFrame::awxMDIParentFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                                      const wxPoint& pos, const wxSize& size, long style,
                                      const wxString& name) {
   Create(parent, id, title, pos, size, style, name);
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// `window` and every window below it.
+void CollectWindows(GdkWindow* window, std::vector<GdkWindow*>& windows) {
+  windows.push_back(window);
+  for (GList* child = gdk_window_peek_children(window); child; child = child->next)
+    CollectWindows(static_cast<GdkWindow*>(child->data), windows);
+}
+
+// Every window GDK makes puts a handler on its display's "seat-removed", and
+// a window that goes takes its handler off by a search through all the
+// display's handlers: with thousands of pictures that is the square of their
+// number. Taken off here in the order they were put on (the pages' order),
+// each is found at the head of the list.
+void TakeOffSeatHandlers(const wxWindowList& pages) {
+  std::vector<GdkWindow*> windows;
+  for (wxWindow* page : pages) {
+    GtkWidget* widget = page->GetHandle();
+    if (widget && gtk_widget_get_realized(widget) && gtk_widget_get_has_window(widget))
+      CollectWindows(gtk_widget_get_window(widget), windows);
+  }
+  if (windows.empty()) return;
+  GdkDisplay* display = gdk_window_get_display(windows.front());
+  const guint seatRemoved = g_signal_lookup("seat-removed", GDK_TYPE_DISPLAY);
+  if (seatRemoved == 0) return;
+  const auto match = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
+  for (GdkWindow* window : windows) {
+    if (const gulong handler =
+            g_signal_handler_find(display, match, seatRemoved, 0, nullptr, nullptr, window))
+      g_signal_handler_disconnect(display, handler);
+  }
+}
+
+}  // namespace
+#endif
+
+awxMDIParentFrame::~awxMDIParentFrame() {
+#ifdef __WXGTK__
+  wxMDIClientWindowBase* client = GetClientWindow();
+  if (!client || client->GetChildren().empty()) return;
+  Hide();
+  auto* notebook = GTK_NOTEBOOK(client->GetHandle());
+  gtk_notebook_set_show_tabs(notebook, FALSE);
+  gtk_notebook_set_current_page(notebook, 0);
+  TakeOffSeatHandlers(client->GetChildren());
+  while (!client->GetChildren().empty())
+    client->GetChildren().GetLast()->GetData()->wxWindowBase::Destroy();
+#endif
 }
 
 wxMDIChildFrame* awxMDIParentFrame::GetActiveChild() const {

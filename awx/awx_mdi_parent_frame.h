@@ -22,6 +22,13 @@ class awxMDIParentFrame : public wxMDIParentFrame {
                     const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                     long style = wxDEFAULT_FRAME_STYLE | wxVSCROLL | wxHSCROLL,
                     const wxString& name = wxASCII_STR(wxFrameNameStr));
+  // Destroys the children in a time that grows with their number, not its
+  // square (quitting with thousands of pictures open): on GTK the frame is
+  // hidden, the notebook's tabs go, the page in front becomes the first and
+  // the pages are destroyed from the last, so that no page change and no
+  // renumbering of the pages behind happens per child; and each child's
+  // windows leave the display's list of handlers at its head.
+  ~awxMDIParentFrame() override;
 
   // The child in front as the children told it: null while none is, or while
   // it waits to be deleted. Where the toolkit keeps the active child itself

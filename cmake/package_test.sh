@@ -89,6 +89,7 @@ Valid options are:
 -c      : classic theme
 -d      : show some debug informations
 -h      : print this
+-k N    : keep at most N pictures open (0: no limit)
 -l      : language
           0: system default, 1: english, 2: german
 -p port : serial port (com1 or a device path)

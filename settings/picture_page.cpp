@@ -6,6 +6,7 @@
 #include <wx/dirdlg.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -42,6 +43,12 @@ PicturePage::PicturePage(wxWindow* parent, wxWindowID id, NameTemplateCheck chec
   formats.Add("JPEG");
   auto* format = new wxChoice(this, ID_PICT_FORMAT, wxDefaultPosition, wxDefaultSize, formats);
   format->SetSelection(0);
+  auto* keepLabel = new wxStaticText(this, wxID_ANY, _("Keep at most"));
+  auto* keep = new wxSpinCtrl(this, ID_PICT_KEEP, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxSP_ARROW_KEYS, 0, kKeepAtMostHighest, 0);
+  keep->SetToolTip(_("When a new picture would make more windows than this, the oldest saved "
+                     "picture closes. Unsaved pictures never close by themselves."));
+  auto* keepUnit = new wxStaticText(this, wxID_ANY, _("pictures open (0: no limit)"));
 
   // The Connection page's rhythm: a hint on top, then rows with 5 pixels
   // around every item.
@@ -62,6 +69,12 @@ PicturePage::PicturePage(wxWindow* parent, wxWindowID id, NameTemplateCheck chec
   grid->Add(formatLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   grid->Add(format, 0, wxALL, 5);
   grid->AddSpacer(0);
+  grid->Add(keepLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  auto* keepRow = new wxBoxSizer(wxHORIZONTAL);
+  keepRow->Add(keep, 0, wxALIGN_CENTER_VERTICAL);
+  keepRow->Add(keepUnit, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+  grid->Add(keepRow, 0, wxALL, 5);
+  grid->AddSpacer(0);
   main->Add(grid, 0, wxEXPAND);
 
   SetAutoLayout(true);
@@ -70,13 +83,28 @@ PicturePage::PicturePage(wxWindow* parent, wxWindowID id, NameTemplateCheck chec
   main->SetSizeHints(this);
 
   browse->Bind(wxEVT_BUTTON, &PicturePage::OnBrowse, this);
+  autoSave->Bind(wxEVT_CHECKBOX, &PicturePage::OnAutoSave, this);
 }
+
+namespace {
+
+// The limit that an unchosen one stands for with auto-save on or off.
+int32_t AutomaticKeep(bool autoSave) {
+  PictureSettings settings;
+  settings.autoSave = autoSave;
+  return settings.KeepAtMost();
+}
+
+}  // namespace
 
 void PicturePage::SetSettings(const PictureSettings& settings) {
   wxDynamicCast(FindWindow(ID_PICT_AUTOSAVE), wxCheckBox)->SetValue(settings.autoSave);
   wxDynamicCast(FindWindow(ID_PICT_FOLDER), wxTextCtrl)->ChangeValue(settings.folder);
   wxDynamicCast(FindWindow(ID_PICT_TEMPLATE), wxTextCtrl)->ChangeValue(settings.nameTemplate);
   wxDynamicCast(FindWindow(ID_PICT_FORMAT), wxChoice)->SetSelection(static_cast<int>(settings.format));
+  automaticKeep_.reset();
+  if (!settings.keepAtMost) automaticKeep_ = settings.KeepAtMost();
+  wxDynamicCast(FindWindow(ID_PICT_KEEP), wxSpinCtrl)->SetValue(settings.KeepAtMost());
 }
 
 void PicturePage::GetSettings(PictureSettings& settings) const {
@@ -85,6 +113,11 @@ void PicturePage::GetSettings(PictureSettings& settings) const {
   settings.nameTemplate = wxDynamicCast(FindWindow(ID_PICT_TEMPLATE), wxTextCtrl)->GetValue();
   const int format = wxDynamicCast(FindWindow(ID_PICT_FORMAT), wxChoice)->GetSelection();
   settings.format = static_cast<PictureFileFormat>(format >= 0 && format <= 2 ? format : 0);
+  const int32_t keep = wxDynamicCast(FindWindow(ID_PICT_KEEP), wxSpinCtrl)->GetValue();
+  if (automaticKeep_ && keep == *automaticKeep_)
+    settings.keepAtMost.reset();
+  else
+    settings.keepAtMost = keep;
 }
 
 wxString PicturePage::Problem() const {
@@ -93,6 +126,16 @@ wxString PicturePage::Problem() const {
   if (settings.autoSave && settings.folder.empty())
     return _("Auto-save needs a folder to save the pictures in.");
   return check_ ? check_(settings.nameTemplate) : wxString();
+}
+
+void PicturePage::OnAutoSave(wxCommandEvent& event) {
+  // A limit the user has not touched follows auto-save.
+  auto* keep = wxDynamicCast(FindWindow(ID_PICT_KEEP), wxSpinCtrl);
+  if (automaticKeep_ && keep->GetValue() == *automaticKeep_) {
+    automaticKeep_ = AutomaticKeep(event.IsChecked());
+    keep->SetValue(*automaticKeep_);
+  }
+  event.Skip();
 }
 
 void PicturePage::OnBrowse(wxCommandEvent&) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "awx/awx_page_dialog.h"
 #include "settings/picture_settings.h"
@@ -14,6 +16,7 @@ enum {
   ID_PICT_TEMPLATE = 10104,   // wxTextCtrl: the file-name template
   ID_PICT_FORMAT = 10105,     // wxChoice: PNG, BMP, JPEG
   ID_PICT_FIELDS = 10106,     // wxStaticText: the template's fields
+  ID_PICT_KEEP = 10107,       // wxSpinCtrl: keep at most N pictures open
 };
 
 // What is wrong with a file-name template, in the user's words; empty when
@@ -21,17 +24,20 @@ enum {
 using NameTemplateCheck = std::function<wxString(const wxString& nameTemplate)>;
 
 // The "Pictures" page of the settings dialog: auto-save on or off, its
-// folder, the file-name template and the file format. Its controls are
-// found again by their ids.
+// folder, the file-name template, the file format and how many pictures are
+// kept open. Its controls are found again by their ids.
 class PicturePage : public awxPage {
  public:
   // `check` judges templates when the user confirms (none: all are fine).
   PicturePage(wxWindow* parent, wxWindowID id, NameTemplateCheck check,
               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
 
-  // Shows `settings` in the controls.
+  // Shows `settings` in the controls. A limit the user has not chosen shows
+  // the one auto-save gives, and follows the auto-save box until the user
+  // changes it.
   void SetSettings(const PictureSettings& settings);
-  // Writes the controls back into `settings`.
+  // Writes the controls back into `settings`; the limit stays unchosen
+  // while it shows what auto-save gives.
   void GetSettings(PictureSettings& settings) const;
 
   // What keeps the page's values from being used, in the user's words:
@@ -41,6 +47,10 @@ class PicturePage : public awxPage {
 
  private:
   void OnBrowse(wxCommandEvent& event);
+  void OnAutoSave(wxCommandEvent& event);
 
   NameTemplateCheck check_;
+  // The limit the page put into its control as the one auto-save gives;
+  // nullopt once the control shows one the user chose.
+  std::optional<int32_t> automaticKeep_;
 };

@@ -214,6 +214,43 @@ TEST(StartupOptions, AutoSaveFolderAndTemplate) {
   wxSetWorkingDirectory(cwd);
 }
 
+// -k takes the most picture windows kept open, 0 for no limit; anything but a
+// count in range is refused on stderr and leaves the limit as it was (to
+// follow auto-save), never taken as 0.
+TEST(StartupOptions, KeepAtMost) {
+  AppContext context;
+  EXPECT_FALSE(context.pictures.keepAtMost.has_value());
+  const struct {
+    const char* word;
+    std::optional<int32_t> keep;  // nullopt: refused
+  } cases[] = {
+      {"0", 0},     {"1", 1},     {"250", 250},   {"10000", kKeepAtMostHighest},
+      {"10001", std::nullopt},    {"99999999999999999999", std::nullopt},
+      {"-1", std::nullopt},       {"+5", std::nullopt},     {"12x", std::nullopt},
+      {"", std::nullopt},         {"many", std::nullopt},   {" 5", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("-k \"") + c.word + "\"");
+    AppContext run;
+    const std::string err =
+        testfiles::CaptureOutput(2, [&] { Scan(run, {"grabix", "-k", c.word, "-l", "2"}); });
+    EXPECT_EQ(run.pictures.keepAtMost, c.keep);
+    EXPECT_EQ(run.language, 2);  // the scan goes on
+    if (c.keep) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find("-k takes a number of pictures from 0"), std::string::npos) << err;
+    }
+  }
+  AppContext joined;
+  Scan(joined, {"grabix", "-k12"});
+  EXPECT_EQ(joined.pictures.keepAtMost, 12);
+  AppContext missing;  // the last word: no argument
+  const std::string err = testfiles::CaptureOutput(2, [&] { Scan(missing, {"grabix", "-k"}); });
+  EXPECT_FALSE(missing.pictures.keepAtMost.has_value());
+  EXPECT_NE(err.find("-k takes"), std::string::npos) << err;
+}
+
 TEST(StartupOptions, HelpPrintsTheUsageAndStops) {
   AppContext context;
   ScanRun r = Scan(context, {"grabix", "-h", "-c", "-l", "2"});

@@ -8,6 +8,7 @@ inline constexpr char kUsage[] =
     "-c      : classic theme\n"
     "-d      : show some debug informations\n"
     "-h      : print this\n"
+    "-k N    : keep at most N pictures open (0: no limit)\n"
     "-l      : language\n"
     "          0: system default, 1: english, 2: german\n"
     "-p port : serial port (com1 or a device path)\n"

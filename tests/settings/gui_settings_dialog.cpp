@@ -10,6 +10,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -370,7 +371,10 @@ TEST_F(SettingsDialogTest, PicturesPage) {
           auto* folder = wxDynamicCast(page->FindWindow(ID_PICT_FOLDER), wxTextCtrl);
           auto* nameTemplate = wxDynamicCast(page->FindWindow(ID_PICT_TEMPLATE), wxTextCtrl);
           auto* format = wxDynamicCast(page->FindWindow(ID_PICT_FORMAT), wxChoice);
+          auto* keep = wxDynamicCast(page->FindWindow(ID_PICT_KEEP), wxSpinCtrl);
           EXPECT_TRUE(page->FindWindow(ID_PICT_BROWSE) != nullptr);
+          EXPECT_EQ(keep->GetValue(), 0);  // no limit without auto-save
+          EXPECT_EQ(keep->GetMax(), kKeepAtMostHighest);
           EXPECT_FALSE(autoSave->GetValue());
           EXPECT_EQ(folder->GetValue(), "/tmp/pictures");
           EXPECT_EQ(nameTemplate->GetValue(), "trv-{n}");
@@ -380,6 +384,12 @@ TEST_F(SettingsDialogTest, PicturesPage) {
           EXPECT_EQ(page->Problem(), "");
 
           autoSave->SetValue(true);
+          // As a click on the box sends it: the limit nobody chose follows.
+          wxCommandEvent click(wxEVT_CHECKBOX, ID_PICT_AUTOSAVE);
+          click.SetInt(1);
+          click.SetEventObject(autoSave);
+          autoSave->GetEventHandler()->ProcessEvent(click);
+          EXPECT_EQ(keep->GetValue(), kKeepAtMostWithAutoSave);
           folder->ChangeValue("");
           EXPECT_TRUE(page->Problem().Contains("folder")) << page->Problem();
           folder->ChangeValue("  /tmp/other ");
@@ -403,12 +413,63 @@ TEST_F(SettingsDialogTest, PicturesPage) {
       EXPECT_EQ(edited.folder, "/tmp/other");
       EXPECT_EQ(edited.nameTemplate, "scope-{n:4}");
       EXPECT_EQ(edited.format, PictureFileFormat::kJpeg);
+      EXPECT_FALSE(edited.keepAtMost.has_value());  // still the one auto-save gives
+      EXPECT_EQ(edited.KeepAtMost(), kKeepAtMostWithAutoSave);
     } else {
       EXPECT_FALSE(edited.autoSave);
       EXPECT_EQ(edited.folder, pictures.folder);
       EXPECT_EQ(edited.nameTemplate, pictures.nameTemplate);
       EXPECT_EQ(edited.format, pictures.format);
     }
+  }
+}
+
+// "Keep at most N pictures open" on the page: a limit nobody chose shows the
+// one auto-save gives and follows the auto-save box; one the user typed stays
+// as typed, whatever the box then says, and goes back as chosen.
+TEST_F(SettingsDialogTest, PicturesPageKeepsAtMost) {
+  const struct Case {
+    const char* name;
+    bool autoSave;
+    std::optional<int32_t> keepAtMost;  // given to the page
+    int shown;                          // what the page shows
+    int typed;                          // what the user types then (-1: nothing)
+    bool toggleAutoSave;                // then clicks the auto-save box
+    int shownAfter;
+    std::optional<int32_t> back;        // what the page gives back
+  } cases[] = {
+      {"unchosen, auto-save on", true, std::nullopt, kKeepAtMostWithAutoSave, -1, false,
+       kKeepAtMostWithAutoSave, std::nullopt},
+      {"unchosen follows the box", true, std::nullopt, kKeepAtMostWithAutoSave, -1, true, 0,
+       std::nullopt},
+      {"chosen stays", true, 7, 7, -1, true, 7, 7},
+      {"chosen 0 is no limit", true, 0, 0, -1, false, 0, 0},
+      {"typed, then the box", false, std::nullopt, 0, 250, true, 250, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* page = new PicturePage(frame_, wxID_ANY, {});
+    PictureSettings settings;
+    settings.autoSave = c.autoSave;
+    settings.keepAtMost = c.keepAtMost;
+    page->SetSettings(settings);
+    auto* keep = wxDynamicCast(page->FindWindow(ID_PICT_KEEP), wxSpinCtrl);
+    auto* autoSave = wxDynamicCast(page->FindWindow(ID_PICT_AUTOSAVE), wxCheckBox);
+    ASSERT_TRUE(keep && autoSave);
+    EXPECT_EQ(keep->GetValue(), c.shown);
+    if (c.typed >= 0) keep->SetValue(c.typed);
+    if (c.toggleAutoSave) {
+      autoSave->SetValue(!autoSave->GetValue());
+      wxCommandEvent click(wxEVT_CHECKBOX, ID_PICT_AUTOSAVE);
+      click.SetInt(autoSave->GetValue() ? 1 : 0);
+      click.SetEventObject(autoSave);
+      autoSave->GetEventHandler()->ProcessEvent(click);
+    }
+    EXPECT_EQ(keep->GetValue(), c.shownAfter);
+    PictureSettings back;
+    page->GetSettings(back);
+    EXPECT_EQ(back.keepAtMost, c.back);
+    page->Destroy();
   }
 }
 
