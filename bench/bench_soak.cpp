@@ -50,6 +50,10 @@
 //   --idle-seconds=S   SOAK_IDLE_SECONDS   the idle window (10)
 //   --answer=KEYS      SOAK_ANSWER         xdotool keys answering "Really
 //                                          quit?" with Yes (alt+y)
+//   --disconnect-first=1 SOAK_DISCONNECT_FIRST=1  the quit benchmark closes
+//                                          the port (Ctrl-Q) before Alt-F4,
+//                                          to time the quit apart from the
+//                                          drain (0)
 //   --jobs=J           SOAK_JOBS           verification processes (one per CPU)
 //   --work-dir=DIR     SOAK_WORK_DIR       where the run's folder goes (/tmp;
 //                                          10,000 640x480 files need ~3 GB)
@@ -72,6 +76,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <X11/Xlib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -136,6 +141,7 @@ struct SoakOptions {
   PictureSize unsavedSize{16, 16, 8};
   int idleSeconds = 10;
   std::string answer = "alt+y";
+  bool disconnectFirst = false;
   int jobs = 0;
   std::string workDir = "/tmp";
   bool keep = false;
@@ -155,6 +161,7 @@ bool ApplyOption(const std::string& name, const std::string& value) {
   if (name == "unsaved-size") return ParseSize(value, &o.unsavedSize);
   if (name == "idle-seconds") return (o.idleSeconds = std::atoi(value.c_str())) > 0;
   if (name == "answer") return !(o.answer = value).empty();
+  if (name == "disconnect-first") return (o.disconnectFirst = value != "0"), true;
   if (name == "jobs") return (o.jobs = std::atoi(value.c_str())) >= 0;
   if (name == "work-dir") return !(o.workDir = value).empty();
   if (name == "keep") return (o.keep = value != "0"), true;
@@ -167,7 +174,8 @@ bool ReadOptions(int argc, char** argv) {
       {"SOAK_DUMPS", "dumps"},       {"SOAK_SIZE", "size"},
       {"SOAK_ARGS", "args"},         {"SOAK_UNSAVED", "unsaved"},
       {"SOAK_UNSAVED_SIZE", "unsaved-size"}, {"SOAK_IDLE_SECONDS", "idle-seconds"},
-      {"SOAK_ANSWER", "answer"},     {"SOAK_JOBS", "jobs"},
+      {"SOAK_ANSWER", "answer"},     {"SOAK_DISCONNECT_FIRST", "disconnect-first"},
+      {"SOAK_JOBS", "jobs"},
       {"SOAK_WORK_DIR", "work-dir"}, {"SOAK_KEEP", "keep"},
       {"SOAK_GRABIX", "grabix"}};
   for (const auto& e : fromEnvironment) {
@@ -363,7 +371,6 @@ class Program {
     if (!WaitExit(5000)) kill(pid_, SIGKILL);
     WaitExit(5000);
   }
-  int Status() const { return status_; }
 
  private:
   pid_t pid_ = -1;
@@ -494,6 +501,9 @@ class Feeder {
   bool Failed() const { return failed_; }
   // Dumps written whole.
   int Written() const { return written_; }
+  // Time the writer waited for the next dump to be built: the benchmark's
+  // own share of the pace, which should stay near 0.
+  double StarvedMs() const { return starvedMs_; }
 
  private:
   void Build(int first, int count) {
@@ -515,7 +525,9 @@ class Feeder {
       std::string wire;
       {
         std::unique_lock<std::mutex> lock(mutex_);
+        const double waitFrom = MonotonicMs();
         changed_.wait(lock, [this] { return !queued_.empty() || stop_; });
+        starvedMs_ = starvedMs_ + (MonotonicMs() - waitFrom);
         if (stop_) break;
         wire = std::move(queued_.front());
         queued_.pop_front();
@@ -558,6 +570,7 @@ class Feeder {
   std::deque<std::string> queued_;
   std::atomic<bool> stop_{false}, done_{true}, failed_{false};
   std::atomic<int> written_{0};
+  std::atomic<double> starvedMs_{0};
 };
 
 // Pictures appearing in the save folder, as the program renames its
@@ -615,6 +628,82 @@ bool Connect(Program& program, const std::string& frame, Line& line) {
   return false;
 }
 
+// Whether the program answers while dumps arrive: once a second the frame
+// gets the window manager's ping (_NET_WM_PING, which the toolkit answers
+// from its event loop, window manager or not) and the time to its answer is
+// noted. An X connection of the probe's own, used by its thread alone.
+class AnswerProbe {
+ public:
+  AnswerProbe(const std::string& frame) : window_(std::strtoul(frame.c_str(), nullptr, 0)) {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+    ping_ = XInternAtom(display_, "_NET_WM_PING", False);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~AnswerProbe() {
+    Stop();
+    if (display_) XCloseDisplay(display_);
+  }
+  AnswerProbe(const AnswerProbe&) = delete;
+  AnswerProbe& operator=(const AnswerProbe&) = delete;
+
+  // Ends the pings (they are X input and would wake the program).
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Ok() const { return display_ != nullptr; }
+  // Answer times in ms; a ping unanswered within the limit counts as the limit.
+  const Series& Answers() const { return answers_; }
+  int Unanswered() const { return unanswered_; }
+  static constexpr double kLimitMs = 5000;
+
+ private:
+  void Run() {
+    for (long id = 1; !stop_; ++id) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = window_;
+      e.xclient.message_type = protocols_;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = static_cast<long>(ping_);
+      e.xclient.data.l[1] = id;  // stands for the timestamp; tells the answers apart
+      e.xclient.data.l[2] = static_cast<long>(window_);
+      const double sent = MonotonicMs();
+      XSendEvent(display_, window_, False, NoEventMask, &e);
+      XFlush(display_);
+      bool answered = false;
+      while (!answered && !stop_ && MonotonicMs() - sent < kLimitMs) {
+        while (XPending(display_)) {
+          XEvent r;
+          XNextEvent(display_, &r);
+          if (r.type == ClientMessage && r.xclient.message_type == protocols_ &&
+              static_cast<Atom>(r.xclient.data.l[0]) == ping_ && r.xclient.data.l[1] == id)
+            answered = true;
+        }
+        if (answered) break;
+        pollfd p{ConnectionNumber(display_), POLLIN, 0};
+        poll(&p, 1, 50);
+      }
+      if (stop_ && !answered) break;
+      const double took = MonotonicMs() - sent;
+      answers_.Add(answered ? took : kLimitMs);
+      if (!answered) ++unanswered_;
+      for (double wait = 1000 - took; wait > 0 && !stop_; wait -= 50) usleep(50000);
+    }
+  }
+
+  Window window_;
+  Display* display_ = nullptr;
+  Atom protocols_ = 0, ping_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  Series answers_;
+  int unanswered_ = 0;
+};
+
 // What verify_pictures.py found.
 struct Verification {
   bool ran = false;
@@ -649,9 +738,12 @@ struct Sample {
   double wallMs = 0;
   double runNs = 0;
   long rssKb = 0;
+  double processMs = 0;  // every thread, in clock ticks
 };
 
-Sample TakeSample(pid_t pid) { return Sample{MonotonicMs(), MainThreadRunNs(pid), RssKb(pid)}; }
+Sample TakeSample(pid_t pid) {
+  return Sample{MonotonicMs(), MainThreadRunNs(pid), RssKb(pid), benchdisplay::ProcessCpuMs(pid)};
+}
 
 // Median and mean of values[from, to).
 Series Slice(const std::vector<double>& values, size_t from, size_t to) {
@@ -738,12 +830,15 @@ void BM_Soak(benchmark::State& state) {
     // Per dump: its share of the main thread's CPU, the wall time, the
     // resident memory when its file appeared.
     std::vector<double> cpuMs, wallMs, rssMb;
+    AnswerProbe probe(frame);
     Sample last = TakeSample(pid);
+    const Sample first = last;
     const double x0 = xserver.CpuMs();
     const double start = last.wallMs;
     double lastProgress = start;
     int lastWritten = 0, lastPending = -1;
     bool stalled = false, crashed = false;
+    int queueLooks = 0, queueEmpty = 0;  // the program waiting for the writer shows as empty
     feeder.Start(0, n);
     for (;;) {
       const int fresh = saved.Wait(100);
@@ -758,6 +853,10 @@ void BM_Soak(benchmark::State& state) {
         last = s;
       }
       const int pending = line.Pending();
+      if (!feeder.Done()) {
+        ++queueLooks;
+        if (pending == 0) ++queueEmpty;
+      }
       if (fresh > 0 || feeder.Written() != lastWritten || pending != lastPending) lastProgress = now;
       lastWritten = feeder.Written();
       lastPending = pending;
@@ -774,9 +873,12 @@ void BM_Soak(benchmark::State& state) {
         break;
       }
     }
+    probe.Stop();
     const double feedS = (last.wallMs - start) / 1000.0;
     const int files = saved.Count();
     const double xserverMs = xserver.CpuMs() - x0;
+    const double processMs = last.processMs - first.processMs;
+    const double mainMs = (last.runNs - first.runNs) / 1e6;
 
     // One further dump, timed from its first byte to its file.
     double furtherMs = -1;
@@ -817,6 +919,9 @@ void BM_Soak(benchmark::State& state) {
     std::printf("  sent %d, files %d, refused (sent - files) %d%s%s; fed in %.1f s (%.2f dumps/s)\n",
                 n, files, n - files, stalled ? ", STALLED (no progress for 120 s)" : "",
                 crashed ? ", THE PROGRAM ENDED" : "", feedS, feedS > 0 ? files / feedS : 0);
+    std::printf("  the writer waited %.0f ms in all for dumps to be built; the line's queue was "
+                "empty at %d of %d looks while writing\n",
+                feeder.StarvedMs(), queueEmpty, queueLooks);
     std::printf("  lines saying \"refused\" in the program's output: %d\n", refusalLines);
     if (v.ran)
       std::printf("  read back (Pillow, %s jobs): %ld files, %ld pixel-exact (%ld distinct dumps, names in "
@@ -832,9 +937,18 @@ void BM_Soak(benchmark::State& state) {
     std::printf("  gui cpu ms/dump (main thread, schedstat): first 100 median %.2f mean %.2f, "
                 "last 100 median %.2f mean %.2f, last/first (medians) %.2f\n",
                 cpuFirst.Median(), Mean(cpuFirst), cpuLast.Median(), Mean(cpuLast), cpuRatio);
-    std::printf("  wall ms/dump: first 100 median %.1f, last 100 median %.1f, last/first %.2f; "
-                "X server cpu %.1f ms/dump\n",
-                wallFirst.Median(), wallLast.Median(), wallRatio, files > 0 ? xserverMs / files : 0);
+    std::printf("  wall ms/dump: first 100 median %.1f mean %.1f, last 100 median %.1f mean %.1f, "
+                "last/first (medians) %.2f; X server cpu %.1f ms/dump\n",
+                wallFirst.Median(), Mean(wallFirst), wallLast.Median(), Mean(wallLast), wallRatio,
+                files > 0 ? xserverMs / files : 0);
+    if (probe.Ok())
+      std::printf("  answering while dumps arrived (a ping a second): %zu pings, median %.1f ms, "
+                  "max %.1f ms, %d unanswered within %.0f ms\n",
+                  probe.Answers().values.size(), probe.Answers().Median(), probe.Answers().Max(),
+                  probe.Unanswered(), AnswerProbe::kLimitMs);
+    std::printf("  cpu ms/dump over the whole run: main thread %.2f, whole process (/proc/PID/stat) "
+                "%.2f\n",
+                files > 0 ? mainMs / files : 0, files > 0 ? processMs / files : 0);
     std::printf("  further dump %s %.0f ms; ", furtherMs < 0 ? "NOT saved within" : "saved after",
                 furtherMs < 0 ? 30000.0 : furtherMs);
     if (exitMs < 0)
@@ -855,6 +969,7 @@ void BM_Soak(benchmark::State& state) {
     state.counters["cpu_first_ms"] = cpuFirst.Median();
     state.counters["cpu_last_ms"] = cpuLast.Median();
     state.counters["cpu_ratio"] = cpuRatio;
+    state.counters["ping_max_ms"] = probe.Answers().Max();
     state.counters["further_ms"] = furtherMs;
     state.counters["altf4_exit_ms"] = exitMs;
     state.counters["asked"] = asked;
@@ -888,6 +1003,15 @@ void BM_QuitWithUnsavedPictures(benchmark::State& state) {
     }
     const double receivedS = (MonotonicMs() - start) / 1000.0;
     const long rssKb = RssKb(program.Pid());
+    if (o.disconnectFirst) {
+      PressKeys(frame, "ctrl+q");
+      const double end = MonotonicMs() + 30000;
+      while (HoldsFile(program.Pid(), line.Path()) && MonotonicMs() < end) usleep(20000);
+      if (HoldsFile(program.Pid(), line.Path())) {
+        state.SkipWithError("the port was still open 30 s after Ctrl-Q");
+        return;
+      }
+    }
     const double keyAt = PressKeys(frame, "alt+F4");
     const std::string box = FindWindow(program.Pid(), "^Really quit", 120000);
     const double boxMs = MonotonicMs() - keyAt;
@@ -908,9 +1032,10 @@ void BM_QuitWithUnsavedPictures(benchmark::State& state) {
     const double exitMs = ended ? MonotonicMs() - answerAt : -1;
     program.Stop();
 
-    std::printf("  %d dumps of %s taken in %.1f s, rss %.1f MB; Alt-F4 to the box %.0f ms; "
+    std::printf("  %d dumps of %s taken in %.1f s, rss %.1f MB;%s Alt-F4 to the box %.0f ms; "
                 "answer (%s): box gone after %.0f ms, ",
-                o.unsaved, o.unsavedSize.Text().c_str(), receivedS, rssKb / 1024.0, boxMs,
+                o.unsaved, o.unsavedSize.Text().c_str(), receivedS, rssKb / 1024.0,
+                o.disconnectFirst ? " (port closed first)" : " (connected)", boxMs,
                 o.answer.c_str(), boxGoneMs);
     if (ended)
       std::printf("exit after %.0f ms\n", exitMs);
