@@ -882,6 +882,7 @@ void BM_Soak(benchmark::State& state) {
 
     // One further dump, timed from its first byte to its file.
     double furtherMs = -1;
+    const int sent = crashed ? n : n + 1;
     if (!crashed) {
       feeder.Start(n, 1);
       const double sentAt = MonotonicMs();
@@ -916,19 +917,22 @@ void BM_Soak(benchmark::State& state) {
     const double cpuRatio = cpuFirst.Median() > 0 ? cpuLast.Median() / cpuFirst.Median() : 0;
     const double wallRatio = wallFirst.Median() > 0 ? wallLast.Median() / wallFirst.Median() : 0;
 
-    std::printf("  sent %d, files %d, refused (sent - files) %d%s%s; fed in %.1f s (%.2f dumps/s)\n",
+    std::printf("  sent %d, files %d, refused (sent - files) %d%s%s%s; fed in %.1f s (%.2f dumps/s)\n",
                 n, files, n - files, stalled ? ", STALLED (no progress for 120 s)" : "",
-                crashed ? ", THE PROGRAM ENDED" : "", feedS, feedS > 0 ? files / feedS : 0);
+                crashed ? ", THE PROGRAM ENDED" : "",
+                feeder.Failed() ? ", A WRITE TO THE LINE FAILED" : "", feedS,
+                feedS > 0 ? files / feedS : 0);
     std::printf("  the writer waited %.0f ms in all for dumps to be built; the line's queue was "
                 "empty at %d of %d looks while writing\n",
                 feeder.StarvedMs(), queueEmpty, queueLooks);
     std::printf("  lines saying \"refused\" in the program's output: %d\n", refusalLines);
     if (v.ran)
       std::printf("  read back (Pillow, %s jobs): %ld files, %ld pixel-exact (%ld distinct dumps, names in "
-                  "sending order: %s), %ld unreadable; lost (sent + 1 - pixel-exact) %ld; "
-                  "verification %.1f s\n",
+                  "sending order: %s), %ld unreadable; lost (%d sent with the further dump - "
+                  "pixel-exact) %ld; verification %.1f s (%.1f s with the reader's start)\n",
                   o.jobs > 0 ? std::to_string(o.jobs).c_str() : "one per CPU", v.files, v.exact,
-                  v.distinct, v.inOrder ? "yes" : "no", v.unreadable, n + 1 - v.distinct, v.seconds);
+                  v.distinct, v.inOrder ? "yes" : "no", v.unreadable, sent, sent - v.distinct,
+                  v.seconds, v.wallSeconds);
     else
       std::printf("  verification did not run: %s\n", v.notes.c_str());
     if (!v.notes.empty() && v.ran) std::printf("  %s", v.notes.c_str());
