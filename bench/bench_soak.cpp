@@ -895,9 +895,20 @@ void BM_Soak(benchmark::State& state) {
 
     double exitMs = -1;
     bool asked = false;
+    // When it does not end: whether it still held the port, and whether X
+    // input (the pointer moving over the frame) then ended it.
+    bool heldPort = false;
+    double afterMotionMs = -1;
     if (program.Running()) {
       const double keyAt = PressKeys(frame, "alt+F4");
       exitMs = WaitForExitAfterAltF4(program, keyAt, 60000, &asked);
+      if (exitMs < 0) {
+        heldPort = HoldsFile(pid, line.Path());
+        const double movedAt = MonotonicMs();
+        Shell("xdotool mousemove --window " + frame + " 20 20 mousemove --window " + frame +
+              " 40 40 2>/dev/null");
+        if (program.WaitExit(5000)) afterMotionMs = MonotonicMs() - movedAt;
+      }
     }
     program.Stop();
     const Verification v = Verify(run);
@@ -955,8 +966,14 @@ void BM_Soak(benchmark::State& state) {
                 files > 0 ? mainMs / files : 0, files > 0 ? processMs / files : 0);
     std::printf("  further dump %s %.0f ms; ", furtherMs < 0 ? "NOT saved within" : "saved after",
                 furtherMs < 0 ? 30000.0 : furtherMs);
-    if (exitMs < 0)
-      std::printf("Alt-F4: NOT ended within 60 s (no X input meanwhile; then SIGTERM)");
+    if (exitMs < 0 && afterMotionMs >= 0)
+      std::printf("Alt-F4: NOT ended within 60 s without X input (port %s), then a pointer motion "
+                  "ended it after %.0f ms",
+                  heldPort ? "still open" : "closed", afterMotionMs);
+    else if (exitMs < 0)
+      std::printf("Alt-F4: NOT ended within 60 s without X input (port %s), nor 5 s after a "
+                  "pointer motion (then SIGTERM)",
+                  heldPort ? "still open" : "closed");
     else
       std::printf("Alt-F4 to exit %.0f ms", exitMs);
     std::printf("%s\n", asked ? " (it asked \"Really quit?\": answered Yes)" : ", asked nothing");
