@@ -267,8 +267,8 @@ TEST_F(AutoSaveTest, AFailingAutoSaveKeepsThePicturesAndTheReception) {
 // A header whose picture would take the pictures' memory beyond the budget
 // is refused before a buffer, decoder, window or bitmap exists: no window,
 // the budget unchanged, one message in the status line; the next dump
-// arrives as usual. A window holds its bitmap's share once complete and
-// gives it back when it closes.
+// arrives as usual. A window holds what its finished picture holds once
+// complete and gives it back when it closes.
 TEST_F(AutoSaveTest, AHeaderOverTheBudgetIsRefusedBeforeAnythingIsAllocated) {
   PictureBudget& budget = frame->GetPictureBudget();
   const Dump small = testdump::RandomDump(64, 32, 8, 81);
@@ -294,7 +294,11 @@ TEST_F(AutoSaveTest, AHeaderOverTheBudgetIsRefusedBeforeAnythingIsAllocated) {
   wxWeakRef<ImageWindow> w = frame->GetPictureWindows()[0];
   EXPECT_TRUE(ShowsDump(w, small, small.raster.size()));
   EXPECT_EQ(w->GetTitle(), wxString::Format("%d unnamed", number));
-  EXPECT_EQ(budget.Held(), before + FinishedPictureCost(64, 32));
+  // Finished, it holds less than while it arrived, and the window still
+  // counts.
+  EXPECT_EQ(budget.Held(), before + w->GetBudgetShare());
+  EXPECT_LT(w->GetBudgetShare(), ReceivingPictureCost(64, 32, 64 * 32));
+  EXPECT_GT(w->GetBudgetShare(), kPictureWindowCost);
 
   w->SetSaved(true);
   w->Close();

@@ -122,10 +122,10 @@ TEST(NameTemplate, FreeFileNameCountsOnUntilANameIsFree) {
 
 TEST(PictureBudget, CostsAndLimits) {
   // An 8192 x 8192 header at one bit per pixel announces 8 MiB of raster but
-  // holds 7 bytes a pixel while it arrives.
-  EXPECT_EQ(ReceivingPictureCost(8192, 8192, 8 << 20), 7ull * 8192 * 8192 + 2ull * (8 << 20));
-  EXPECT_EQ(FinishedPictureCost(320, 240), 4ull * 320 * 240);
-  EXPECT_EQ(ReceivingPictureCost(-1, 5, -3), 0u);
+  // holds 7 bytes a pixel while it arrives, and a window.
+  EXPECT_EQ(ReceivingPictureCost(8192, 8192, 8 << 20),
+            7ull * 8192 * 8192 + 2ull * (8 << 20) + kPictureWindowCost);
+  EXPECT_EQ(ReceivingPictureCost(-1, 5, -3), kPictureWindowCost);
 
   const uint64_t limit = DefaultPictureBudget();
   EXPECT_GT(limit, 0u);
