@@ -96,10 +96,9 @@ void ImageWindow::GiveBack() {
   PictureBudget* budget = Budget();
   if (!budget) return;
   picture_.GiveBack(budget->Spill());
-  // The picture in front keeps what it is shown from.
-  wxMDIParentFrame* frame = GetMDIParent();
-  if (!frame || frame->GetActiveChild() != this) DropView();
-  UpdateShare();
+  // The view goes too, also that of the picture in front: a new picture is
+  // about to take its place, and a repaint before makes it again.
+  DropView();
 }
 
 void ImageWindow::DropView() {

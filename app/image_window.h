@@ -93,8 +93,8 @@ class ImageWindow : public awxMDIChildFrame, private PictureBudget::Holder {
   void OnClose(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
 
-  // PictureBudget::Holder: the compact copy goes to the spill store (and the
-  // view too unless the picture is in front); the view goes.
+  // PictureBudget::Holder: the compact copy goes to the spill store, and
+  // the view with it; or the view alone.
   void GiveBack() override;
   void DropView() override;
   // The share follows what the finished picture and the window hold.

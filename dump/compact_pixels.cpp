@@ -10,8 +10,26 @@ constexpr size_t kMaxColours = 256;
 // A run is worth its two bytes from three equal indices on; shorter ones go
 // into the literal stretch around them.
 constexpr size_t kShortestRun = 3;
-constexpr size_t kLongestRun = 129;
+// Control bytes: 0-127 a literal stretch of 1-128 indices; 128-254 a run of
+// 2-128 equal ones; 255 and a 16-bit length a long run (129-65664: a flat
+// background spans rows).
+constexpr size_t kLongestShortRun = 128;
+constexpr uint8_t kLongRun = 255;
+constexpr size_t kLongestRun = kLongestShortRun + 1 + 0xFFFF;
 constexpr size_t kLongestLiteral = 128;
+
+// Appends the code of a run of `count` (2..kLongestRun) times `index`.
+void PutRun(std::vector<uint8_t>& out, size_t count, uint8_t index) {
+  if (count <= kLongestShortRun) {
+    out.push_back(static_cast<uint8_t>(count - 2 + 128));
+  } else {
+    const size_t extra = count - kLongestShortRun - 1;
+    out.push_back(kLongRun);
+    out.push_back(static_cast<uint8_t>(extra));
+    out.push_back(static_cast<uint8_t>(extra >> 8));
+  }
+  out.push_back(index);
+}
 
 void PutInt(uint8_t* at, int32_t value) {
   const auto v = static_cast<uint32_t>(value);
@@ -68,12 +86,11 @@ bool AppendRuns(const uint8_t* indices, size_t n, std::vector<uint8_t>& out) {
       i += count;
     }
     if (run > 0) {
-      if (out.size() + 2 > most) {
+      if (out.size() + 4 > most) {
         out.resize(start);
         return false;
       }
-      out.push_back(static_cast<uint8_t>(run - 2 + 128));
-      out.push_back(indices[i]);
+      PutRun(out, run, indices[i]);
       i += run;
     }
   }
@@ -93,7 +110,12 @@ bool ExpandRuns(const uint8_t* runs, size_t size, uint8_t* indices, size_t n) {
       at += count;
       out += count;
     } else {
-      const size_t count = size_t{control} - 128 + 2;
+      size_t count = size_t{control} - 128 + 2;
+      if (control == kLongRun) {
+        if (at + 2 > size) return false;
+        count = kLongestShortRun + 1 + (size_t{runs[at]} | size_t{runs[at + 1]} << 8);
+        at += 2;
+      }
       if (at >= size || out + count > n) return false;
       std::memset(indices + out, runs[at++], count);
       out += count;
@@ -175,11 +197,11 @@ CompactPixels CompactPixels::Filled(int32_t width, int32_t height, uint8_t r, ui
   for (size_t left = n; left > 0;) {
     const size_t count = std::min(left, kLongestRun);
     if (count >= 2) {
-      bytes.push_back(static_cast<uint8_t>(count - 2 + 128));
+      PutRun(bytes, count, 0);
     } else {
       bytes.push_back(0);  // a literal stretch of one
+      bytes.push_back(0);
     }
-    bytes.push_back(0);
     left -= count;
   }
   CompactPixels copy;
