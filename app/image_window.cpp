@@ -56,6 +56,9 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
 }
 
 ImageWindow::~ImageWindow() {
+  // The picture outlives this body (members go after it): it reports no
+  // more to a window that is gone.
+  picture_.SetOnViewUsed({});
   if (PictureBudget* budget = Budget()) budget->Leave(this);
   // Another picture comes in front, or none.
   TellViewChanged(this);

@@ -5,11 +5,25 @@
 
 #include <wx/dcmemory.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "dump/dump_receiver.h"
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
 
 namespace {
+
+#ifdef __GLIBC__
+// A picture's large buffers (raster copy, decoder pixels, view, compact
+// copy) come and go with every dump. Taken from the system directly, what a
+// finished picture lets go of goes back to it; from the heap (where glibc
+// puts them once its threshold has grown past their size) it stays resident
+// between the copies that stay, and the process holds far more than its
+// pictures do.
+const bool kLargeBuffersFromTheSystem = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+#endif
 
 uint64_t PixelCount(int32_t width, int32_t height) {
   return width > 0 && height > 0 ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height)

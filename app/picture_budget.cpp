@@ -70,6 +70,14 @@ void PictureBudget::GiveBackFor(uint64_t bytes) {
     givers_.erase(givers_.begin());
     holder->GiveBack();
   }
+  // Then the views, which are made again when needed; the one shown last
+  // stays.
+  while (held_ > limit_ - bytes && views_.size() > 1) {
+    Holder* oldest = views_.back();
+    views_.pop_back();
+    viewAt_.erase(oldest);
+    oldest->DropView();
+  }
 }
 
 void PictureBudget::Enter(Holder* holder) {

@@ -6,8 +6,8 @@
 // compact copy (see dump/compact_pixels.h) and whatever is made of it for the
 // screen; and always the window itself. A header that would take the total
 // beyond the budget first makes saved pictures give their memory back (the
-// oldest first); it is refused, before anything is allocated, only when
-// what must stay in memory leaves no room for it.
+// oldest first) and views go; it is refused, before anything is allocated,
+// only when what must stay in memory leaves no room for it.
 //
 // It also keeps the pictures' views in check: what is made of a picture for
 // the screen stays for the few pictures shown last, and goes for the others.
@@ -27,10 +27,10 @@ class SpillStore;
 inline constexpr uint64_t kPictureBudgetCeiling = uint64_t{1} << 30;  // 1 GiB
 
 // What a picture window costs however small its picture: the resident memory
-// a window of a 16 x 16 picture adds on GTK (widgets, toolkit and X server
-// side, the notebook page), as bench_receive's BM_ResidentPerTinyWindow
-// measures it.
-inline constexpr uint64_t kPictureWindowCost = 64 * 1024;
+// a window of a 16 x 16 picture adds on GTK (widgets, notebook page, toolkit
+// and X client memory), rounded up from the 82.7 KiB that bench_receive's
+// BM_ResidentPerTinyWindow measures (400 windows, Release build).
+inline constexpr uint64_t kPictureWindowCost = 84 * 1024;
 
 // The smaller of kPictureBudgetCeiling and a quarter of the physical memory
 // (the ceiling alone when the system does not say how much there is).
@@ -93,7 +93,9 @@ class PictureBudget {
   };
 
   // Reserve as a share, after saved pictures gave back what they can, the
-  // oldest first and only as much as it takes; none when still refused.
+  // oldest first, and then views other than the one shown last went, the
+  // least recently used first; only as much as it takes. None when still
+  // refused.
   std::optional<Share> Take(uint64_t bytes);
 
   // A holder of picture memory: a picture window.

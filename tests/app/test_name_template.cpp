@@ -249,6 +249,15 @@ TEST(PictureBudget, ViewsOfTheLeastRecentlyShownGoFirst) {
   budget.ViewUsed(holders[2].get());
   EXPECT_EQ(log, "drop:1 drop:4 ");
   EXPECT_EQ(budget.ViewCount(), kept);
+
+  // A dump that does not fit once nobody can give back makes the views go,
+  // all but the one shown last, before it is refused.
+  log.clear();
+  PictureBudget::Share all(&budget, 0);
+  all.Set(budget.Limit());
+  EXPECT_FALSE(budget.Take(1));
+  EXPECT_EQ(log, "drop:0 drop:5 drop:6 drop:1 ");
+  EXPECT_EQ(budget.ViewCount(), 1u);
 }
 
 // The spill store gives back what was put in it, reuses the space of what was
