@@ -63,7 +63,18 @@ bool AppendRuns(const uint8_t* indices, size_t n, std::vector<uint8_t>& out) {
   const size_t start = out.size();
   const size_t most = start + n;
   size_t i = 0;
+  bool looked = false;
   while (i < n) {
+    // A quarter of the way, runs that have saved nothing yet (random
+    // pixels) will not: the plain indices are taken without the rest of
+    // the pass.
+    if (!looked && i >= n / 4) {
+      looked = true;
+      if (out.size() - start >= i) {
+        out.resize(start);
+        return false;
+      }
+    }
     // The literal stretch up to the next run worth coding as one.
     size_t literal = i;
     size_t run = 0;
@@ -131,43 +142,35 @@ CompactPixels CompactPixels::FromRgb(const uint8_t* rgb, int32_t width, int32_t 
   const size_t n = PixelCount(width, height);
   if (n == 0 || !rgb) return copy;
 
-  // Colours to indices through a small open-addressed table; a run of one
-  // colour (most of a real screen) costs a compare per pixel.
-  constexpr size_t kSlots = 1024;  // a power of two, well above kMaxColours
-  uint32_t slotColour[kSlots];
+  // Colours to indices through an open-addressed table kept nearly empty
+  // (at most 256 of its slots taken), so that a pixel costs one look in the
+  // common case, whatever the picture.
+  constexpr size_t kSlots = 4096;
+  std::vector<uint32_t> slotKey(kSlots, 0);  // the colour + 1; 0 is a free slot
   uint8_t slotIndex[kSlots];
-  bool used[kSlots] = {};
   uint32_t palette[kMaxColours];
   size_t colours = 0;
   std::vector<uint8_t> indices(n);
-  uint32_t lastColour = 0;
-  uint8_t lastIndex = 0;
-  bool haveLast = false;
   for (size_t p = 0; p < n; ++p) {
     const uint8_t* px = rgb + 3 * p;
-    const uint32_t colour = uint32_t{px[0]} << 16 | uint32_t{px[1]} << 8 | px[2];
-    if (haveLast && colour == lastColour) {
-      indices[p] = lastIndex;
-      continue;
-    }
-    size_t slot = (colour * 2654435761u) >> 22 & (kSlots - 1);
-    while (used[slot] && slotColour[slot] != colour) slot = (slot + 1) & (kSlots - 1);
-    if (!used[slot]) {
-      if (colours == kMaxColours) {
-        // More colours than indices can name: the RGB bytes as they are.
-        copy.bytes_ = Header(kRgb, width, height, 0);
-        copy.bytes_.insert(copy.bytes_.end(), rgb, rgb + 3 * n);
-        return copy;
+    const uint32_t key = (uint32_t{px[0]} << 16 | uint32_t{px[1]} << 8 | px[2]) + 1;
+    size_t slot = (key * 2654435761u) >> 20;
+    while (slotKey[slot] != key) {
+      if (slotKey[slot] == 0) {
+        if (colours == kMaxColours) {
+          // More colours than indices can name: the RGB bytes as they are.
+          copy.bytes_ = Header(kRgb, width, height, 0);
+          copy.bytes_.insert(copy.bytes_.end(), rgb, rgb + 3 * n);
+          return copy;
+        }
+        slotKey[slot] = key;
+        slotIndex[slot] = static_cast<uint8_t>(colours);
+        palette[colours++] = key - 1;
+        break;
       }
-      used[slot] = true;
-      slotColour[slot] = colour;
-      slotIndex[slot] = static_cast<uint8_t>(colours);
-      palette[colours++] = colour;
+      slot = (slot + 1) & (kSlots - 1);
     }
-    lastColour = colour;
-    lastIndex = slotIndex[slot];
-    haveLast = true;
-    indices[p] = lastIndex;
+    indices[p] = slotIndex[slot];
   }
 
   std::vector<uint8_t> bytes = Header(kRunsOfIndices, width, height, colours);
