@@ -59,7 +59,7 @@ class ImageWindow : public awxMDIChildFrame, private PictureBudget::Holder {
   bool IsPrintable() const { return picture_.IsPrintable(); }
   // True when a file holds the picture as it is now; new data makes it
   // false again. A saved, finished picture may give its memory back; one
-  // that is no longer saved takes its compact copy back into memory.
+  // that becomes unsaved takes its compact copy back into memory.
   bool IsSaved() const { return saved_; }
   void SetSaved(bool value);
 

@@ -93,8 +93,8 @@ void Picture::EndOfData(bool keepDecodedPixels) {
   if (keepDecodedPixels && HoldsDecodedPixels() && !bitmap_.IsOk()) {
     rgb_ = decoder_->TakePixels();
   } else if (bitmap_.IsOk()) {
-    // A bitmap made while the dump arrived takes its last rows, and is the
-    // view from now on.
+    // A bitmap made while the dump arrived takes its last rows and is the
+    // view.
     UpdateBitmap();
   }
   decoder_.reset();

@@ -59,7 +59,7 @@ class Picture {
   // decoder go, the picture is final and its compact copy is made. With
   // `keepDecodedPixels` the decoder's pixels stay as the view until someone
   // needs the bitmap (where the screen is drawn from them as cheaply as from
-  // a bitmap); otherwise the bitmap is made now.
+  // a bitmap); otherwise the bitmap is made at once.
   void EndOfData(bool keepDecodedPixels);
   bool IsReceiving() const { return receiving_; }
 
@@ -82,8 +82,8 @@ class Picture {
   // it has none. True when HoldsDecodedPixels() is then.
   bool RestorePixels() const;
 
-  // What the picture holds in memory now, in bytes: raster copy, decoder,
-  // compact copy (unless it gave it back), view.
+  // What the picture holds in memory at this moment, in bytes: raster copy,
+  // decoder, compact copy (unless it gave it back), view.
   uint64_t HeldBytes() const;
   // Something is made of the compact copy for the screen or a file.
   bool HasView() const;

@@ -80,9 +80,9 @@ class PictureBudget {
     PictureBudget* Budget() const { return budget_; }
     // Keeps `bytes` of the share (no more than it has) and gives the rest back.
     void ShrinkTo(uint64_t bytes);
-    // The share is what its holder holds now, `bytes`, larger or smaller:
-    // memory that exists is counted, also beyond the limit (only a new dump
-    // is ever refused).
+    // The share is what its holder holds at this moment, `bytes`, larger or
+    // smaller: memory that exists is counted, also beyond the limit (only a
+    // new dump is ever refused).
     void Set(uint64_t bytes);
     // Gives everything back.
     void Reset() { ShrinkTo(0); }
@@ -110,11 +110,11 @@ class PictureBudget {
    protected:
     ~Holder() = default;
   };
-  // `holder` exists from now on; holders come in order of arrival.
+  // `holder` exists; holders come in order of arrival.
   void Enter(Holder* holder);
   // `holder` is gone: it is asked nothing more.
   void Leave(Holder* holder);
-  // Whether `holder` could give its memory back now (it is saved and
+  // Whether `holder` could give its memory back (it is saved and
   // finished, and has not given it back since).
   void SetCanGiveBack(Holder* holder, bool can);
   // `holder` made or used its view (it is being shown): it is the most
