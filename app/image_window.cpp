@@ -44,6 +44,10 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   canvas_ = new PictureCanvas(this, picture_, PictureCanvas::PlaceIn(InitialContentSize()).GetSize());
   canvas_->SetOnViewChanged([this] { TellViewChanged(this); });
   canvas_->SetOnDragStart([this] { DragOut(); });
+  picture_.SetOnViewUsed([this] {
+    UpdateShare();
+    if (PictureBudget* budget = Budget()) budget->ViewUsed(this);
+  });
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
     if (event.GetActive()) TellViewChanged(this);
     event.Skip();
@@ -52,8 +56,59 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
 }
 
 ImageWindow::~ImageWindow() {
+  // The picture outlives this body (members go after it): it reports no
+  // more to a window that is gone.
+  picture_.SetOnViewUsed({});
+  if (PictureBudget* budget = Budget()) budget->Leave(this);
   // Another picture comes in front, or none.
   TellViewChanged(this);
+}
+
+void ImageWindow::HoldBudgetShare(PictureBudget::Share share) {
+  if (PictureBudget* budget = Budget()) budget->Leave(this);
+  budgetShare_ = std::move(share);
+  if (PictureBudget* budget = Budget()) {
+    budget->Enter(this);
+    if (!IsReceiving()) UpdateShare();
+    UpdateGiveBack();
+  }
+}
+
+void ImageWindow::UpdateShare() {
+  // While the dump arrives the share is what was taken for all of it.
+  if (IsReceiving()) return;
+  budgetShare_.Set(kPictureWindowCost + picture_.HeldBytes() + (canvas_ ? canvas_->HeldBytes() : 0));
+}
+
+void ImageWindow::UpdateGiveBack() {
+  if (PictureBudget* budget = Budget())
+    budget->SetCanGiveBack(this, saved_ && !IsReceiving() && !picture_.HasGivenBack());
+}
+
+void ImageWindow::SetSaved(bool value) {
+  saved_ = value;
+  // Unsaved, the picture is counted whole again.
+  if (!saved_ && picture_.HasGivenBack()) {
+    picture_.TakeBack();
+    UpdateShare();
+  }
+  UpdateGiveBack();
+}
+
+void ImageWindow::GiveBack() {
+  PictureBudget* budget = Budget();
+  if (!budget) return;
+  picture_.GiveBack(budget->Spill());
+  // The view goes too, also that of the picture in front: a new picture is
+  // about to take its place, and a repaint before makes it again.
+  DropView();
+}
+
+void ImageWindow::DropView() {
+  picture_.DropView();
+  if (canvas_) canvas_->DropScaledDown();
+  if (PictureBudget* budget = Budget()) budget->ViewDropped(this);
+  UpdateShare();
 }
 
 wxVisualAttributes ImageWindow::GetDefaultAttributes() const {
@@ -62,7 +117,7 @@ wxVisualAttributes ImageWindow::GetDefaultAttributes() const {
 }
 
 void ImageWindow::SetData(const uint8_t* bytes, uint32_t length) {
-  if (picture_.SetData(bytes, length)) saved_ = false;
+  if (picture_.SetData(bytes, length)) SetSaved(false);
 }
 
 void ImageWindow::Render() {
@@ -75,8 +130,14 @@ void ImageWindow::EndOfData() {
   // a bitmap, they stay the picture until someone needs its bitmap (a save,
   // the clipboard, printing): the end of a dump then costs no copy of the
   // whole picture, and its repaints no conversion of the bitmap.
+  const bool wasReceiving = IsReceiving();
   picture_.EndOfData(kAwxRgbRowsDrawnDirectly);
-  budgetShare_.ShrinkTo(FinishedPictureCost(picture_.Width(), picture_.Height()));
+  UpdateShare();
+  if (PictureBudget* budget = Budget()) {
+    // The picture just finished is in front: its view is the newest.
+    if (wasReceiving && picture_.HasView()) budget->ViewUsed(this);
+    UpdateGiveBack();
+  }
 }
 
 void ImageWindow::SetPrintable(bool on) {

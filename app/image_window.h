@@ -26,9 +26,11 @@ struct PictureOrigin {
 // and painting, see app/picture_canvas.h). The window itself holds what the
 // user sees of it as a document: its title, whether it is saved, the question
 // before an unsaved one closes, where it came from, and its share of the
-// pictures' memory. Every close tells the parent frame (ID_CANCEL_RECEIVE)
-// so that the reception in progress stops drawing.
-class ImageWindow : public awxMDIChildFrame {
+// pictures' memory: what it really holds, which a saved picture gives back
+// when the budget needs room (its compact copy moves to the budget's spill
+// store, see app/picture_budget.h). Every close tells the parent frame
+// (ID_CANCEL_RECEIVE) so that the reception in progress stops drawing.
+class ImageWindow : public awxMDIChildFrame, private PictureBudget::Holder {
  public:
   // size is the picture's width and height; byteSize the raster size the
   // header announced.
@@ -56,9 +58,10 @@ class ImageWindow : public awxMDIChildFrame {
   void SetPrintable(bool on);
   bool IsPrintable() const { return picture_.IsPrintable(); }
   // True when a file holds the picture as it is now; new data makes it
-  // false again.
+  // false again. A saved, finished picture may give its memory back; one
+  // that becomes unsaved takes its compact copy back into memory.
   bool IsSaved() const { return saved_; }
-  void SetSaved(bool value) { saved_ = value; }
+  void SetSaved(bool value);
 
   // Puts the picture on the clipboard as the window shows it (printable
   // colours or not), at its own size.
@@ -74,9 +77,9 @@ class ImageWindow : public awxMDIChildFrame {
   PictureOrigin& Origin() { return origin_; }
 
   // The window holds `share` of the pictures' memory budget from now on:
-  // all of it while the dump arrives, the finished picture's part after
-  // EndOfData, and nothing once the window is gone.
-  void HoldBudgetShare(PictureBudget::Share share) { budgetShare_ = std::move(share); }
+  // all of it while the dump arrives, what the finished picture and the
+  // window hold after EndOfData, and nothing once the window is gone.
+  void HoldBudgetShare(PictureBudget::Share share);
   uint64_t GetBudgetShare() const { return budgetShare_.Bytes(); }
 
   // A finished picture behind others is left out of idle passes, so that an
@@ -89,6 +92,16 @@ class ImageWindow : public awxMDIChildFrame {
  private:
   void OnClose(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
+
+  // PictureBudget::Holder: the compact copy goes to the spill store, and
+  // the view with it; or the view alone.
+  void GiveBack() override;
+  void DropView() override;
+  // The share follows what the finished picture and the window hold.
+  void UpdateShare();
+  // Tells the budget whether the picture could give its memory back.
+  void UpdateGiveBack();
+  PictureBudget* Budget() const { return budgetShare_.Budget(); }
 
   Picture picture_;
   PictureCanvas* canvas_ = nullptr;

@@ -5,8 +5,32 @@
 
 #include <wx/dcmemory.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include "dump/dump_receiver.h"
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
+
+namespace {
+
+#ifdef __GLIBC__
+// A picture's large buffers (raster copy, decoder pixels, view, compact
+// copy) come and go with every dump. Taken from the system directly, what a
+// finished picture lets go of goes back to it; from the heap (where glibc
+// puts them once its threshold has grown past their size) it stays resident
+// between the copies that stay, and the process holds far more than its
+// pictures do.
+const bool kLargeBuffersFromTheSystem = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+#endif
+
+uint64_t PixelCount(int32_t width, int32_t height) {
+  return width > 0 && height > 0 ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height)
+                                 : 0;
+}
+
+}  // namespace
 
 Picture::Picture(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t byteSize)
     : width_(width),
@@ -23,7 +47,9 @@ Picture::Picture(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t by
   }
 }
 
-Picture::~Picture() = default;
+Picture::~Picture() {
+  if (spill_) spill_->Free(spilled_);
+}
 
 bool Picture::SetData(const uint8_t* bytes, uint32_t length) {
   if (data_.empty()) return false;  // nothing to hold, or the dump is over
@@ -42,7 +68,7 @@ bool Picture::SetData(const uint8_t* bytes, uint32_t length) {
 }
 
 Picture::Rows Picture::Decode() {
-  if (!HoldsDecodedPixels() || data_.empty()) return {};
+  if (!decoder_ || !HoldsDecodedPixels() || data_.empty()) return {};
   const RasterDecoder::Rows rows = decoder_->Decode(data_.data(), filled_);
   const int32_t first = std::max(rows.first, 0);
   const int32_t last = std::min(rows.last, height_);
@@ -55,24 +81,128 @@ Picture::Rows Picture::Decode() {
 }
 
 void Picture::EndOfData(bool keepDecodedPixels) {
+  if (!receiving_) return;
   std::vector<uint8_t>().swap(data_);
   filled_ = 0;
-  receiving_ = false;
-  // A bitmap made while the dump arrived is the picture's from now on.
-  if (keepDecodedPixels && HoldsDecodedPixels() && !bitmap_.IsOk()) return;
-  UpdateBitmap();
+  if (HoldsDecodedPixels()) {
+    compact_ = CompactPixels::FromRgb(decoder_->Pixels(), width_, height_);
+  } else if (width_ <= kMaxDumpDimension && height_ <= kMaxDumpDimension) {
+    // Nothing this decoder can draw: the picture stays white.
+    compact_ = CompactPixels::Filled(width_, height_, 255, 255, 255);
+  }
+  if (keepDecodedPixels && HoldsDecodedPixels() && !bitmap_.IsOk()) {
+    rgb_ = decoder_->TakePixels();
+  } else if (bitmap_.IsOk()) {
+    // A bitmap made while the dump arrived takes its last rows and is the
+    // view.
+    UpdateBitmap();
+  }
   decoder_.reset();
+  staleFirst_ = staleLast_ = 0;
+  receiving_ = false;
+  if (!keepDecodedPixels && !bitmap_.IsOk()) UpdateBitmap();
 }
 
 bool Picture::HoldsDecodedPixels() const {
-  return decoder_ && width_ > 0 && decoder_->Width() == width_ && decoder_->Height() == height_;
+  if (decoder_) return width_ > 0 && decoder_->Width() == width_ && decoder_->Height() == height_;
+  return !rgb_.empty();
 }
 
 const unsigned char* Picture::DecodedPixels() const {
-  return HoldsDecodedPixels() ? decoder_->Pixels() : nullptr;
+  if (!HoldsDecodedPixels()) return nullptr;
+  return decoder_ ? decoder_->Pixels() : rgb_.data();
+}
+
+CompactPixels Picture::Compact() const {
+  if (!compact_.empty() || !spill_ || spilled_.empty()) return compact_;
+  return CompactPixels::FromBytes(spill_->Get(spilled_));
+}
+
+bool Picture::CopyRgb(unsigned char* into) const {
+  const size_t size = PixelCount(width_, height_) * 3;
+  if (size == 0 || !into) return false;
+  if (const unsigned char* pixels = DecodedPixels()) {
+    std::memcpy(into, pixels, size);
+    return true;
+  }
+  if (receiving_) return false;
+  const CompactPixels compact = Compact();
+  if (compact.empty() || compact.Width() != width_ || compact.Height() != height_) return false;
+  return compact.ToRgb(into);
+}
+
+wxImage Picture::MakeImage() const {
+  if (PixelCount(width_, height_) == 0 || (receiving_ && !HoldsDecodedPixels())) return wxImage();
+  wxImage image(width_, height_, false);
+  if (!image.IsOk() || !CopyRgb(image.GetData())) return wxImage();
+  return image;
+}
+
+bool Picture::RestorePixels() const {
+  if (!receiving_ && rgb_.empty() && !bitmap_.IsOk()) {
+    std::vector<uint8_t> rgb(PixelCount(width_, height_) * 3);
+    if (CopyRgb(rgb.data())) rgb_ = std::move(rgb);
+  }
+  if (HoldsDecodedPixels()) ViewUsed();
+  return HoldsDecodedPixels();
+}
+
+uint64_t Picture::HeldBytes() const {
+  const uint64_t pixels = PixelCount(width_, height_);
+  uint64_t bytes = data_.capacity() + rgb_.capacity() + compact_.Size();
+  if (decoder_) bytes += PixelCount(decoder_->Width(), decoder_->Height()) * 3;
+  if (bitmap_.IsOk()) bytes += pixels * 4;
+  if (shownImage_.IsOk()) bytes += pixels * 3;
+  if (shownBitmap_.IsOk()) bytes += pixels * 4;
+  return bytes;
+}
+
+bool Picture::HasView() const {
+  return !receiving_ && (!rgb_.empty() || bitmap_.IsOk() || shownImage_.IsOk() || shownBitmap_.IsOk());
+}
+
+void Picture::DropView() {
+  if (receiving_ || (compact_.empty() && spilled_.empty())) return;
+  std::vector<uint8_t>().swap(rgb_);
+  bitmap_ = wxBitmap();
+  shownImage_ = wxImage();
+  shownImageKey_ = Key();
+  shownBitmap_ = wxBitmap();
+  shownBitmapKey_ = Key();
+}
+
+bool Picture::GiveBack(SpillStore& store) {
+  if (receiving_ || compact_.empty() || !spilled_.empty()) return false;
+  const SpillStore::Extent extent = store.Put(compact_.Bytes());
+  if (extent.empty()) return false;
+  spill_ = &store;
+  spilled_ = extent;
+  CompactPixels().swap(compact_);
+  return true;
+}
+
+void Picture::TakeBack() {
+  if (spilled_.empty() || !spill_) return;
+  CompactPixels back = CompactPixels::FromBytes(spill_->Get(spilled_));
+  if (back.empty()) return;  // unreadable: it stays where it is
+  compact_.swap(back);
+  spill_->Free(spilled_);
+  spilled_ = SpillStore::Extent();
 }
 
 void Picture::UpdateBitmap() const {
+  if (!receiving_) {
+    if (bitmap_.IsOk()) return;
+    const wxImage image =
+        rgb_.empty() ? MakeImage() : wxImage(width_, height_, rgb_.data(), true);
+    if (image.IsOk()) {
+      bitmap_ = wxBitmap(image);
+      // A finished picture's view is kept once: once its bitmap is made, in
+      // the bitmap.
+      if (bitmap_.IsOk()) std::vector<uint8_t>().swap(rgb_);
+      return;
+    }
+  }
   if (!HoldsDecodedPixels()) {
     // Nothing this decoder can draw: the picture stays white.
     if (!bitmap_.IsOk() && width_ > 0 && height_ > 0 && bitmap_.Create(width_, height_)) {
@@ -99,20 +229,27 @@ void Picture::UpdateBitmap() const {
     }
     staleFirst_ = staleLast_ = 0;
   }
-  // A finished picture is kept once: once its bitmap is made, in the bitmap.
-  if (!receiving_ && bitmap_.IsOk()) decoder_.reset();
 }
 
 const wxBitmap& Picture::GetBitmap() const {
   UpdateBitmap();
+  ViewUsed();
   return bitmap_;
 }
 
 void Picture::UpdateShownImage() const {
   if (shownImageKey_ == Current() && shownImage_.IsOk()) return;
-  UpdateBitmap();
-  if (!bitmap_.IsOk()) return;
-  shownImage_ = bitmap_.ConvertToImage();
+  // Straight from the pixels where there are any (a finished picture that
+  // gave its memory back needs no bitmap for a file); from the bitmap
+  // otherwise.
+  wxImage image = MakeImage();
+  if (image.IsOk()) {
+    shownImage_ = image;
+  } else {
+    UpdateBitmap();
+    if (!bitmap_.IsOk()) return;
+    shownImage_ = bitmap_.ConvertToImage();
+  }
   if (printable_ && shownImage_.IsOk()) {
     MakePrintable(shownImage_.GetData(),
                   static_cast<size_t>(shownImage_.GetWidth()) * shownImage_.GetHeight());
@@ -127,10 +264,18 @@ const wxBitmap& Picture::GetShownBitmap() const {
     shownBitmap_ = wxBitmap(shownImage_);
     shownBitmapKey_ = Current();
   }
+  ViewUsed();
   return shownBitmap_;
 }
 
 wxImage Picture::GetShownImage() const {
+  if (!receiving_ && !printable_) {
+    // A finished picture in its own colours is its pixels: made for the
+    // caller alone, nothing kept.
+    wxImage image = MakeImage();
+    if (image.IsOk()) return image;
+  }
   UpdateShownImage();
+  ViewUsed();
   return shownImage_.Copy();
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
+
+#include "app/spill_store.h"
+#include "dump/compact_pixels.h"
 
 class RasterDecoder;
 
@@ -20,7 +24,11 @@ class RasterDecoder;
 // by row, since a picture that arrives changes a strip at a time.
 //
 // Until the bitmap is made, the decoder's pixels are the picture (white where
-// nothing arrived yet); a finished picture keeps one of the two only.
+// nothing arrived yet). A finished picture is its compact copy (8-bit colour
+// indices and a palette, see dump/compact_pixels.h), in memory or, once it
+// gave its memory back, in a spill store; its view (RGB pixels, bitmap, the
+// shown image) is made of that copy when asked for and can be dropped at any
+// time, since it is made again exactly.
 class Picture {
  public:
   // A picture of `width` x `height` pixels in the layout `bitsPerPixel`;
@@ -47,11 +55,11 @@ class Picture {
   // Decodes the bytes copied since the last call; returns the rows that
   // changed (empty: none).
   Rows Decode();
-  // The dump is over (complete, broken or abandoned): the raster copy goes,
-  // and the picture is final. With `keepDecodedPixels` the decoder's pixels
-  // stay the picture until someone needs the bitmap (where the screen is
-  // drawn from them as cheaply as from a bitmap); otherwise the bitmap is
-  // made now and the decoder goes.
+  // The dump is over (complete, broken or abandoned): the raster copy and the
+  // decoder go, the picture is final and its compact copy is made. With
+  // `keepDecodedPixels` the decoder's pixels stay as the view until someone
+  // needs the bitmap (where the screen is drawn from them as cheaply as from
+  // a bitmap); otherwise the bitmap is made at once.
   void EndOfData(bool keepDecodedPixels);
   bool IsReceiving() const { return receiving_; }
 
@@ -65,17 +73,43 @@ class Picture {
   // Changes whenever the pixels change.
   uint64_t Version() const { return version_; }
 
-  // The decoder holds the whole picture at its size: DecodedPixels() are the
+  // The whole picture is in memory as RGB pixels at its size (the
+  // decoder's, or a finished picture's view): DecodedPixels() are the
   // picture's RGB pixels, 3 bytes each, Width() a row. Null otherwise.
   bool HoldsDecodedPixels() const;
   const unsigned char* DecodedPixels() const;
+  // A finished picture makes its RGB pixels again from its compact copy if
+  // it has none. True when HoldsDecodedPixels() is then.
+  bool RestorePixels() const;
+
+  // What the picture holds in memory at this moment, in bytes: raster copy,
+  // decoder, compact copy (unless it gave it back), view.
+  uint64_t HeldBytes() const;
+  // Something is made of the compact copy for the screen or a file.
+  bool HasView() const;
+  // A finished picture lets go of its view (RGB pixels, bitmap, shown
+  // image); nothing while its dump arrives, or when it has no compact copy
+  // to make them again from.
+  void DropView();
+  // Moves the compact copy of a finished picture out of memory into
+  // `store`, which must outlive the picture. False, and the copy kept, when
+  // the store cannot take it.
+  bool GiveBack(SpillStore& store);
+  // The compact copy is back in memory (the store's space is free again).
+  void TakeBack();
+  bool HasGivenBack() const { return !spilled_.empty(); }
+  // The compact copy (read from the store if it gave it back; empty while
+  // the dump arrives, or when the store cannot be read).
+  CompactPixels Compact() const;
+  // Called whenever a finished picture's view is made or used.
+  void SetOnViewUsed(std::function<void()> handler) { onViewUsed_ = std::move(handler); }
 
   // Printable colours (see dump/printable_colours.h) for what is shown.
   void SetPrintable(bool on) { printable_ = on; }
   bool IsPrintable() const { return printable_; }
 
   // The picture with every pixel decoded so far, in its own colours; made
-  // when asked for. Once it is made, a finished picture's decoder goes.
+  // when asked for. Once it is made, a finished picture's RGB view goes.
   const wxBitmap& GetBitmap() const;
   // The picture as shown, at its own size: in printable colours while those
   // are on (what Save As, Copy and Print take).
@@ -95,8 +129,18 @@ class Picture {
   Key Current() const { return Key{version_, printable_}; }
 
   // Brings the bitmap up to the decoder's pixels (made if there is none); a
-  // finished picture's decoder goes then.
+  // finished picture's bitmap is made of its RGB view or compact copy, and
+  // the RGB view goes then.
   void UpdateBitmap() const;
+  // The picture's RGB pixels into `into` (Width() x Height() x 3 bytes):
+  // the decoder's, the view's or the compact copy's. False when there are
+  // none.
+  bool CopyRgb(unsigned char* into) const;
+  // A new image of the pixels CopyRgb gives; not IsOk() when there are none.
+  wxImage MakeImage() const;
+  void ViewUsed() const {
+    if (!receiving_ && onViewUsed_) onViewUsed_();
+  }
   // The shown image up to the picture's state.
   void UpdateShownImage() const;
 
@@ -110,9 +154,16 @@ class Picture {
   bool printable_ = false;
   int32_t arrivedRows_ = 0;
   uint64_t version_ = 0;
-  // Column, row and cursor live here, and the decoded pixels: while the dump
-  // arrives, and after it until the bitmap is made.
-  mutable std::unique_ptr<RasterDecoder> decoder_;
+  // Column, row and cursor live here, and the decoded pixels, while the dump
+  // arrives.
+  std::unique_ptr<RasterDecoder> decoder_;
+  // The finished picture: in memory, or in `spill_` at `spilled_`.
+  CompactPixels compact_;
+  SpillStore* spill_ = nullptr;
+  SpillStore::Extent spilled_;
+  // A finished picture's RGB pixels as the view, until its bitmap is made.
+  mutable std::vector<uint8_t> rgb_;
+  std::function<void()> onViewUsed_;
   // Rows are decoded block by block but reach the bitmap only when someone
   // needs it (a save, the clipboard, printing; a repaint where the screen is
   // not drawn from the decoder): one conversion then instead of one per

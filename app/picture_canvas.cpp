@@ -53,10 +53,22 @@ wxVisualAttributes PictureCanvas::GetDefaultAttributes() const {
 }
 
 bool PictureCanvas::DrawsFromDecoder() const {
-  // While the dump arrives (and where the pixels stay after it, until
-  // someone needs the bitmap) the decoder holds the whole picture, white
-  // where nothing came.
-  return picture_.HoldsDecodedPixels() && !picture_.IsPrintable();
+  // While the dump arrives the decoder holds the whole picture, white where
+  // nothing came; where the screen takes RGB rows directly, a finished
+  // picture is shown from its RGB pixels too (until someone needs the
+  // bitmap), made again from its compact copy when they were dropped.
+  if (picture_.IsPrintable()) return false;
+  if (picture_.IsReceiving()) return picture_.HoldsDecodedPixels();
+  return kAwxRgbRowsDrawnDirectly ? picture_.RestorePixels() : picture_.HoldsDecodedPixels();
+}
+
+uint64_t PictureCanvas::HeldBytes() const {
+  return scaledDown_.IsOk() ? uint64_t{4} * scaledDown_.GetWidth() * scaledDown_.GetHeight() : 0;
+}
+
+void PictureCanvas::DropScaledDown() {
+  scaledDown_ = wxBitmap();
+  unscaled_ = Picture::Rows();
 }
 
 double PictureCanvas::GetZoom() const {

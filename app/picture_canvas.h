@@ -59,13 +59,19 @@ class PictureCanvas : public wxScrolledCanvas {
   void SetOnViewChanged(std::function<void()> handler) { onViewChanged_ = std::move(handler); }
   void SetOnDragStart(std::function<void()> handler) { onDragStart_ = std::move(handler); }
 
+  // What the canvas holds of the picture (its fitted-down copy), in bytes;
+  // and letting go of it (it is made again when painted).
+  uint64_t HeldBytes() const;
+  void DropScaledDown();
+
   // Asked for by every DC made for the canvas (many a second while a dump
   // arrives): the theme is asked once.
   wxVisualAttributes GetDefaultAttributes() const override;
 
  private:
-  // The screen is drawn from the decoder's pixels (they are still the
-  // picture, and it shows in its own colours).
+  // The screen is drawn from the picture's RGB pixels (the decoder's, or a
+  // finished picture's, made again where the screen takes them directly),
+  // and it shows in its own colours.
   bool DrawsFromDecoder() const;
   // Picture size on the screen at the current zoom.
   wxSize ScaledSize() const;

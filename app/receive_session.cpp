@@ -42,12 +42,16 @@ void ReceiveSession::ReportRefusal() {
   refused_ = false;
   const DumpHeader& header = receiver_.Header();
   auto size = [](uint64_t bytes) { return wxFileName::GetHumanReadableSize(wxULongLong(bytes)); };
-  statusBar_->SetStatusText(
-      // Short enough for the status line of a small window.
-      wxString::Format(_("Picture %d x %d refused: needs %s of picture memory, %s left"),
-                       static_cast<int>(header.width), static_cast<int>(header.height),
-                       size(refusedCost_), size(Budget().Left())),
-      0);
+  // Saved pictures gave back what they could: what is left is held by
+  // pictures that would be lost without it.
+  wxString text = wxString::Format(
+      _("Picture %d x %d refused: unsaved pictures fill the picture memory (needs %s, %s left). "
+        "Turn on auto-save, use Save All or close pictures to make room."),
+      static_cast<int>(header.width), static_cast<int>(header.height), size(refusedCost_),
+      size(Budget().Left()));
+  if (context_.connection.rawCapture)
+    text += " " + _("Its bytes are kept in the raw capture file.");
+  statusBar_->SetStatusText(text, 0);
 }
 
 PictureBudget& ReceiveSession::Budget() const { return context_.budget; }

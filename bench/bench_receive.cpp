@@ -40,7 +40,16 @@
 //                              320 x 240 dump received with them open (nine
 //                              dumps), and its ratio to the figure with fewer
 //                              windows open in the same run
-//   BM_PeakMemoryTwentyWindows peak resident set with 20 pictures of 640 x 480
+//   BM_PeakMemoryTwentyWindows peak resident set with 20 pictures of 640 x 480,
+//                              and per picture what it adds against what the
+//                              picture budget counts
+//   BM_ResidentPerTinyWindow   resident memory a picture window of a 16 x 16
+//                              dump adds (400 of them received): the fixed
+//                              cost of a window the picture budget counts
+//   BM_ShowGivenBackPicture    GUI CPU to bring a 640 x 480 picture to the
+//                              front and paint it, for pictures that gave
+//                              their memory back (made again from the spill
+//                              store) and for pictures whose view was kept
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +73,7 @@
 #include "app/command_ids.h"
 #include "app/image_window.h"
 #include "app/main_frame.h"
+#include "app/picture_budget.h"
 #include "app/receive_timer.h"
 #include "bench/bench_display.h"
 #include "bench/bench_frame.h"
@@ -146,6 +156,7 @@ void BM_PeakMemoryTwentyWindows(benchmark::State& state) {
   for (auto _ : state) {
     Receiving r;
     const long before = StatusKb("VmRSS");
+    const uint64_t countedBefore = r.frame->GetPictureBudget().Held();
     for (int i = 0; i < 20; ++i) {
       if (!r.ReceiveOne(Wire(), Wire().size(), 0)) {
         state.SkipWithError("a dump did not arrive");
@@ -157,10 +168,85 @@ void BM_PeakMemoryTwentyWindows(benchmark::State& state) {
     state.counters["rss_20_windows_MiB"] = StatusKb("VmRSS") / 1024.0;
     state.counters["peak_rss_MiB"] = StatusKb("VmHWM") / 1024.0;
     state.counters["per_window_MiB"] = (StatusKb("VmRSS") - before) / 1024.0 / 20.0;
+    // What the picture budget counts for them, to hold against the above.
+    state.counters["counted_per_window_MiB"] =
+        (r.frame->GetPictureBudget().Held() - countedBefore) / 1048576.0 / 20.0;
   }
 }
 // Registered first, so that the peak is not set by the other benchmarks.
 BENCHMARK(BM_PeakMemoryTwentyWindows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Four hundred 16 x 16 pictures received and left open: what one window
+// adds to the resident set (widgets, notebook page, toolkit and X client
+// memory; the picture itself is a few hundred bytes).
+void BM_ResidentPerTinyWindow(benchmark::State& state) {
+  constexpr int kWindows = 400;
+  const std::string& wire = WireOf(16, 16);
+  for (auto _ : state) {
+    Receiving r;
+    // A few first, so that what every first window sets up is not counted.
+    for (int i = 0; i < 10; ++i) r.ReceiveOne(wire, wire.size(), 0);
+    RunLoopUntil([] { return false; }, 500);
+    const long before = StatusKb("VmRSS");
+    for (int i = 0; i < kWindows; ++i) {
+      if (!r.ReceiveOne(wire, wire.size(), 0)) {
+        state.SkipWithError("a dump did not arrive");
+        return;
+      }
+    }
+    RunLoopUntil([] { return false; }, 500);
+    const double perWindowKiB = (StatusKb("VmRSS") - before) / static_cast<double>(kWindows);
+    state.counters["per_window_KiB"] = perWindowKiB;
+    state.counters["counted_KiB"] = kPictureWindowCost / 1024.0;
+    std::printf("  a 16 x 16 picture window adds %.1f KiB resident; the budget counts %.1f KiB\n",
+                perWindowKiB, kPictureWindowCost / 1024.0);
+  }
+}
+BENCHMARK(BM_ResidentPerTinyWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Eight saved 640 x 480 pictures under a budget that holds two arriving:
+// the older ones gave their memory back. Each is brought to the front and
+// painted; the GUI thread's CPU for that, for pictures made again from the
+// spill store and for pictures whose view was kept.
+void BM_ShowGivenBackPicture(benchmark::State& state) {
+  Series givenBack, kept, restore;
+  for (auto _ : state) {
+    Receiving r;
+    PictureBudget& budget = r.frame->GetPictureBudget();
+    budget.SetLimit(budget.Held() + 2 * ReceivingPictureCost(kWidth, kHeight, kWidth * kHeight));
+    for (int i = 0; i < 8; ++i) {
+      if (!r.ReceiveOne(Wire(), Wire().size(), 0)) {
+        state.SkipWithError("a dump did not arrive");
+        return;
+      }
+      r.frame->GetPictureWindows().back()->SetSaved(true);
+    }
+    RunLoopUntil([] { return false; }, 300);
+    for (ImageWindow* w : r.frame->GetPictureWindows()) {
+      const bool fromSpill = w->GetPicture().HasGivenBack() && !w->GetPicture().HasView();
+      const double start = ThreadCpuMs();
+      // Its pixels read back and expanded, as its first paint would.
+      if (fromSpill) {
+        w->GetPicture().RestorePixels();
+        restore.Add(ThreadCpuMs() - start);
+      }
+      w->Activate();
+      w->GetCanvas()->Refresh(false);
+      w->GetCanvas()->Update();
+      RunLoopUntil([w] { return w->GetPicture().HasView(); }, 5000, 5);
+      (fromSpill ? givenBack : kept).Add(ThreadCpuMs() - start);
+      RunLoopUntil([] { return false; }, 100);
+    }
+  }
+  state.counters["given_back_ms"] = givenBack.Median();
+  state.counters["kept_ms"] = kept.Median();
+  state.counters["restore_ms"] = restore.Median();
+  std::printf("  640 x 480 to the front: %zu given back %s ms (of which reading back and "
+              "expanding %s ms), %zu kept %s ms GUI CPU (min / median / max)\n",
+              givenBack.values.size(), givenBack.Text(2).c_str(), restore.Text(2).c_str(),
+              kept.values.size(), kept.Text(2).c_str());
+}
+BENCHMARK(BM_ShowGivenBackPicture)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Receives the 640 x 480 dump once per iteration, written to the
 // pseudo-terminal in pieces of `piece` bytes, `pauseMs` apart.

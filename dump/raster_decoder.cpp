@@ -1,6 +1,7 @@
 #include "dump/raster_decoder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "dump/dump_receiver.h"
 
@@ -66,6 +67,11 @@ Rgb RasterDecoder::Pixel(int32_t x, int32_t y) const {
   if (x < 0 || x >= width_ || y < 0 || y >= height_) return Rgb{255, 255, 255};
   const uint8_t* p = pixels_.data() + (static_cast<size_t>(y) * width_ + x) * 3;
   return Rgb{p[0], p[1], p[2]};
+}
+
+std::vector<uint8_t> RasterDecoder::TakePixels() {
+  width_ = height_ = 0;
+  return std::move(pixels_);
 }
 
 RasterDecoder::Rows RasterDecoder::Decode(const uint8_t* data, uint32_t filled) {

@@ -49,6 +49,9 @@ class RasterDecoder {
 
   // RGB pixels, 3 bytes each, Width() per row, rows from the top.
   const uint8_t* Pixels() const { return pixels_.data(); }
+  // Hands the pixels over; the decoder holds none after it and draws no
+  // more (Width() and Height() 0).
+  std::vector<uint8_t> TakePixels();
 
   // Colour of pixel (x, y); white outside the picture.
   Rgb Pixel(int32_t x, int32_t y) const;

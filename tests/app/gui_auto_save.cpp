@@ -267,8 +267,8 @@ TEST_F(AutoSaveTest, AFailingAutoSaveKeepsThePicturesAndTheReception) {
 // A header whose picture would take the pictures' memory beyond the budget
 // is refused before a buffer, decoder, window or bitmap exists: no window,
 // the budget unchanged, one message in the status line; the next dump
-// arrives as usual. A window holds its bitmap's share once complete and
-// gives it back when it closes.
+// arrives as usual. A window holds what its finished picture holds once
+// complete and gives it back when it closes.
 TEST_F(AutoSaveTest, AHeaderOverTheBudgetIsRefusedBeforeAnythingIsAllocated) {
   PictureBudget& budget = frame->GetPictureBudget();
   const Dump small = testdump::RandomDump(64, 32, 8, 81);
@@ -294,12 +294,92 @@ TEST_F(AutoSaveTest, AHeaderOverTheBudgetIsRefusedBeforeAnythingIsAllocated) {
   wxWeakRef<ImageWindow> w = frame->GetPictureWindows()[0];
   EXPECT_TRUE(ShowsDump(w, small, small.raster.size()));
   EXPECT_EQ(w->GetTitle(), wxString::Format("%d unnamed", number));
-  EXPECT_EQ(budget.Held(), before + FinishedPictureCost(64, 32));
+  // Finished, it holds less than while it arrived, and the window still
+  // counts.
+  EXPECT_EQ(budget.Held(), before + w->GetBudgetShare());
+  EXPECT_LT(w->GetBudgetShare(), ReceivingPictureCost(64, 32, 64 * 32));
+  EXPECT_GT(w->GetBudgetShare(), kPictureWindowCost);
 
   w->SetSaved(true);
   w->Close();
   ASSERT_TRUE(guitest::WaitFor([&] { return !w; }));
   EXPECT_EQ(budget.Held(), before);
+}
+
+// With auto-save, a budget that holds three dumps while they arrive takes
+// many more: each new one makes the saved pictures before it give their
+// memory back, so none is refused; every one is in its file, and one that
+// gave its memory back still has its pixels exactly.
+TEST_F(AutoSaveTest, SavedPicturesMakeRoomSoThatNoDumpIsRefused) {
+  const testfiles::ScopedTempDir temp("grabix-autosave");
+  AutoSaveInto(temp.path(), "{n:3}");
+  PictureBudget& budget = frame->GetPictureBudget();
+  const uint64_t receiving = ReceivingPictureCost(320, 240, 320 * 240);
+  budget.SetLimit(budget.Held() + 3 * receiving);
+  std::vector<Dump> dumps;
+  std::string wire;
+  for (uint32_t i = 0; i < 12; ++i) {
+    dumps.push_back(testdump::RandomDump(320, 240, 8, 300 + i));
+    wire += dumps.back().Encode();
+  }
+  pty.WriteAsync(wire, 4096, 0);
+  ASSERT_TRUE(guitest::WaitFor([&] { return pty.AsyncDone(); }, 20000));
+  ASSERT_TRUE(WaitComplete(dumps.size()));
+  EXPECT_FALSE(StatusLine(frame).Contains("refused")) << StatusLine(frame);
+  EXPECT_EQ(testfiles::ListDir(temp.path()).size(), dumps.size());
+  const auto windows = frame->GetPictureWindows();
+  ASSERT_EQ(windows.size(), dumps.size());
+  for (ImageWindow* w : windows) EXPECT_TRUE(w->IsSaved());
+  EXPECT_TRUE(windows[0]->GetPicture().HasGivenBack());
+  EXPECT_EQ(windows[0]->GetBudgetShare(), kPictureWindowCost);
+  EXPECT_TRUE(ShowsDump(windows[0], dumps[0], dumps[0].raster.size()));
+  EXPECT_TRUE(ShowsDump(windows[5], dumps[5], dumps[5].raster.size()));
+}
+
+// Without auto-save, unsaved pictures are never dropped to make room: the
+// dump that does not fit is refused with a status line that says how to
+// avoid it, the pictures before it keep every pixel, and with raw capture on
+// the refused dump's bytes are in the capture file.
+TEST_F(AutoSaveTest, WithoutAutoSaveADumpThatDoesNotFitIsRefusedAndNothingIsDropped) {
+  const testfiles::ScopedTempDir temp("grabix-refused");
+  PictureBudget& budget = frame->GetPictureBudget();
+  const uint64_t receiving = ReceivingPictureCost(64, 48, 64 * 48);
+  budget.SetLimit(budget.Held() + receiving * 5 / 2);
+  const Dump dumps[] = {testdump::RandomDump(64, 48, 8, 401), testdump::RandomDump(64, 48, 8, 402),
+                        testdump::RandomDump(64, 48, 8, 403)};
+  pty.WriteAsync(dumps[0].Encode() + dumps[1].Encode(), 4096, 0);
+  ASSERT_TRUE(guitest::WaitFor([&] { return pty.AsyncDone(); }, 10000));
+  ASSERT_TRUE(WaitComplete(2));
+  pty.WriteAsync(dumps[2].Encode(), 4096, 0);
+  ASSERT_TRUE(guitest::WaitFor([&] { return StatusLine(frame).Contains("refused"); }));
+  const wxString refusal = StatusLine(frame);
+  for (const char* part : {"64 x 48", "unsaved pictures fill the picture memory", "auto-save",
+                           "Save All", "close pictures"}) {
+    EXPECT_TRUE(refusal.Contains(part)) << part << " in: " << refusal;
+  }
+  EXPECT_FALSE(refusal.Contains("capture")) << refusal;
+  ASSERT_TRUE(WaitComplete(2));
+  const auto windows = frame->GetPictureWindows();
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_FALSE(windows[i]->IsSaved());
+    EXPECT_FALSE(windows[i]->GetPicture().HasGivenBack());
+    EXPECT_TRUE(ShowsDump(windows[i], dumps[i], dumps[i].raster.size()));
+  }
+
+  // Again with raw capture on: the refused dump is kept in the capture file.
+  Command(frame, ID_CLOSE_PORT);
+  ASSERT_TRUE(guitest::WaitFor([&] { return !frame->IsPortOpen(); }, 5000));
+  const std::string capture = temp.path() + "/capture.bin";
+  context.connection.rawCapture = true;
+  context.connection.rawCapturePath = wxString::FromUTF8(capture);
+  Command(frame, ID_OPEN_PORT);
+  ASSERT_TRUE(frame->IsPortOpen());
+  frame->SetStatusText("", 0);
+  pty.WriteAsync(dumps[2].Encode(), 4096, 0);
+  ASSERT_TRUE(guitest::WaitFor([&] { return StatusLine(frame).Contains("refused"); }));
+  EXPECT_TRUE(StatusLine(frame).Contains("raw capture file")) << StatusLine(frame);
+  EXPECT_TRUE(guitest::WaitFor([&] { return testfiles::ReadFile(capture) == dumps[2].Encode(); }));
+  EXPECT_EQ(frame->GetPictureWindows().size(), 2u);
 }
 
 // Save All asks for one folder and saves every unsaved picture there under

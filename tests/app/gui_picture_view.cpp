@@ -188,6 +188,62 @@ class PictureViewTest : public frametest::FrameFixture {
   MainFrame* frame = nullptr;
 };
 
+// A saved picture that gave its memory back (a new dump needed the room,
+// and newer pictures were shown since) is shown from its compact copy when
+// it comes to the front again: the same pixels on the screen and in its
+// bitmap, also after its file was deleted.
+TEST_F(PictureViewTest, APictureThatGaveItsMemoryBackShowsTheSamePixelsAgain) {
+  const testfiles::ScopedTempDir temp("grabix-giveback");
+  PictureSettings& pictures = context.pictures;
+  pictures.autoSave = true;
+  pictures.folder = wxString::FromUTF8(temp.path());
+  pictures.nameTemplate = "{n}";
+  pictures.format = PictureFileFormat::kPng;
+  testdump::PtyInstrument pty;
+  context.connection.portName = wxString::FromUTF8(pty.Path());
+  Command(frame, ID_OPEN_PORT);
+  ASSERT_TRUE(frame->IsPortOpen());
+  frame->SetSize(wxSize(1024, 768));
+  auto arrived = [&](size_t n) {
+    return guitest::WaitFor(
+        [&] {
+          const auto windows = frame->GetPictureWindows();
+          return windows.size() == n && !frame->GetCurrentImage() && pty.Pending() == 0 &&
+                 windows.back()->IsSaved();
+        },
+        8000);
+  };
+  const Dump big = testdump::RandomDump(640, 480, 8, 77);
+  pty.WriteAsync(big.Encode(), 4096, 0);
+  ASSERT_TRUE(arrived(1));
+  wxWeakRef<ImageWindow> first = frame->GetPictureWindows()[0];
+
+  // The next dump fits only once the first picture gave its memory back;
+  // enough follow that its view goes too.
+  PictureBudget& budget = frame->GetPictureBudget();
+  const Dump small = testdump::RandomDump(16, 16, 8, 78);
+  budget.SetLimit(budget.Held() + ReceivingPictureCost(16, 16, 256) / 2);
+  for (size_t i = 0; i < PictureBudget::kViewsKept + 2; ++i) {
+    ASSERT_TRUE(pty.Write(small.Encode()));
+    ASSERT_TRUE(arrived(i + 2)) << i;
+  }
+  EXPECT_FALSE(frametest::StatusLine(frame).Contains("refused"));
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->GetPicture().HasGivenBack());
+  EXPECT_FALSE(first->GetPicture().HasView());
+  EXPECT_EQ(first->GetBudgetShare(), kPictureWindowCost);
+  ASSERT_EQ(std::remove(first->GetTitle().utf8_str()), 0) << first->GetTitle();
+
+  first->Activate();
+  first->GetCanvas()->ZoomActualSize();
+  Settle(first);
+  const wxImage shot = ShotOfCanvas(first);
+  EXPECT_TRUE(ShowsBlocks(shot, first->GetCanvas()->GetPictureRect().GetPosition(), big, 1));
+  EXPECT_TRUE(frametest::ShowsDump(first, big, big.raster.size()));
+  EXPECT_GT(first->GetBudgetShare(), kPictureWindowCost) << "what is shown counts";
+  Command(frame, ID_CLOSE_PORT);
+}
+
 // A 320 x 240 picture fitted: in a 1024 x 768 frame the page is too low for
 // three times (the menu, the button bar, the page tabs and the status bar
 // take their share), so it shows twice as large; with a page of at least

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/picture.h"
+#include "app/spill_store.h"
+#include "dump/printable_colours.h"
 #include "tests/app/receive_test_support.h"
 
 namespace {
@@ -105,6 +107,79 @@ TEST(PictureTest, CopyIsBoundedAndEndsWithTheDump) {
   EXPECT_FALSE(p.SetData(more.data(), 10));
   EXPECT_TRUE(p.Decode().empty());
   EXPECT_EQ(p.Version(), version);
+}
+
+// The RGB pixels `d` gives, row by row.
+std::vector<unsigned char> ExpectedRgb(const Dump& d) {
+  std::vector<unsigned char> rgb;
+  for (int y = 0; y < d.height; ++y) {
+    for (int x = 0; x < d.width; ++x) {
+      const testdump::Colour c = testdump::ExpectedPixel(d, x, y, d.raster.size());
+      rgb.insert(rgb.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                             static_cast<unsigned char>(c.b)});
+    }
+  }
+  return rgb;
+}
+
+std::vector<unsigned char> RgbOf(const wxImage& image) {
+  if (!image.IsOk()) return {};
+  return std::vector<unsigned char>(image.GetData(),
+                                    image.GetData() + size_t{3} * image.GetWidth() * image.GetHeight());
+}
+
+// A finished picture of every layout, random pixels: its compact copy holds
+// them as indices (one byte a pixel at most), and whatever is made again from
+// it (RGB pixels, bitmap, shown image, printable colours), also after the view
+// was dropped and the copy moved into a spill store, is pixel for pixel the
+// picture. What it holds shrinks with each step.
+TEST(PictureTest, CompactCopyGivesTheSamePixelsInEveryForm) {
+  struct Case {
+    int width, height, bpp;
+  };
+  const Case cases[] = {{64, 40, 1}, {320, 240, 3}, {37, 23, 8}, {640, 480, 8}};
+  SpillStore store;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.bpp);
+    const Dump d = testdump::RandomDump(c.width, c.height, c.bpp, 40u + c.bpp);
+    const std::vector<unsigned char> want = ExpectedRgb(d);
+    std::vector<unsigned char> printable = want;
+    MakePrintable(printable.data(), want.size() / 3);
+    const uint64_t pixels = uint64_t{1} * c.width * c.height;
+
+    Picture p(d.width, d.height, d.bitsPerPixel, static_cast<int32_t>(d.ByteSize()));
+    p.SetData(d.raster.data(), static_cast<uint32_t>(d.raster.size()));
+    p.Decode();
+    p.EndOfData(/*keepDecodedPixels=*/true);
+    const CompactPixels compact = p.Compact();
+    ASSERT_FALSE(compact.empty());
+    EXPECT_LE(compact.Size(), pixels + 10 + 3 * 256);
+    ASSERT_TRUE(p.HoldsDecodedPixels());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), p.DecodedPixels())) << "the view as decoded";
+
+    p.DropView();
+    EXPECT_FALSE(p.HoldsDecodedPixels());
+    EXPECT_EQ(p.HeldBytes(), compact.Size()) << "the compact copy alone";
+    EXPECT_EQ(RgbOf(p.GetBitmap().ConvertToImage()), want) << "compact -> bitmap";
+    p.DropView();
+    ASSERT_TRUE(p.RestorePixels());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), p.DecodedPixels())) << "compact -> RGB";
+
+    ASSERT_TRUE(p.GiveBack(store));
+    p.DropView();
+    EXPECT_EQ(p.HeldBytes(), 0u);
+    EXPECT_EQ(RgbOf(p.GetShownImage()), want) << "spilled -> image";
+    p.SetPrintable(true);
+    EXPECT_EQ(RgbOf(p.GetShownImage()), printable) << "spilled -> printable image";
+    EXPECT_EQ(RgbOf(p.GetShownBitmap().ConvertToImage()), printable) << "spilled -> printable bitmap";
+    p.SetPrintable(false);
+    p.DropView();
+    EXPECT_EQ(RgbOf(p.GetBitmap().ConvertToImage()), want) << "spilled -> bitmap";
+    p.TakeBack();
+    EXPECT_FALSE(p.HasGivenBack());
+    EXPECT_EQ(p.Compact().Bytes(), compact.Bytes());
+  }
+  EXPECT_EQ(store.InUse(), 0u) << "every picture took its copy back";
 }
 
 // Headers without a picture size the decoder can hold: nothing is decoded.
