@@ -37,7 +37,8 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   // while the window comes up already find the members initialised.
   Create(parent, id, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame");
   SetName("Canvas");
-  SetBackgroundColour(*wxWHITE);
+  // No background colour of its own: the canvas covers the whole window and
+  // paints every pixel (see PictureCanvas).
 
   // At the size it gets as a page, where pictures are pages: its canvas is
   // then not resized again once the page is laid out.

@@ -27,8 +27,11 @@ PictureCanvas::PictureCanvas(wxWindow* parent, const Picture& picture, const wxS
     : wxScrolledCanvas(parent, wxID_ANY, wxPoint(0, 0), size,
                        wxHSCROLL | wxVSCROLL | wxBORDER_NONE, "picture"),
       picture_(picture) {
-  SetBackgroundColour(kSurround);
-  // The paint handler covers every pixel itself: no separate erase pass.
+  // The paint handler covers every pixel itself, the surround included: no
+  // separate erase pass, and no background colour of the window's own (on
+  // GTK every window with one gets a style provider of its own, and each
+  // that goes searches all the others: quitting with thousands of pictures
+  // grew with the square of their number).
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   awxUseClassicScrollBars(this);
   SetScrollRate(8, 8);
