@@ -156,6 +156,7 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
         wxUpdateUIEvent tick(ID_RECEIVE_TICK);
         tick.SetEventObject(this);
         GetEventHandler()->ProcessEvent(tick);
+        return session_->StoppedWithInputLeft();
       },
       [this] { return IsPortOpen() && GetPort() ? ReceiveTimer::DescriptorOf(*GetPort()) : -1; },
       [this]() -> std::optional<ReceiveTimer::DumpFill> {

@@ -66,7 +66,16 @@ ReceiveSession::TickResult ReceiveSession::Tick(wxSerialPort& port) {
   // read several blocks at a time, since every system call counts at twenty
   // ticks a second.
   uint8_t buffer[kReadBlocks * kReceiveBlock];
+  inputLeft_ = false;
+  const auto workEnds = std::chrono::steady_clock::now() + kMaxTickWork;
   while (port.IsOpen()) {
+    if (std::chrono::steady_clock::now() >= workEnds) {
+      // The line brings bytes as fast as they are handled, or faster: the
+      // rest waits in the port's queue for the next tick, and the window
+      // answers meanwhile.
+      inputLeft_ = true;
+      break;
+    }
     const int n = port.Read(reinterpret_cast<char*>(buffer), sizeof buffer);
     if (n <= 0) {
       if (n < 0 && port.IsDeviceGone()) result = kDeviceGone;

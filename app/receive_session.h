@@ -38,7 +38,9 @@ class ReceiveSession {
   // read that fills less than asked for does not mean that: a terminal
   // hands on what the line brought in pieces. kDeviceGone when the
   // device went away for good (the caller closes the connection); a passing
-  // read error just ends the tick. A tick that starts while another runs
+  // read error just ends the tick. A tick also ends after kMaxTickWork with
+  // input still waiting (StoppedWithInputLeft), so that a line faster than
+  // the program cannot keep the window from answering. A tick that starts while another runs
   // (from a message box's event loop) does nothing.
   TickResult Tick(wxSerialPort& port);
 
@@ -76,6 +78,12 @@ class ReceiveSession {
   int32_t GetWindowsOpened() const { return windowsOpened_; }
   bool IsInsideDump() const { return receiver_.InsideDump(); }
   bool IsCancelled() const { return cancelled_; }
+  // The last tick ended at kMaxTickWork with input still waiting on the
+  // port; the next tick goes on with it.
+  bool StoppedWithInputLeft() const { return inputLeft_; }
+
+  // The longest a tick reads and feeds before it lets the event loop run.
+  static constexpr std::chrono::milliseconds kMaxTickWork{100};
 
  private:
   // Opens the window for the dump whose data has begun.
@@ -102,6 +110,7 @@ class ReceiveSession {
   // now); a dump gets at most one window.
   bool dumpHasWindow_ = false;
   bool inTick_ = false;
+  bool inputLeft_ = false;
   std::function<void(const uint8_t*, int)> sink_;
   int32_t windowsOpened_ = 0;
   // The budget share of the admitted dump until its window takes it.

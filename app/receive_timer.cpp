@@ -23,18 +23,19 @@ struct ReceiveTimer::Impl {
   // so that its first and last rows show at once; after a tick that input
   // started, only kMinWakeGapMs later. In the middle of a dump ticks stay a
   // period apart: a line handing on bytes every few milliseconds would
-  // otherwise run a tick and a repaint for each handful.
+  // otherwise run a tick and a repaint for each handful. A tick that ended
+  // with input still waiting is followed at once, whatever the dump.
   void Tick(bool fromInput) {
     if (fromInput) heartbeat_.Unwatch();
-    if (runTick_) runTick_();
+    const bool inputLeft = runTick_ && runTick_();
     // A tick may have stopped the heartbeat, or started it anew.
     if (!running_ || !awxHeartbeat::CanWatchDescriptors()) return;
     // A beat's own timeout goes on by itself; a tick that input started
     // puts the next beat a period after it.
     if (fromInput) heartbeat_.PutOffBeat();
     const std::optional<DumpFill> dump = currentDump_ ? currentDump_() : std::nullopt;
-    const bool edge =
-        !dump || dump->filled < kEdgeBytes || dump->capacity - dump->filled < kEdgeBytes;
+    const bool edge = inputLeft || !dump || dump->filled < kEdgeBytes ||
+                      dump->capacity - dump->filled < kEdgeBytes;
     if (edge && fromInput) {
       heartbeat_.CallOnce(kMinWakeGapMs, [this] { FollowPort(); });
       return;

@@ -25,8 +25,10 @@ class ReceiveTimer {
     int64_t filled = 0;
     int64_t capacity = 0;
   };
-  // Runs one receive tick.
-  using RunTick = std::function<void()>;
+  // Runs one receive tick; true when the tick ended with input still
+  // waiting on the port (it gave the event loop its turn), so that the next
+  // one comes as soon as the loop has had it.
+  using RunTick = std::function<bool()>;
   // The open port's descriptor, or -1 (no port open, or none to watch).
   using PortDescriptor = std::function<int()>;
   // The dump being received, or none.

@@ -593,6 +593,39 @@ TEST_F(ReceiveTest, ClosingWhileTheInstrumentSendsNeverFreezesTheWindow) {
   EXPECT_TRUE(StatusLine(frame).EndsWith(" connect")) << StatusLine(frame);
 }
 
+// A line that brings dumps faster than the program takes them in: the window
+// goes on answering (its timers fire) while they pour in, and the dumps still
+// arrive.
+TEST_F(ReceiveTest, ALineFasterThanTheProgramLeavesTheWindowAnswering) {
+  Connect();
+  std::string burst;
+  for (uint32_t i = 0; i < 64; ++i) burst += testdump::RandomDump(16, 16, 8, 900 + i).Encode();
+  std::atomic<bool> flooding{true};
+  std::thread flood([&, master = pty.MasterFd()] {
+    // The burst is whole dumps, so the stream may wrap around at its end.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    size_t at = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p = {master, POLLOUT, 0};
+      if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLOUT)) continue;
+      const ssize_t put = write(master, burst.data() + at, burst.size() - at);
+      if (put > 0) at = (at + static_cast<size_t>(put)) % burst.size();
+    }
+    flooding = false;
+  });
+  int beats = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (flooding) ++beats;
+  });
+  timer.Start(20);
+  EXPECT_TRUE(guitest::WaitFor([&] { return !flooding; }, 10000));
+  timer.Stop();
+  flood.join();
+  EXPECT_GE(beats, 5) << "a 20 ms timer fired " << beats << " times in 1.5 s of input";
+  EXPECT_GT(WindowCount(), 10u);
+}
+
 // Quit while the instrument keeps sending: the program still ends, after a
 // bounded drain.
 TEST_F(ReceiveTest, QuitWhileTheInstrumentSendsEndsTheProgram) {
