@@ -31,7 +31,7 @@ PictureCanvas::PictureCanvas(wxWindow* parent, const Picture& picture, const wxS
   // separate erase pass, and no background colour of the window's own (on
   // GTK every window with one gets a style provider of its own, and each
   // that goes searches all the others: quitting with thousands of pictures
-  // grew with the square of their number).
+  // would cost the square of their number).
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   awxUseClassicScrollBars(this);
   SetScrollRate(8, 8);
