@@ -492,8 +492,6 @@ TEST_P(EndWhileConnected, EndsWithinTheDrainLimitAndLeavesTheLineAsItWas) {
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   // Only a second signal under a dialog ends by itself, with a failure.
   EXPECT_EQ(WEXITSTATUS(status), c.insist && c.underAbout ? 1 : 0);
-  // Only a second signal under a dialog ends by itself, with a failure.
-  EXPECT_EQ(WEXITSTATUS(status), c.insist && c.underAbout ? 1 : 0);
   std::printf("[ %s ended %lld ms after the end began ]\n", c.name,
               static_cast<long long>(took.count()));
   EXPECT_TRUE(FolderEntries(lockDir).empty()) << "the lock file stayed: " << FolderEntries(lockDir)[0];
