@@ -230,6 +230,8 @@ Connection::Outcome Connection::Step(ConnectionSettings& settings,
   }
   if (!Open(settings)) return Outcome::kIdle;
   waiting_ = false;
+  // The notice of the loss is news no more.
+  if (lostNotice_) lostNotice_->Destroy();
   return Outcome::kReopened;
 }
 

@@ -72,7 +72,7 @@ class Connection {
   // Closes the port at once (a drain in progress ends).
   void CloseNow();
   // Tells the user in a notice that the device of `portName` went away and
-  // the pictures are kept.
+  // the pictures are kept; the notice goes by itself when the device is back.
   void ReportLost(const wxString& portName);
   // The notice of a lost device while it is open, else null.
   wxDialog* GetLostNotice() const { return lostNotice_.get(); }

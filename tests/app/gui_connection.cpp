@@ -124,8 +124,8 @@ class ConnectionTest : public frametest::FrameFixture {
 };
 
 // The instrument goes away and comes back at the same path: the frame says
-// so in a notice and waits, reopens the port by itself, and receives again
-// while the notice is still open.
+// so in a notice and waits, reopens the port by itself, and receives again;
+// the notice goes once the device is back.
 TEST_F(ConnectionTest, ReconnectsWhenTheDeviceComesBack) {
   Trvsim sim;
   sim.Start(link);
@@ -151,15 +151,12 @@ TEST_F(ConnectionTest, ReconnectsWhenTheDeviceComesBack) {
   EXPECT_TRUE(frame->IsPortOpen());
   EXPECT_FALSE(frame->IsWaitingForDevice());
   EXPECT_TRUE(StatusLine(frame).EndsWith(" connect")) << StatusLine(frame);
-  EXPECT_EQ(frame->GetConnection().GetLostNotice(), notice.get()) << "the notice stays until read";
-  EXPECT_EQ(frametest::OpenNotices(), 1);
-
-  // The user reads it and closes it; a second loss says it in the status
-  // line only, and the reconnect works the same.
-  wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-  notice->GetEventHandler()->ProcessEvent(ok);
-  ASSERT_TRUE(guitest::WaitFor([&] { return !notice; }));
+  EXPECT_TRUE(guitest::WaitFor([&] { return !notice; })) << "the notice outlived the loss";
   EXPECT_EQ(frame->GetConnection().GetLostNotice(), nullptr);
+  EXPECT_EQ(frametest::OpenNotices(), 0);
+
+  // A second loss says it in the status line only, and the reconnect works
+  // the same.
   sim.Stop();
   ASSERT_TRUE(guitest::WaitFor([&] { return frame->IsWaitingForDevice(); }, 5000));
   sim.Start(link);
