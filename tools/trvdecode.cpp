@@ -385,5 +385,8 @@ int main(int argc, char** argv) {
     if (converter.WriteFailed()) break;
   }
   if (failed) return kExitFailure;
-  return converter.Pictures() > 0 ? kExitPictures : kExitNoDump;
+  if (converter.Pictures() > 0) return kExitPictures;
+  // An exit status alone leaves the user guessing at a file of the wrong kind.
+  Error(_("no complete dump found"));
+  return kExitNoDump;
 }

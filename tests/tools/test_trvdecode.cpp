@@ -346,7 +346,7 @@ TEST_F(Trvdecode, ExitStatusesAndMessages) {
   };
   const Case cases[] = {
       {"good.txt", 0, "", 1},
-      {"noise.txt", 1, "", 0},
+      {"noise.txt", 1, "trvdecode: no complete dump found", 0},
       {"cut.txt", 1, "cut.txt: the input ends inside a dump (byte offset 40)", 0},
       {"missing.txt good.txt", 2, "cannot read missing.txt: No such file or directory", 1},
       {".", 2, "cannot read .: Is a directory", 0},
@@ -524,8 +524,11 @@ TEST_F(Trvdecode, CrLfLineEndsGiveTheSamePicturesUnlessStrict) {
   r = Run("--strict -o strict crlf.txt");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(ListDir(Path("strict")).empty());
-  const std::vector<std::string> errors = Lines(r.err);
-  ASSERT_GE(errors.size(), 3u) << r.err;
+  std::vector<std::string> errors = Lines(r.err);
+  ASSERT_GE(errors.size(), 4u) << r.err;
+  // Every frame is broken, and the last line says that nothing came of it.
+  EXPECT_EQ(errors.back(), "trvdecode: no complete dump found");
+  errors.pop_back();
   // The CR behind the first "@BMP".
   EXPECT_EQ(errors[0], "trvdecode: crlf.txt: frame error at byte offset " +
                            std::to_string(crlf.find("@BMP") + 4));
