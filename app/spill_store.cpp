@@ -73,58 +73,68 @@ bool SpillStore::Open() {
   return !failed_;
 }
 
-bool SpillStore::WriteAt(uint64_t offset, const uint8_t* bytes, uint64_t size) {
-#ifdef _WIN32
+namespace {
+
+// Moves `size` bytes at `offset` piece by piece: `once` moves as many as the
+// system takes at a time and returns their number, 0 or less on failure.
+template <typename Byte, typename Once>
+bool InPieces(uint64_t offset, Byte* bytes, uint64_t size, Once once) {
   while (size > 0) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    const DWORD chunk = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(static_cast<HANDLE>(handle_), bytes, chunk, &written, &at) || written == 0)
-      return false;
-    offset += written;
-    bytes += written;
-    size -= written;
+    const int64_t moved = once(offset, bytes, size);
+    if (moved <= 0) return false;
+    offset += static_cast<uint64_t>(moved);
+    bytes += moved;
+    size -= static_cast<uint64_t>(moved);
   }
-#else
-  while (size > 0) {
-    const ssize_t written = pwrite(fd_, bytes, size, static_cast<off_t>(offset));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    offset += static_cast<uint64_t>(written);
-    bytes += written;
-    size -= static_cast<uint64_t>(written);
-  }
-#endif
   return true;
 }
 
-bool SpillStore::ReadAt(uint64_t offset, uint8_t* bytes, uint64_t size) const {
 #ifdef _WIN32
-  while (size > 0) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    const DWORD chunk = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
-    DWORD read = 0;
-    if (!ReadFile(static_cast<HANDLE>(handle_), bytes, chunk, &read, &at) || read == 0)
-      return false;
-    offset += read;
-    bytes += read;
-    size -= read;
-  }
-#else
-  while (size > 0) {
-    const ssize_t read = pread(fd_, bytes, size, static_cast<off_t>(offset));
-    if (read < 0 && errno == EINTR) continue;
-    if (read <= 0) return false;
-    offset += static_cast<uint64_t>(read);
-    bytes += read;
-    size -= static_cast<uint64_t>(read);
-  }
+// Where a ReadFile or WriteFile begins.
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+// What one call moves at most: a gibibyte.
+DWORD Chunk(uint64_t size) { return static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30)); }
 #endif
-  return true;
+
+}  // namespace
+
+bool SpillStore::WriteAt(uint64_t offset, const uint8_t* bytes, uint64_t size) {
+  return InPieces(offset, bytes, size, [this](uint64_t at, const uint8_t* from, uint64_t n) {
+#ifdef _WIN32
+    OVERLAPPED where = At(at);
+    DWORD written = 0;
+    if (!WriteFile(static_cast<HANDLE>(handle_), from, Chunk(n), &written, &where)) return int64_t{0};
+    return static_cast<int64_t>(written);
+#else
+    ssize_t written;
+    do {
+      written = pwrite(fd_, from, n, static_cast<off_t>(at));
+    } while (written < 0 && errno == EINTR);
+    return static_cast<int64_t>(written);
+#endif
+  });
+}
+
+bool SpillStore::ReadAt(uint64_t offset, uint8_t* bytes, uint64_t size) const {
+  return InPieces(offset, bytes, size, [this](uint64_t at, uint8_t* into, uint64_t n) {
+#ifdef _WIN32
+    OVERLAPPED where = At(at);
+    DWORD read = 0;
+    if (!ReadFile(static_cast<HANDLE>(handle_), into, Chunk(n), &read, &where)) return int64_t{0};
+    return static_cast<int64_t>(read);
+#else
+    ssize_t read;
+    do {
+      read = pread(fd_, into, n, static_cast<off_t>(at));
+    } while (read < 0 && errno == EINTR);
+    return static_cast<int64_t>(read);
+#endif
+  });
 }
 
 SpillStore::Extent SpillStore::Put(const std::vector<uint8_t>& bytes) {

@@ -99,6 +99,7 @@
 
 #include "bench/bench_display.h"
 #include "tests/app/receive_test_support.h"
+#include "tests/common/command_output.h"
 
 namespace {
 
@@ -264,16 +265,7 @@ bool HoldsFile(pid_t pid, const std::string& path) {
 
 // ---- the program and its windows -----------------------------------------
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using testfiles::CommandOutput;
 
 // A folder of the run's own: the program's home, its pictures, its output,
 // the manifest of what was sent. Removed at the end unless kept.
@@ -383,7 +375,7 @@ class Program {
 std::string FindWindow(pid_t pid, const std::string& pattern, double timeoutMs) {
   const double end = MonotonicMs() + timeoutMs;
   do {
-    std::string ids = Shell("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+    std::string ids = CommandOutput("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
                             " --name '" + pattern + "' 2>/dev/null");
     const size_t nl = ids.find('\n');
     if (nl != std::string::npos) ids.resize(nl);
@@ -396,10 +388,10 @@ std::string FindWindow(pid_t pid, const std::string& pattern, double timeoutMs) 
 // Focuses `window` and presses `keys` through XTEST, as the keyboard would;
 // returns the time just before the key goes out.
 double PressKeys(const std::string& window, const std::string& keys) {
-  Shell("xdotool windowfocus --sync " + window + " 2>/dev/null");
+  CommandOutput("xdotool windowfocus --sync " + window + " 2>/dev/null");
   usleep(200000);
   const double at = MonotonicMs();
-  Shell("xdotool key --clearmodifiers " + keys + " 2>/dev/null");
+  CommandOutput("xdotool key --clearmodifiers " + keys + " 2>/dev/null");
   return at;
 }
 
@@ -715,7 +707,7 @@ struct Verification {
 Verification Verify(const RunFolder& run) {
   Verification v;
   const double start = MonotonicMs();
-  const std::string out = Shell("/usr/bin/python3 '" + g_options.verifier + "' --manifest '" +
+  const std::string out = CommandOutput("/usr/bin/python3 '" + g_options.verifier + "' --manifest '" +
                                 run.Manifest() + "' --dir '" + run.Pictures() + "' --jobs " +
                                 std::to_string(g_options.jobs) + " 2>&1");
   v.wallSeconds = (MonotonicMs() - start) / 1000.0;
@@ -905,7 +897,7 @@ void BM_Soak(benchmark::State& state) {
       if (exitMs < 0) {
         heldPort = HoldsFile(pid, line.Path());
         const double movedAt = MonotonicMs();
-        Shell("xdotool mousemove --window " + frame + " 20 20 mousemove --window " + frame +
+        CommandOutput("xdotool mousemove --window " + frame + " 20 20 mousemove --window " + frame +
               " 40 40 2>/dev/null");
         if (program.WaitExit(5000)) afterMotionMs = MonotonicMs() - movedAt;
       }

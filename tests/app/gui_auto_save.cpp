@@ -20,6 +20,7 @@
 #include "app/name_template.h"
 #include "app/picture_budget.h"
 #include "tests/app/frame_test_support.h"
+#include "tests/common/command_output.h"
 #include "tests/common/test_files.h"
 
 using frametest::Command;
@@ -74,15 +75,8 @@ std::string ReadBack(const std::string& dir, const std::string& path, const std:
       "print(im.format, '%dx%d' % im.size, 'same' if same else 'differs')\n"
       "for k, v in sorted(getattr(im, 'text', {}).items()): print(k + ':', repr(v))\n";
   testfiles::WriteFile(dir + "/read.py", script);
-  std::string out;
-  const std::string cmd = testfiles::Python() + " " + Quote(dir + "/read.py") + " " + Quote(path) +
-                          " " + Quote(raw) + " 2>&1";
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
+  return testfiles::CommandOutput(testfiles::Python() + " " + Quote(dir + "/read.py") + " " +
+                                  Quote(path) + " " + Quote(raw) + " 2>&1");
 }
 
 class AutoSaveTest : public frametest::FrameFixture {

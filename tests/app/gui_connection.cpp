@@ -112,6 +112,14 @@ class ConnectionTest : public frametest::FrameFixture {
     frame = OpenMainFrame();
   }
 
+  // Opens `pty`'s port with every byte received going to `capturePath`.
+  void OpenCapturing(const testdump::PtyInstrument& pty, const wxString& capturePath) {
+    context.connection.portName = wxString::FromUTF8(pty.Path());
+    context.connection.rawCapture = true;
+    context.connection.rawCapturePath = capturePath;
+    Command(frame, ID_OPEN_PORT);
+  }
+
   size_t Pictures() const { return frame->GetPictureWindows().size(); }
   // All dumps sent so far have arrived completely.
   bool Received(size_t pictures) const {
@@ -214,10 +222,7 @@ TEST_F(ConnectionTest, ADumpSentAsThePortOpensArrivesWhole) {
 TEST_F(ConnectionTest, TheRawCaptureHoldsEveryByteSent) {
   testdump::PtyInstrument pty;
   const std::string capture = dir.path() + "/line.cap";
-  context.connection.portName = wxString::FromUTF8(pty.Path());
-  context.connection.rawCapture = true;
-  context.connection.rawCapturePath = wxString::FromUTF8(capture);
-  Command(frame, ID_OPEN_PORT);
+  OpenCapturing(pty, wxString::FromUTF8(capture));
   ASSERT_TRUE(frame->IsPortOpen());
 
   std::string sent = "noise before\r\n";
@@ -239,10 +244,7 @@ TEST_F(ConnectionTest, TheRawCaptureHoldsEveryByteSent) {
 // a notice, and reception goes on.
 TEST_F(ConnectionTest, AFailingCaptureIsReportedOnceAndReceptionGoesOn) {
   testdump::PtyInstrument pty;
-  context.connection.portName = wxString::FromUTF8(pty.Path());
-  context.connection.rawCapture = true;
-  context.connection.rawCapturePath = "/dev/full";
-  Command(frame, ID_OPEN_PORT);
+  OpenCapturing(pty, "/dev/full");
   ASSERT_TRUE(frame->IsPortOpen());
   ASSERT_TRUE(pty.Write(testdump::RandomDump(64, 16, 8, 5).Encode()));
   EXPECT_TRUE(guitest::WaitFor([&] { return Received(1); }, 5000));
@@ -268,10 +270,7 @@ TEST_F(ConnectionTest, AFailingCaptureIsReportedOnceAndReceptionGoesOn) {
 TEST_F(ConnectionTest, ARemovedCaptureFileIsNoticedAndStartedAgain) {
   testdump::PtyInstrument pty;
   const std::string capture = dir.path() + "/line.cap";
-  context.connection.portName = wxString::FromUTF8(pty.Path());
-  context.connection.rawCapture = true;
-  context.connection.rawCapturePath = wxString::FromUTF8(capture);
-  Command(frame, ID_OPEN_PORT);
+  OpenCapturing(pty, wxString::FromUTF8(capture));
   ASSERT_TRUE(frame->IsPortOpen());
   const std::string before = testdump::RandomDump(64, 16, 8, 7).Encode();
   ASSERT_TRUE(pty.Write(before));

@@ -28,21 +28,20 @@
 #include "app/connection.h"
 #include "tests/app/receive_test_support.h"
 #include "tests/app/usage_text.h"
+#include "tests/common/command_output.h"
 #include "tests/common/pty.h"
+#include "tests/common/test_files.h"
 
 namespace {
+
+using testfiles::CommandOutput;
 
 std::string BinaryDir() {
   const char* dir = std::getenv("GRABIX_BINARY_DIR");
   return dir ? dir : "";
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testfiles::ReadFile;
 
 // The program running as a child process, its output going to files. It
 // gets a home and configuration folder of its own, and a port name that is
@@ -121,20 +120,9 @@ class Program {
   std::string dir_;
 };
 
-std::string Run(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
 // Names of the program's visible windows, one per line.
 std::string WindowNames(pid_t pid) {
-  return Run("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+  return CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) +
              " --name . getwindowname %@ 2>/dev/null");
 }
 
@@ -144,10 +132,11 @@ std::string WaitForWindow(pid_t pid, const std::string& name, int ms = 15000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
     const std::string ids =
-        Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name . 2>/dev/null");
+        CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                      " --name . 2>/dev/null");
     std::istringstream lines(ids);
     for (std::string id; std::getline(lines, id);) {
-      std::string got = Run("xdotool getwindowname " + id + " 2>/dev/null");
+      std::string got = CommandOutput("xdotool getwindowname " + id + " 2>/dev/null");
       if (!got.empty() && got.back() == '\n') got.pop_back();
       if (got == name) return id;
     }
@@ -158,9 +147,9 @@ std::string WaitForWindow(pid_t pid, const std::string& name, int ms = 15000) {
 
 // Presses keys on the given window as the keyboard would.
 void PressKeys(const std::string& window, const std::string& keys) {
-  Run("xdotool windowfocus --sync " + window + " 2>/dev/null");
+  CommandOutput("xdotool windowfocus --sync " + window + " 2>/dev/null");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  Run("xdotool key --clearmodifiers " + keys);
+  CommandOutput("xdotool key --clearmodifiers " + keys);
 }
 
 const char kTitle[] = "TRV Screendump Utility";
@@ -347,8 +336,9 @@ TEST_F(ProgramTest, WithoutAConnectionNothingWakesTheProgram) {
   testpty::PtyPair line(/*raw=*/true);
   ASSERT_TRUE(line.ok());
   line.CloseSlave();
-  char lockTemplate[] = "/tmp/grabix-lock-XXXXXX";
-  const std::string lockDir = mkdtemp(lockTemplate);
+  // Removed however the test ends.
+  const testfiles::ScopedTempDir lockFolder("grabix-lock");
+  const std::string& lockDir = lockFolder.path();
   Program p(BinaryDir() + "/grabix", {"-p", line.path()}, BinaryDir(),
             {"GRABIX_LOCK_DIR=" + lockDir});
   const std::string frame = WaitForWindow(p.pid(), kTitle);
@@ -367,7 +357,6 @@ TEST_F(ProgramTest, WithoutAConnectionNothingWakesTheProgram) {
   EXPECT_LE(wakeUpsIn(2000), 2) << "idle after the connection";
   EXPECT_TRUE(FolderEntries(lockDir).empty()) << "the port is still open";
   p.Terminate();
-  std::system(("rm -rf '" + lockDir + "'").c_str());
 }
 
 // How the program ends while connected and while the instrument keeps
@@ -409,8 +398,9 @@ TEST_P(EndWhileConnected, EndsWithinTheDrainLimitAndLeavesTheLineAsItWas) {
   const auto settings = [&](termios& t) { return tcgetattr(line.master(), &t) == 0; };
   termios before{};
   ASSERT_TRUE(settings(before));
-  char lockTemplate[] = "/tmp/grabix-lock-XXXXXX";
-  const std::string lockDir = mkdtemp(lockTemplate);
+  // Removed however the test ends.
+  const testfiles::ScopedTempDir lockFolder("grabix-lock");
+  const std::string& lockDir = lockFolder.path();
 
   Program p(BinaryDir() + "/grabix", {"-p", line.path()}, BinaryDir(),
             {"GRABIX_LOCK_DIR=" + lockDir});
@@ -498,7 +488,6 @@ TEST_P(EndWhileConnected, EndsWithinTheDrainLimitAndLeavesTheLineAsItWas) {
   termios after{};
   ASSERT_TRUE(settings(after));
   EXPECT_TRUE(SameLine(before, after)) << "the line kept the program's settings";
-  std::system(("rm -rf '" + lockDir + "'").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
