@@ -789,17 +789,26 @@ void PrintHeader(const char* name) {
   std::fflush(stdout);
 }
 
+// What every run stands on: an X server of its own, the run's folder and the
+// line the program is given.
+struct Stage {
+  benchdisplay::OwnXServer xserver;
+  RunFolder run;
+  Line line;
+  bool Ok() const { return xserver.Ok() && run.Ok(); }
+};
+
 void BM_Soak(benchmark::State& state) {
   const SoakOptions& o = g_options;
   for (auto _ : state) {
     PrintHeader("BM_Soak");
-    benchdisplay::OwnXServer xserver;
-    RunFolder run;
-    if (!xserver.Ok() || !run.Ok()) {
+    Stage stage;
+    if (!stage.Ok()) {
       state.SkipWithError("no X server or no run folder");
       return;
     }
-    Line line;
+    const RunFolder& run = stage.run;
+    Line& line = stage.line;
     SavedFiles saved(run.Pictures());
     Program program(run, {"-p", line.Path(), "-s", run.Pictures()});
     const std::string frame = FindWindow(program.Pid(), kFrameTitle, 30000);
@@ -825,7 +834,7 @@ void BM_Soak(benchmark::State& state) {
     AnswerProbe probe(frame);
     Sample last = TakeSample(pid);
     const Sample first = last;
-    const double x0 = xserver.CpuMs();
+    const double x0 = stage.xserver.CpuMs();
     const double start = last.wallMs;
     double lastProgress = start;
     int lastWritten = 0, lastPending = -1;
@@ -868,7 +877,7 @@ void BM_Soak(benchmark::State& state) {
     probe.Stop();
     const double feedS = (last.wallMs - start) / 1000.0;
     const int files = saved.Count();
-    const double xserverMs = xserver.CpuMs() - x0;
+    const double xserverMs = stage.xserver.CpuMs() - x0;
     const double processMs = last.processMs - first.processMs;
     const double mainMs = (last.runNs - first.runNs) / 1e6;
 
@@ -994,13 +1003,13 @@ void BM_QuitWithUnsavedPictures(benchmark::State& state) {
   const SoakOptions& o = g_options;
   for (auto _ : state) {
     PrintHeader("BM_QuitWithUnsavedPictures");
-    benchdisplay::OwnXServer xserver;
-    RunFolder run;
-    if (!xserver.Ok() || !run.Ok()) {
+    Stage stage;
+    if (!stage.Ok()) {
       state.SkipWithError("no X server or no run folder");
       return;
     }
-    Line line;
+    const RunFolder& run = stage.run;
+    Line& line = stage.line;
     Program program(run, {"-p", line.Path()});
     const std::string frame = FindWindow(program.Pid(), kFrameTitle, 30000);
     if (frame.empty() || !Connect(program, frame, line)) {
@@ -1067,13 +1076,13 @@ void BM_IdleNoConnection(benchmark::State& state) {
   const SoakOptions& o = g_options;
   for (auto _ : state) {
     PrintHeader("BM_IdleNoConnection");
-    benchdisplay::OwnXServer xserver;
-    RunFolder run;
-    if (!xserver.Ok() || !run.Ok()) {
+    Stage stage;
+    if (!stage.Ok()) {
       state.SkipWithError("no X server or no run folder");
       return;
     }
-    Line line;
+    const RunFolder& run = stage.run;
+    Line& line = stage.line;
     Program program(run, {"-p", line.Path()});
     const std::string frame = FindWindow(program.Pid(), kFrameTitle, 30000);
     if (frame.empty()) {
