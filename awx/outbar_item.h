@@ -33,7 +33,7 @@ class wxOutBarItem : public wxWindow {
   static wxPoint LabelOrigin(const wxSize& textSize);
 
   // Background and label colours of an entry, selected or not, in the
-  // theme as it is now.
+  // current theme.
   static wxColour BackgroundColour(bool isSelected);
   static wxColour TextColour(bool isSelected);
 
