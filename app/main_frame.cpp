@@ -5,9 +5,12 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 
 #include "app/capture_drop_target.h"
 #include "app/capture_opening.h"
@@ -465,11 +468,26 @@ void MainFrame::OpenCaptureFiles(const wxArrayString& paths) {
 // Help, lifetime, layout
 
 void MainFrame::OnAbout(wxCommandEvent&) {
-  wxMessageBox(wxString::Format(_("TRV Screendump Utility\nVersion %s\n\nReceives screen dumps from "
-                                  "a TRV instrument over a serial line and shows each one as a "
-                                  "picture."),
-                                GRABIX_VERSION),
-               _("About TRV Screendump Utility"), wxOK | wxICON_INFORMATION | wxCENTRE, this);
+  // A message box shows the toolkit's information sign, not the program's
+  // own icon: the About box is a small dialog of its own.
+  wxDialog about(this, wxID_ANY, _("About TRV Screendump Utility"));
+  auto* icon = new wxStaticBitmap(&about, wxID_ANY, wxBitmap(grabix_xpm));
+  auto* text = new wxStaticText(
+      &about, wxID_ANY,
+      wxString::Format(_("TRV Screendump Utility\nVersion %s\n\nReceives screen dumps from "
+                         "a TRV instrument over a serial line and shows each one as a "
+                         "picture."),
+                       GRABIX_VERSION));
+  text->Wrap(about.FromDIP(360));
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(icon, 0, wxALL, about.FromDIP(12));
+  row->Add(text, 1, wxTOP | wxRIGHT | wxBOTTOM, about.FromDIP(12));
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(row, 1, wxEXPAND);
+  column->Add(about.CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxALL, about.FromDIP(8));
+  about.SetSizerAndFit(column);
+  about.CentreOnParent();
+  about.ShowModal();
 }
 
 void MainFrame::OnHelp(wxCommandEvent&) { help_->Show(this); }

@@ -75,34 +75,49 @@ void PictureSaver::SaveAs(ImageWindow* window) {
   if (!image) return;
   // A name that is not taken yet, so that two saves never land on one file
   // unless the user says so.
-  const wxString folder = StartFolder();
+  wxString folder = StartFolder();
   const SaveFileType& type = SaveFileTypeOf(settings_.format);
-  wxFileDialog dialog(owner_, _("Save file dialog"), folder, FreeName(*image, folder, type),
-                      SaveFileWildcard(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  dialog.SetFilterIndex(static_cast<int>(&type - SaveFileTypes()));
-  if (dialog.ShowModal() != wxID_OK || !image) return;
+  wxString proposed = FreeName(*image, folder, type);
+  int filterIndex = static_cast<int>(&type - SaveFileTypes());
+  for (;;) {
+    wxFileDialog dialog(owner_, _("Save file dialog"), folder, proposed, SaveFileWildcard(),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    dialog.SetFilterIndex(filterIndex);
+    if (dialog.ShowModal() != wxID_OK || !image) return;
 
-  wxFileName name(dialog.GetPath());
-  name.MakeAbsolute();
-  if (!name.HasExt()) {
-    // A name typed without an extension takes the one of the chosen type;
-    // the dialog asked about the name as typed, so this one is asked here.
-    const int index = dialog.GetFilterIndex();
-    name.SetExt(SaveFileTypes()[index >= 0 && index < kSaveFileTypeCount ? index : 0].extension);
-    if (name.Exists() &&
-        wxMessageBox(wxString::Format(_("%s already exists.\nDo you want to replace it?"),
-                                      name.GetFullPath()),
-                     _("Save As"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE,
-                     owner_) != wxYES)
-      return;
-    if (!image) return;
+    wxFileName name(dialog.GetPath());
+    name.MakeAbsolute();
+    if (!name.HasExt()) {
+      // A name typed without an extension takes the one of the chosen type;
+      // the dialog asked about the name as typed, so this one is asked here.
+      const int index = dialog.GetFilterIndex();
+      name.SetExt(SaveFileTypes()[index >= 0 && index < kSaveFileTypeCount ? index : 0].extension);
+      if (name.Exists() &&
+          wxMessageBox(wxString::Format(_("%s already exists.\nDo you want to replace it?"),
+                                        name.GetFullPath()),
+                       _("Save As"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE,
+                       owner_) != wxYES)
+        return;
+      if (!image) return;
+    }
+    const bool offeredType = FindSaveFileType(name.GetExt()) != nullptr;
+    if (!Write(image, name)) {
+      // Only the extension was wrong (the message names the types): the
+      // dialog comes again with the name as typed, in its folder, until the
+      // user gives one that can be written or cancels.
+      if (offeredType || !image) return;
+      folder = name.GetPath();
+      proposed = name.GetFullName();
+      filterIndex = dialog.GetFilterIndex();
+      continue;
+    }
+    saveDir_ = name.GetPath();
+    // What arrived so far is in the file, but the rest of the dump will
+    // change the picture: it counts as saved only once saved complete.
+    image->SetSaved(!image->IsReceiving());
+    image->SetTitle(name.GetFullPath());
+    return;
   }
-  if (!Write(image, name)) return;
-  saveDir_ = name.GetPath();
-  // What arrived so far is in the file, but the rest of the dump will
-  // change the picture: it counts as saved only once saved complete.
-  image->SetSaved(!image->IsReceiving());
-  image->SetTitle(name.GetFullPath());
 }
 
 bool PictureSaver::Write(ImageWindow* image, const wxFileName& name) {

@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
+#include "awx/awx_theme_attributes.h"
 #include "awx/awx_toolbar.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(awxButton, wxWindow);
@@ -19,6 +20,31 @@ namespace {
 awxToolbar* AsToolbar(wxWindow* window) {
   return window && window->IsKindOf(wxCLASSINFO(awxToolbar)) ? static_cast<awxToolbar*>(window)
                                                              : nullptr;
+}
+
+// The colours of a button's frame and label. A light theme gets the kit's own
+// fixed colours; a dark one gets the theme's, so that labels stay readable on
+// the dark face and the frame's light edge does not glare.
+struct Ink {
+  wxColour text;
+  wxColour disabledText;
+  wxColour disabledShadow;  // the engraving under a disabled label
+  wxColour frameLight;
+  wxColour frameDark;
+  wxColour fill;  // behind a framed button off a toolbar
+};
+
+Ink ThemeInk() {
+  if (!awxIsDarkTheme())
+    return {wxColour(0, 0, 0),       wxColour(128, 128, 128), wxColour(255, 255, 255),
+            wxColour(255, 255, 255), wxColour(128, 128, 128), wxColour(232, 232, 232)};
+  const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  return {wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT),
+          face.ChangeLightness(160),
+          face.ChangeLightness(60),
+          face.ChangeLightness(150),
+          face.ChangeLightness(50),
+          face.ChangeLightness(115)};
 }
 
 }  // namespace
@@ -171,8 +197,15 @@ void awxButton::ResetHover() {
 void awxButton::Redraw() {
   if (!m_ready || !HasBuffer()) return;
   Draw();
-  wxClientDC dc(this);
-  dc.DrawBitmap(*m_buffer, 0, 0, false);
+  {
+    // Under X11 and on Windows this shows the new look at once.
+    wxClientDC dc(this);
+    dc.DrawBitmap(*m_buffer, 0, 0, false);
+  }
+  // Under Wayland a client DC's drawing never reaches the screen: only a
+  // paint does. Without this a button enabled by the update-UI pass keeps
+  // its disabled look until something else repaints the window.
+  Refresh(false);
 }
 
 void awxButton::DrawBackground(wxDC& dc) {
@@ -237,13 +270,14 @@ void awxButton::Draw() {
     const int x0 = (m_width - tw) / 2;
     const int y0 = m_height - th;
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    const Ink ink = ThemeInk();
     if (m_enabled) {
-      dc.SetTextForeground(wxColour(0, 0, 0));
+      dc.SetTextForeground(ink.text);
       dc.DrawText(m_label, x0 + p + 1, y0 + p);
     } else {
-      dc.SetTextForeground(wxColour(255, 255, 255));
+      dc.SetTextForeground(ink.disabledShadow);
       dc.DrawText(m_label, x0 + p + 1, y0 + p);
-      dc.SetTextForeground(wxColour(128, 128, 128));
+      dc.SetTextForeground(ink.disabledText);
       dc.DrawText(m_label, x0 + p, y0 + p - 1);
     }
   }
@@ -261,25 +295,26 @@ wxPen awxButton::LinePen(const wxColour& colour) {
 void awxButton::DrawFrame(wxDC& dc, int style) {
   const int w = m_width;
   const int h = m_height;
+  const Ink ink = ThemeInk();
   if (!m_onToolbar) {
-    dc.SetBrush(wxBrush(wxColour(232, 232, 232), wxBRUSHSTYLE_SOLID));
+    dc.SetBrush(wxBrush(ink.fill, wxBRUSHSTYLE_SOLID));
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.DrawRectangle(0, 0, w, h);
   }
-  const wxPen white = LinePen(wxColour(255, 255, 255));
-  const wxPen grey = LinePen(wxColour(128, 128, 128));
+  const wxPen light = LinePen(ink.frameLight);
+  const wxPen dark = LinePen(ink.frameDark);
   if (style == 2) {
-    dc.SetPen(white);
+    dc.SetPen(light);
     dc.DrawLine(1, 0, w - 2, 0);
     dc.DrawLine(0, 1, 0, h - 2);
-    dc.SetPen(grey);
+    dc.SetPen(dark);
     dc.DrawLine(0, h - 1, w - 1, h - 1);
     dc.DrawLine(w - 1, 0, w - 1, h - 1);
   } else if (style == 0) {
-    dc.SetPen(grey);
+    dc.SetPen(dark);
     dc.DrawLine(1, 0, w - 2, 0);
     dc.DrawLine(0, 1, 0, h - 2);
-    dc.SetPen(white);
+    dc.SetPen(light);
     dc.DrawLine(1, h - 1, w - 2, h - 1);
     dc.DrawLine(w - 1, 1, w - 1, h - 2);
   }
@@ -342,7 +377,9 @@ void awxButton::OnPaint(wxPaintEvent&) {
 }
 
 void awxButton::OnEraseBackground(wxEraseEvent& event) {
-  Redraw();
+  // A paint follows at once and copies the buffer; asking for another one
+  // here would repaint for ever.
+  if (m_ready) Draw();
   event.Skip();
 }
 

@@ -60,8 +60,9 @@ class awxButton : public wxWindow {
   // button's own look and input handling. Always returns true.
   bool Enable(bool enable) override;
 
-  // Draws the current look and copies it to the screen at once; does nothing
-  // before the first paint.
+  // Draws the current look, copies it to the screen at once where the
+  // platform allows and asks for a paint (the only way to the screen under
+  // Wayland); does nothing before the first paint.
   void Redraw();
 
   int GetState() const { return m_state; }

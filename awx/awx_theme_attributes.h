@@ -1,5 +1,7 @@
 #pragma once
 
+#include <wx/colour.h>
+#include <wx/settings.h>
 #include <wx/window.h>
 
 // Gives `window` the font and colours the theme gives it now as its own. A
@@ -19,3 +21,13 @@ wxVisualAttributes awxThemeAttributesOnce(const Base* window) {
   static const wxVisualAttributes attributes = window->Base::GetDefaultAttributes();
   return attributes;
 }
+
+// True while the theme is dark: light text on dark window backgrounds (a dark
+// GTK theme, dark mode on Windows). The kit's self-drawn controls keep their
+// own light colours in a light theme and take the theme's colours in a dark
+// one, where their light gradients and white lists would glare.
+bool awxIsDarkTheme();
+
+// The theme's system colour `which`, blended with white by `percent` (0 to
+// 100): the lighter shades a dark look is built of.
+wxColour awxLightenedSystemColour(wxSystemColour which, int percent);

@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 
 #include "awx/awx_button.h"
+#include "awx/awx_theme_attributes.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(awxToolbar, wxWindow);
 
@@ -33,6 +34,9 @@ const unsigned char kGradient[awxToolbar::kGradientSteps][3] = {
 wxColour awxToolbar::GradientColour(int index) {
   if (index < 0) index = 0;
   if (index >= kGradientSteps) index = kGradientSteps - 1;
+  // A dark theme gets the same bands in its own button face, lighter towards
+  // the edges by the light look's steps.
+  if (awxIsDarkTheme()) return awxLightenedSystemColour(wxSYS_COLOUR_BTNFACE, 2 * (6 - index / 2));
   return wxColour(kGradient[index][0], kGradient[index][1], kGradient[index][2]);
 }
 
@@ -138,8 +142,12 @@ void awxToolbar::DrawGradient(wxDC& dc, int w, int h) {
 void awxToolbar::Redraw() {
   RedrawBackground();
   if (!m_background || !m_background->IsOk()) return;
-  wxClientDC dc(this);
-  dc.DrawBitmap(*m_background, 0, 0, false);
+  {
+    wxClientDC dc(this);
+    dc.DrawBitmap(*m_background, 0, 0, false);
+  }
+  // Under Wayland only a paint reaches the screen.
+  Refresh(false);
 }
 
 wxBitmap awxToolbar::GetBackgroundSlice(wxWindowID id) {

@@ -2,8 +2,8 @@
 
 // The widget kit's toolbar: a plain child window that lines up child windows
 // (image buttons, toggle buttons, separators) in one row, grows to hold them
-// and paints its own background, flat button face or a light vertical
-// gradient. Image buttons on it take the piece of that background behind
+// and paints its own background, flat button face or a vertical gradient
+// (light, or in the shades of a dark theme). Image buttons on it take the piece of that background behind
 // them, so the row looks like one surface.
 //
 // Order of use: construct; set m_gradient and m_border; create each child
@@ -28,7 +28,8 @@ class awxToolbar : public wxWindow {
   void ResetHover();
   // Re-creates the background bitmap when the size changed and paints it.
   virtual void RedrawBackground();
-  // RedrawBackground, then shows the background at once.
+  // RedrawBackground, then shows the background at once and asks for a
+  // paint (the only way to the screen under Wayland).
   void Redraw();
   // The piece of the background behind the window with this id; an invalid
   // bitmap while the background was never painted for a size of its own,
@@ -39,7 +40,8 @@ class awxToolbar : public wxWindow {
   bool IsBackgroundReady() const { return m_backgroundReady; }
 
   // Colour of gradient entry `index` (0 to 13): entry i paints rows i and
-  // height - 1 - i, the rest of the toolbar takes entry 13.
+  // height - 1 - i, the rest of the toolbar takes entry 13. Light blue-grey
+  // bands in a light theme; in a dark theme shades of its button face.
   static wxColour GradientColour(int index);
   static constexpr int kGradientSteps = 14;
 

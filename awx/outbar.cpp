@@ -12,7 +12,8 @@ wxOutBar::wxOutBar(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
   // Without a minimum width a sizer would shrink the bar to the width its
   // entries ask for, which is next to nothing.
   SetMinSize(wxSize(wxOutBarItem::kWidth, wxDefaultCoord));
-  SetBackgroundColour(*wxWHITE);
+  // Below the last entry the bar shows the entries' own background.
+  SetBackgroundColour(wxOutBarItem::BackgroundColour(false));
   m_sizer = new wxBoxSizer(wxVERTICAL);
   SetAutoLayout(true);
   SetSizer(m_sizer);

@@ -4,6 +4,7 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include "awx/awx_theme_attributes.h"
 #include "awx/outbar.h"
 
 wxBEGIN_EVENT_TABLE(wxOutBarItem, wxWindow)
@@ -39,6 +40,19 @@ wxPoint wxOutBarItem::LabelOrigin(const wxSize& textSize) {
   return wxPoint(x, y + kLabelTop);
 }
 
+wxColour wxOutBarItem::BackgroundColour(bool isSelected) {
+  if (awxIsDarkTheme())
+    return wxSystemSettings::GetColour(isSelected ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_LISTBOX);
+  return isSelected ? wxColour(169, 209, 255) : *wxWHITE;
+}
+
+wxColour wxOutBarItem::TextColour(bool isSelected) {
+  if (awxIsDarkTheme())
+    return wxSystemSettings::GetColour(isSelected ? wxSYS_COLOUR_HIGHLIGHTTEXT
+                                                  : wxSYS_COLOUR_LISTBOXTEXT);
+  return *wxBLACK;
+}
+
 void wxOutBarItem::Render() {
   const wxSize size = GetClientSize();
   // A window squeezed to nothing keeps its last buffer: a bitmap of zero
@@ -49,11 +63,7 @@ void wxOutBarItem::Render() {
     m_buffer = new wxBitmap(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
   }
   wxMemoryDC dc(*m_buffer);
-  static const wxColour kSelectedBackground(169, 209, 255);
-  if (selected)
-    dc.SetBackground(wxBrush(kSelectedBackground, wxBRUSHSTYLE_SOLID));
-  else
-    dc.SetBackground(*wxWHITE_BRUSH);
+  dc.SetBackground(wxBrush(BackgroundColour(selected != 0), wxBRUSHSTYLE_SOLID));
   dc.Clear();
   DrawContent(dc);
   dc.SelectObject(wxNullBitmap);
@@ -64,7 +74,7 @@ void wxOutBarItem::DrawContent(wxDC& dc) {
   dc.SetFont(*m_font);
   wxCoord tw = 0, th = 0;
   dc.GetTextExtent(m_label, &tw, &th);
-  dc.SetTextForeground(*wxBLACK);
+  dc.SetTextForeground(TextColour(selected != 0));
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.DrawText(m_label, LabelOrigin(wxSize(tw, th)));
 }

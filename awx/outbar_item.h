@@ -9,7 +9,7 @@ class wxOutBar;
 
 // One entry of a wxOutBar: a 48 x 48 picture with a bold label under it,
 // drawn through an off-screen buffer. The selected entry has a light blue
-// background.
+// background; in a dark theme the entries take the theme's list colours.
 class wxOutBarItem : public wxWindow {
  public:
   // Fixed geometry of an entry, relative to its top left corner.
@@ -31,6 +31,11 @@ class wxOutBarItem : public wxWindow {
   // picture's centre line inside the 104 x 20 label area, or at the area's
   // left/top edge when it is wider/higher than the area.
   static wxPoint LabelOrigin(const wxSize& textSize);
+
+  // Background and label colours of an entry, selected or not, in the
+  // current theme.
+  static wxColour BackgroundColour(bool isSelected);
+  static wxColour TextColour(bool isSelected);
 
   // Draws the whole entry into the buffer, recreating the buffer first when
   // the client size changed.

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <wx/image.h>
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "app/app_context.h"
@@ -54,6 +57,53 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
   int answer_;
   int openMs_;
   std::function<void()> shown_;
+};
+
+// Answers the About box with OK after checking its caption (unless empty),
+// the start of its text and that it shows the program's icon (the one its
+// owner, the main window, carries).
+class ExpectAboutBox : public wxExpectModalBase<wxDialog, ExpectAboutBox> {
+ public:
+  ExpectAboutBox(const wxString& caption, const wxString& textStart, bool* seen = nullptr)
+      : caption_(caption), textStart_(textStart), seen_(seen) {}
+
+ protected:
+  int OnInvoked(wxDialog* dialog) const override {
+    if (!caption_.empty()) {
+      EXPECT_EQ(dialog->GetTitle(), caption_);
+    }
+    wxString text;
+    wxImage icon;
+    for (wxWindow* child : dialog->GetChildren()) {
+      if (auto* label = dynamic_cast<wxStaticText*>(child)) text += label->GetLabel();
+      if (auto* picture = dynamic_cast<wxStaticBitmap*>(child))
+        icon = picture->GetBitmap().ConvertToImage();
+    }
+    EXPECT_TRUE(text.StartsWith(textStart_)) << "text: " << text.utf8_str();
+    // The program's icon, as its main window carries it.
+    auto* owner = dynamic_cast<wxTopLevelWindow*>(dialog->GetParent());
+    EXPECT_NE(owner, nullptr);
+    if (!owner) return wxID_OK;
+    wxBitmap frameIcon;
+    frameIcon.CopyFromIcon(owner->GetIcon());
+    const wxImage program = frameIcon.ConvertToImage();
+    EXPECT_TRUE(program.IsOk());
+    EXPECT_TRUE(icon.IsOk()) << "no picture in the About box";
+    if (icon.IsOk()) {
+      EXPECT_EQ(icon.GetSize(), program.GetSize());
+      EXPECT_TRUE(icon.GetSize() == program.GetSize() &&
+                  std::equal(icon.GetData(), icon.GetData() + 3 * icon.GetWidth() * icon.GetHeight(),
+                             program.GetData()))
+          << "the picture is not the program's icon";
+    }
+    if (seen_) *seen_ = true;
+    return wxID_OK;
+  }
+  wxString GetDefaultDescription() const override { return "About box"; }
+
+ private:
+  wxString caption_, textStart_;
+  bool* seen_;
 };
 
 // The text of a notice (a message that leaves the program running); empty

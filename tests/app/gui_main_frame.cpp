@@ -425,6 +425,32 @@ TEST_F(MainFrameTest, ACancelledSaveChangesNothing) {
   EXPECT_TRUE(ListDir(dir).empty());
 }
 
+// Checks that a Save As dialog proposes `name` in `folder`, then answers it
+// with `path` (if any) and `answer`.
+class ExpectSaveDialogShowing : public wxExpectModalBase<wxFileDialog, ExpectSaveDialogShowing> {
+ public:
+  ExpectSaveDialogShowing(const wxString& folder, const wxString& name, const wxString& path,
+                          int answer)
+      : folder_(folder), name_(name), path_(path), answer_(answer) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dlg) const override {
+    EXPECT_EQ(dlg->GetDirectory(), folder_);
+    EXPECT_EQ(dlg->GetFilename(), name_);
+    if (!path_.empty()) {
+      // Applied asynchronously on GTK: wait until the dialog reports it.
+      dlg->SetPath(path_);
+      guitest::WaitFor([&] { return dlg->GetPath() == path_; }, 3000);
+    }
+    return answer_;
+  }
+  wxString GetDefaultDescription() const override { return "Save As dialog with " + name_; }
+
+ private:
+  wxString folder_, name_, path_;
+  int answer_;
+};
+
 // A save that cannot be completed leaves the picture unsaved with its title,
 // reports why, and leaves the file that was there as it was.
 TEST_F(MainFrameTest, AFailedSaveKeepsTheOldFileAndThePictureUnsaved) {
@@ -452,17 +478,33 @@ TEST_F(MainFrameTest, AFailedSaveKeepsTheOldFileAndThePictureUnsaved) {
   EXPECT_EQ(ListDir(dir), std::vector<std::string>{"old.bmp"});  // no temporary left behind
 
   // Extensions of no type Save As offers, whether an image handler knows
-  // them or not: the message names the types there are, and nothing is
-  // written.
+  // them or not: the message names the types there are, nothing is written,
+  // and the dialog comes again with the name as typed, in its folder, until
+  // the user cancels.
+  const wxString types = "PNG (.png), BMP (.bmp) or JPEG (.jpg, .jpeg)";
+  const wxString folder = wxString::FromUTF8(dir);
   for (const char* name : {"x.gif", "pic.xyz", "x.tif"}) {
     SCOPED_TRACE(name);
     wxTEST_DIALOG(Command(frame, ID_SAVE_AS),
                   guitest::ExpectFileDialog(wxString::FromUTF8(dir + "/" + name)),
-                  ExpectMessage("PNG (.png), BMP (.bmp) or JPEG (.jpg, .jpeg)", wxID_OK));
+                  ExpectMessage(types, wxID_OK),
+                  ExpectSaveDialogShowing(folder, name, wxString(), wxID_CANCEL));
     EXPECT_FALSE(w->IsSaved());
     EXPECT_EQ(w->GetTitle(), "5 unnamed");
     EXPECT_EQ(ListDir(dir), std::vector<std::string>{"old.bmp"});
   }
+  // Refused twice, then a name that can be written: saved there.
+  const std::string png = dir + "/wave.png";
+  wxTEST_DIALOG(Command(frame, ID_SAVE_AS),
+                guitest::ExpectFileDialog(wxString::FromUTF8(dir + "/wave.gif")),
+                ExpectMessage(types, wxID_OK),
+                ExpectSaveDialogShowing(folder, "wave.gif", folder + "/wave.GIF", wxID_OK),
+                ExpectMessage(types, wxID_OK),
+                ExpectSaveDialogShowing(folder, "wave.GIF", wxString::FromUTF8(png), wxID_OK));
+  EXPECT_TRUE(w->IsSaved());
+  EXPECT_EQ(w->GetTitle(), wxString::FromUTF8(png));
+  EXPECT_EQ(ReadWithPil(png, {}).format, "PNG");
+  std::remove(png.c_str());
 
   // The same save without the limit replaces the file.
   SaveAs(path);
@@ -648,8 +690,10 @@ TEST_F(MainFrameTest, ThePictureInFrontIsTheToolkitsThroughStepsAndCloses) {
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(frame->GetZoomField()), behind->GetCanvas()->GetZoomLabel());
 }
 
-TEST_F(MainFrameTest, AboutShowsTitleAndVersion) {
-  wxTEST_DIALOG(Command(frame, ID_ABOUT), ExpectMessage("TRV Screendump Utility\nVersion ", wxID_OK));
+TEST_F(MainFrameTest, AboutShowsTitleVersionAndTheProgramIcon) {
+  wxTEST_DIALOG(Command(frame, ID_ABOUT),
+                frametest::ExpectAboutBox("About TRV Screendump Utility",
+                                          "TRV Screendump Utility\nVersion "));
 }
 
 TEST_F(MainFrameTest, HelpWithoutABookSaysSo) {

@@ -528,7 +528,8 @@ TEST_F(GermanFrame, KeysOpenGermanMessages) {
         Key('A', wxMOD_CONTROL);
         guitest::WaitFor([&] { return seen; }, 5000);
       },
-      ExpectMessageBox("Über TRV Screendump Utility", "TRV Screendump Utility\nVersion", &seen));
+      frametest::ExpectAboutBox("Über TRV Screendump Utility", "TRV Screendump Utility\nVersion",
+                                &seen));
   EXPECT_TRUE(seen);
 }
 

@@ -397,6 +397,42 @@ TEST_F(ButtonTest, DrawsOnlyAfterTheFirstPaint) {
   EXPECT_EQ(At(b->GetBuffer().ConvertToImage(), 20, 5), kRedC);
 }
 
+// A button that the update-UI pass enables or disables gets a paint of its
+// own, and the screen then shows the new look: under Wayland drawing outside
+// a paint never reaches the screen, so the paint is what the user sees.
+TEST_F(ButtonTest, UpdateUiEnablingRepaintsTheButton) {
+  auto* b = new awxButton(panel_, 101, wxPoint(10, 10), wxDefaultSize, kRed, nullptr, nullptr,
+                          kBlue);
+  WaitPainted(b);
+  // The idle-time pass asks too: the answer changes only at each step.
+  bool enable = true;
+  panel_->Bind(wxEVT_UPDATE_UI, [&enable](wxUpdateUIEvent& e) { e.Enable(enable); }, 101);
+  int paints = 0;
+  b->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& e) {
+    ++paints;
+    e.Skip();
+  });
+  // The colour the screen shows in the middle of the image.
+  auto shown = [b] {
+    const wxPoint at = b->ClientToScreen(wxPoint(16, 8));
+    return guitest::ScreenPixels(at.x, at.y, 1, 1).at(0);
+  };
+  const struct {
+    bool enable;
+    unsigned rgb;
+  } steps[] = {{false, 0x0000FF}, {true, 0xFF0000}, {false, 0x0000FF}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.enable);
+    guitest::Pump(100);
+    paints = 0;
+    enable = step.enable;
+    b->UpdateWindowUI();
+    ASSERT_EQ(b->IsButtonEnabled(), step.enable);
+    EXPECT_TRUE(guitest::WaitFor([&] { return paints > 0; }, 3000)) << "no repaint";
+    EXPECT_EQ(shown(), step.rgb);
+  }
+}
+
 TEST_F(ButtonTest, FramesImagesAndOffsetsOffAToolbar) {
   awxButton b(panel_, 101, wxPoint(10, 10), wxDefaultSize, kRed);
   const int W = 32, H = 32;
