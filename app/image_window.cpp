@@ -169,6 +169,12 @@ wxDragResult ImageWindow::DragOut() {
                         canvas_ ? static_cast<wxWindow*>(canvas_) : this);
 }
 
+void ImageWindow::SetTitle(const wxString& title) {
+  const bool changed = title != GetTitle();
+  awxMDIChildFrame::SetTitle(title);
+  if (changed) TellViewChanged(this);
+}
+
 void ImageWindow::RunCommand(int id) {
   wxMDIParentFrame* frame = GetMDIParent();
   if (!frame) return;

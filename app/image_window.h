@@ -70,6 +70,9 @@ class ImageWindow : public awxMDIChildFrame, private PictureBudget::Holder {
   // DragPictureOut).
   wxDragResult DragOut();
 
+  // The frame hears of a new title (its Window menu lists the titles).
+  void SetTitle(const wxString& title) override;
+
   // Runs the frame's command `id` on this picture, which comes to the front
   // first (the choices of its context menu).
   void RunCommand(int id);

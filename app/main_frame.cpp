@@ -85,7 +85,6 @@ wxBEGIN_EVENT_TABLE(MainFrame, awxMDIParentFrame)
   EVT_UPDATE_UI(ID_PRINT, MainFrame::OnUpdateNeedsImage)
   EVT_UPDATE_UI(ID_PRINT_PREVIEW, MainFrame::OnUpdateNeedsImage)
   EVT_MENU(ID_CLOSE_ALL_SAVED, MainFrame::OnCloseAllSaved)
-  EVT_MENU_OPEN(MainFrame::OnWindowMenuOpen)
   EVT_MENU_RANGE(ID_WINDOW_FIRST, ID_WINDOW_LAST, MainFrame::OnWindowChosen)
   EVT_CHAR_HOOK(MainFrame::OnCharHook)
 wxEND_EVENT_TABLE()
@@ -106,7 +105,6 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
   SetIcon(wxIcon(grabix_xpm));
   SetMenuBar(CreateMainMenuBar());
   windowMenu_ = std::make_unique<WindowMenu>(WindowMenuOf(GetMenuBar()));
-  windowMenu_->Fill({}, nullptr);
   SetOnTabClick([this](wxMDIChildFrame* child, TabClick click) { OnTabClick(child, click); });
   // The button bar, first in the sizer; the size handler keeps the picture
   // area below it.
@@ -418,7 +416,11 @@ void MainFrame::OnNextOrPreviousWindow(wxCommandEvent& event) {
   ActivateNeighbour(event.GetId() == ID_NEXT_WINDOW);
 }
 
-void MainFrame::OnPictureViewChanged(wxCommandEvent&) { UpdateZoomField(); }
+void MainFrame::OnPictureViewChanged(wxCommandEvent&) {
+  UpdateZoomField();
+  // Filled before it opens: on GTK a menu has taken its size when it opens.
+  windowMenu_->Fill(GetPictureWindows(), GetActivePicture());
+}
 
 void MainFrame::UpdateZoomField() {
   if (!statusBar_ || zoomField_ < 0) return;
@@ -437,11 +439,6 @@ void MainFrame::OnCloseAllSaved(wxCommandEvent&) {
   for (ImageWindow* image : GetPictureWindows()) {
     if (image->IsSaved() && !image->IsReceiving()) image->Destroy();
   }
-}
-
-void MainFrame::OnWindowMenuOpen(wxMenuEvent& event) {
-  if (event.GetMenu() == windowMenu_->Menu()) windowMenu_->Fill(GetPictureWindows(), GetActivePicture());
-  event.Skip();
 }
 
 void MainFrame::OnWindowChosen(wxCommandEvent& event) {

@@ -134,7 +134,6 @@ class MainFrame : public awxMDIParentFrame {
   void OnPrint(wxCommandEvent& event);
   void OnPrintPreview(wxCommandEvent& event);
   void OnCloseAllSaved(wxCommandEvent& event);
-  void OnWindowMenuOpen(wxMenuEvent& event);
   void OnWindowChosen(wxCommandEvent& event);
   // Keys that scroll go to the picture in front, wherever the focus is in
   // the frame (the button bar, the tabs), except in a text field.

@@ -84,7 +84,7 @@ wxMenuBar* CreateMainMenuBar() {
   menuBar->Append(editMenu, _("&Edit"));
   menuBar->Append(viewMenu, _("&View"));
   menuBar->Append(optionsMenu, _("&Options"));
-  // Filled with the open pictures whenever it opens.
+  // Filled with the open pictures by the frame.
   menuBar->Append(new wxMenu, _("&Window"));
   menuBar->Append(helpMenu, _("&Help"));
   return menuBar;

@@ -7,7 +7,7 @@ class wxMenuBar;
 
 // The main frame's menus, every item sending its command id
 // (app/command_ids.h), with the program's keys. The Window menu is empty:
-// its owner fills it when it opens (see app/window_menu.h).
+// its owner fills it (see app/window_menu.h).
 wxMenuBar* CreateMainMenuBar();
 
 // The text, with its key after a tab where it has one, that the item `id`

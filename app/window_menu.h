@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <wx/string.h>
 #include <wx/weakref.h>
 
 #include "app/command_ids.h"
@@ -11,9 +12,10 @@ class wxMenu;
 
 // The Window menu: Close All Saved, then the open pictures by the text of
 // their tabs, the one in front checked; each entry sends an id of its own
-// from ID_WINDOW_FIRST. It is filled when it opens: a list kept up to date
-// with every picture that comes and goes would cost more with every picture
-// open.
+// from ID_WINDOW_FIRST. Its owner fills it whenever a picture comes, goes,
+// comes to the front or changes its title (on GTK a menu takes its size
+// before its open event, too late to fill it there); a fill that would list
+// the same as the last one changes nothing.
 class WindowMenu {
  public:
   // At most this many pictures are listed: those around the one in front,
@@ -21,8 +23,8 @@ class WindowMenu {
   static constexpr int kListed = 30;
   static_assert(kListed <= ID_WINDOW_LAST - ID_WINDOW_FIRST + 1, "an id for every entry");
 
-  // Fills `menu`, which must outlive this object.
-  explicit WindowMenu(wxMenu* menu) : menu_(menu) {}
+  // Fills `menu`, which must outlive this object, with Close All Saved.
+  explicit WindowMenu(wxMenu* menu);
 
   wxMenu* Menu() const { return menu_; }
   // Lists `pictures`, `front` checked.
@@ -32,6 +34,11 @@ class WindowMenu {
   ImageWindow* PictureOf(int id) const;
 
  private:
+  struct Entry {
+    wxWeakRef<ImageWindow> picture;
+    wxString text;
+    bool front = false;
+  };
   wxMenu* menu_;
-  std::vector<wxWeakRef<ImageWindow>> listed_;
+  std::vector<Entry> listed_;
 };
