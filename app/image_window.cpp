@@ -46,12 +46,10 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   canvas_ = new PictureCanvas(this, picture_, PictureCanvas::PlaceIn(InitialContentSize()).GetSize());
   canvas_->SetOnViewChanged([this] { TellViewChanged(this); });
   canvas_->SetOnDragStart([this] { DragOut(); });
-  canvas_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
-    // From the keyboard the position is unknown: the menu opens at the pointer.
-    const wxPoint at = event.GetPosition() == wxDefaultPosition
-                           ? wxDefaultPosition
-                           : canvas_->ScreenToClient(event.GetPosition());
-    ShowPictureContextMenu(this, canvas_, at);
+  canvas_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
+    // At the pointer, over the frame, once the press is over: on GTK a
+    // menu opened over the canvas of a page did not show (it ended at once).
+    CallAfter([this] { ShowPictureContextMenu(this, GetMDIParent(), wxDefaultPosition); });
   });
   picture_.SetOnViewUsed([this] {
     UpdateShare();

@@ -213,6 +213,57 @@ TEST_F(PictureManagementTest, TheContextMenuActsOnItsOwnPicture) {
   EXPECT_EQ(frame->GetPictureWindows(), std::vector<ImageWindow*>{front});
 }
 
+// The right button on a tab, and on a picture, opens the picture's menu
+// over that picture, which comes to the front first. (The menu is left
+// with Escape: what its choices do is checked above.)
+TEST_F(PictureManagementTest, TheRightButtonOpensThePictureMenuOnTabAndPicture) {
+  const struct {
+    const char* where;
+    bool onTab;
+  } places[] = {{"picture", false}, {"tab", true}};
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.where);
+    ImageWindow* target = Add("/tmp/target.png", true);
+    ImageWindow* front = Add("1 unnamed", true);
+    Front(front);
+    int opened = 0;
+    wxWindow* frontAtOpen = nullptr;
+    size_t items = 0;
+    // A popup menu tells the window it opens over; Escape closes it.
+    auto watch = [&](wxMenuEvent& event) {
+      if (event.GetMenu() && event.GetMenu()->FindItem(ID_ZOOM_FIT)) {
+        ++opened;
+        frontAtOpen = frame->GetActiveChild();
+        items = event.GetMenu()->GetMenuItemCount();
+        frame->CallAfter([] {
+          guitest::Pump(100);
+          wxUIActionSimulator().Char(WXK_ESCAPE);
+        });
+      }
+      event.Skip();
+    };
+    frame->Bind(wxEVT_MENU_OPEN, watch);
+    target->GetCanvas()->Bind(wxEVT_MENU_OPEN, watch);
+    wxUIActionSimulator sim;
+    if (place.onTab) {
+      ASSERT_TRUE(PointerOnTab(sim, target));
+    } else {
+      Front(target);
+      const wxRect picture = target->GetCanvas()->GetScreenRect();
+      ASSERT_TRUE(guitest::MovePointerTo(sim, picture.GetPosition() + wxPoint(20, 20)));
+    }
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(guitest::WaitFor([&] { return opened == 1; })) << "no menu";
+    EXPECT_EQ(frontAtOpen, target);
+    EXPECT_EQ(items, MakePictureContextMenu(*target)->GetMenuItemCount());
+    guitest::Pump(200);
+    EXPECT_EQ(frame->GetPictureWindows().size(), 2u) << "Escape chose nothing";
+    frame->Unbind(wxEVT_MENU_OPEN, watch);
+    for (ImageWindow* w : frame->GetPictureWindows()) w->Destroy();
+    guitest::WaitFor([&] { return frame->GetPictureWindows().empty(); });
+  }
+}
+
 // The Window menu lists the pictures by their tabs' texts, the one in front
 // checked; opened and chosen from with the pointer, its entry brings its
 // picture to the front.
