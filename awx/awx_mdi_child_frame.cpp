@@ -37,6 +37,8 @@ bool awxMDIChildFrame::Create(wxMDIParentFrame* parent, wxWindowID id, const wxS
 }
 
 void awxMDIChildFrame::SetTitle(const wxString& title) {
+  // Each new tab text is a new label on GTK.
+  if (title == GetTitle()) return;
   wxMDIChildFrame::SetTitle(title);
   ShowTabText();
 }
