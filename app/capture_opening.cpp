@@ -24,6 +24,7 @@ CaptureOpening OpenCaptureFilesInto(wxMDIParentFrame* frame, ReceiveStatusBar* s
   CaptureOpening opening;
   for (const wxString& path : paths) {
     ReceiveSession capture(frame, statusBar, context);
+    capture.SetSource(wxFileName(path).GetFullName());
     const CaptureFileResult result = FeedCaptureFile(path, capture);
     if (!result.readable) {
       opening.problems.push_back(wxString::Format(_("%s cannot be read: %s"), path, result.error));

@@ -30,4 +30,9 @@ enum CommandId {
   // Sent by a picture window that came in front or changed its zoom.
   ID_PICTURE_VIEW_CHANGED = 6168,
   ID_SAVE_ALL = 6040,
+  // Closes every picture window that is saved, without a question.
+  ID_CLOSE_ALL_SAVED = 6169,
+  // The Window menu's entries for the open pictures, one id per entry.
+  ID_WINDOW_FIRST = 6200,
+  ID_WINDOW_LAST = 6299,
 };

@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/command_ids.h"
+#include "app/picture_context_menu.h"
 #include "app/picture_drag.h"
 #include "awx/awx_draw_pixels.h"
 #include "awx/awx_theme_attributes.h"
@@ -45,6 +46,11 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
   canvas_ = new PictureCanvas(this, picture_, PictureCanvas::PlaceIn(InitialContentSize()).GetSize());
   canvas_->SetOnViewChanged([this] { TellViewChanged(this); });
   canvas_->SetOnDragStart([this] { DragOut(); });
+  canvas_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
+    // At the pointer, over the frame, once the press is over: on GTK a
+    // menu opened over the canvas of a page did not show (it ended at once).
+    CallAfter([this] { ShowPictureContextMenu(this, GetMDIParent(), wxDefaultPosition); });
+  });
   picture_.SetOnViewUsed([this] {
     UpdateShare();
     if (PictureBudget* budget = Budget()) budget->ViewUsed(this);
@@ -159,6 +165,30 @@ void ImageWindow::CopyToClipboard() const {
 wxDragResult ImageWindow::DragOut() {
   return DragPictureOut(picture_.GetShownImage(), GetTitle(),
                         canvas_ ? static_cast<wxWindow*>(canvas_) : this);
+}
+
+void ImageWindow::SetTitle(const wxString& title) {
+  const bool changed = title != GetTitle();
+  awxMDIChildFrame::SetTitle(title);
+  if (changed) TellViewChanged(this);
+}
+
+void ImageWindow::RunCommand(int id) {
+  wxMDIParentFrame* frame = GetMDIParent();
+  if (!frame) return;
+  BringToFront();
+  wxCommandEvent command(wxEVT_MENU, id);
+  command.SetEventObject(this);
+  frame->GetEventHandler()->ProcessEvent(command);
+}
+
+wxString ImageWindow::DescribeForStatus() const {
+  wxString text = wxString::Format(_("%d x %d, %d bpp"), static_cast<int>(picture_.Width()),
+                                   static_cast<int>(picture_.Height()),
+                                   static_cast<int>(picture_.BitsPerPixel()));
+  if (arrival_.IsValid()) text += ", " + arrival_.Format("%X");
+  if (!origin_.port.empty()) text += ", " + origin_.port;
+  return text;
 }
 
 void ImageWindow::OnSize(wxSizeEvent&) {

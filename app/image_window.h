@@ -17,7 +17,7 @@
 struct PictureOrigin {
   int32_t number = 0;     // as in the window's first title
   wxString headerText;    // the dump's header, between "@BMP" and "DATA"
-  wxString port;          // the serial port it arrived on
+  wxString port;          // the serial port it arrived on, or the capture file it came from
   wxDateTime received;    // when its last byte arrived; invalid until then
 };
 
@@ -69,6 +69,18 @@ class ImageWindow : public awxMDIChildFrame, private PictureBudget::Holder {
   // Drags the picture out as a PNG file named after the window (see
   // DragPictureOut).
   wxDragResult DragOut();
+
+  // The frame hears of a new title (its Window menu lists the titles).
+  void SetTitle(const wxString& title) override;
+
+  // Runs the frame's command `id` on this picture, which comes to the front
+  // first (the choices of its context menu).
+  void RunCommand(int id);
+
+  // What the status line says of the picture: its size, bits per pixel,
+  // the time its dump began to arrive (in the locale's format) and where
+  // it came from, e.g. "640 x 480, 8 bpp, 14:03:22, /dev/ttyUSB0".
+  wxString DescribeForStatus() const;
 
   // When the picture's dump began to arrive.
   const wxDateTime& GetArrivalTime() const { return arrival_; }

@@ -11,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textentry.h>
 
 #include "app/capture_drop_target.h"
 #include "app/capture_opening.h"
@@ -20,10 +21,12 @@
 #include "app/help_book.h"
 #include "app/main_menu_bar.h"
 #include "app/main_toolbar.h"
+#include "app/picture_context_menu.h"
 #include "app/picture_window_limit.h"
 #include "app/receive_status_bar.h"
 #include "app/receive_timer.h"
 #include "app/save_file_name.h"
+#include "app/window_menu.h"
 #include "awx/awx_theme_attributes.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"
@@ -84,6 +87,9 @@ wxBEGIN_EVENT_TABLE(MainFrame, awxMDIParentFrame)
   EVT_MENU(ID_PRINT_PREVIEW, MainFrame::OnPrintPreview)
   EVT_UPDATE_UI(ID_PRINT, MainFrame::OnUpdateNeedsImage)
   EVT_UPDATE_UI(ID_PRINT_PREVIEW, MainFrame::OnUpdateNeedsImage)
+  EVT_MENU(ID_CLOSE_ALL_SAVED, MainFrame::OnCloseAllSaved)
+  EVT_MENU_RANGE(ID_WINDOW_FIRST, ID_WINDOW_LAST, MainFrame::OnWindowChosen)
+  EVT_CHAR_HOOK(MainFrame::OnCharHook)
 wxEND_EVENT_TABLE()
 
 MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& pos,
@@ -101,6 +107,8 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
 
   SetIcon(wxIcon(grabix_xpm));
   SetMenuBar(CreateMainMenuBar());
+  windowMenu_ = std::make_unique<WindowMenu>(WindowMenuOf(GetMenuBar()));
+  SetOnTabClick([this](wxMDIChildFrame* child, TabClick click) { OnTabClick(child, click); });
   // The button bar, first in the sizer; the size handler keeps the picture
   // area below it.
   sizer_ = new wxBoxSizer(wxVERTICAL);
@@ -118,6 +126,7 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
   statusBar_->Show();
   PositionStatusBar();
   zoomField_ = statusBar_->AddField(90);
+  pictureInfoField_ = statusBar_->AddField(260);
   statusMessageTimer_.SetOwner(this);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowConnectionStatus(); },
        statusMessageTimer_.GetId());
@@ -410,13 +419,55 @@ void MainFrame::OnNextOrPreviousWindow(wxCommandEvent& event) {
   ActivateNeighbour(event.GetId() == ID_NEXT_WINDOW);
 }
 
-void MainFrame::OnPictureViewChanged(wxCommandEvent&) { UpdateZoomField(); }
+void MainFrame::OnPictureViewChanged(wxCommandEvent&) {
+  UpdateZoomField();
+  // Filled before it opens: on GTK a menu has taken its size when it opens.
+  windowMenu_->Fill(GetPictureWindows(), GetActivePicture());
+}
 
 void MainFrame::UpdateZoomField() {
   if (!statusBar_ || zoomField_ < 0) return;
   ImageWindow* image = GetActivePicture();
   const wxString text = image ? image->GetCanvas()->GetZoomLabel() : wxString();
   if (statusBar_->GetStatusText(zoomField_) != text) SetStatusText(text, zoomField_);
+  const wxString info = image ? image->DescribeForStatus() : wxString();
+  if (pictureInfoField_ >= 0 && statusBar_->GetStatusText(pictureInfoField_) != info)
+    SetStatusText(info, pictureInfoField_);
+}
+
+void MainFrame::OnCloseAllSaved(wxCommandEvent&) {
+  // Straight away, not through a close: closing a picture stops the
+  // reception in progress, and the dump that arrives meanwhile is not one
+  // of these.
+  for (ImageWindow* image : GetPictureWindows()) {
+    if (image->IsSaved() && !image->IsReceiving()) image->Destroy();
+  }
+}
+
+void MainFrame::OnWindowChosen(wxCommandEvent& event) {
+  if (ImageWindow* image = windowMenu_->PictureOf(event.GetId())) image->BringToFront();
+}
+
+void MainFrame::OnTabClick(wxMDIChildFrame* child, TabClick click) {
+  auto* image = dynamic_cast<ImageWindow*>(child);
+  if (!image) return;
+  if (click == TabClick::kMiddle) {
+    image->Close(false);  // unsaved: asks first
+    return;
+  }
+  image->BringToFront();
+  ShowPictureContextMenu(image, this, wxDefaultPosition);
+}
+
+void MainFrame::OnCharHook(wxKeyEvent& event) {
+  event.Skip();
+  ImageWindow* image = GetActivePicture();
+  if (!image || event.GetModifiers() != wxMOD_NONE) return;
+  // The canvas scrolls by itself when it has the focus; a text field keeps
+  // its arrows.
+  wxWindow* focus = FindFocus();
+  if (focus == image->GetCanvas() || dynamic_cast<wxTextEntry*>(focus)) return;
+  if (image->GetCanvas()->ScrollByKey(event.GetKeyCode())) event.Skip(false);
 }
 
 void MainFrame::OnZoom(wxCommandEvent& event) {

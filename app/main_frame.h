@@ -26,6 +26,7 @@ class EndRequests;
 class HelpBook;
 class wxSerialPort;
 class wxBoxSizer;
+class WindowMenu;
 
 // The program's only top-level window: an MDI parent whose children are the
 // received pictures. It holds the menus and handles every command; what the
@@ -95,6 +96,11 @@ class MainFrame : public awxMDIParentFrame {
   int GetZoomField() const { return zoomField_; }
   // Shows the zoom of the picture in front in its status field.
   void UpdateZoomField();
+  // The status field that describes the picture in front (size, bits per
+  // pixel, arrival time, port): see ImageWindow::DescribeForStatus.
+  int GetPictureInfoField() const { return pictureInfoField_; }
+  // The Window menu (the open pictures, Close All Saved).
+  WindowMenu& GetWindowMenu() const { return *windowMenu_; }
 
  private:
   // Commands.
@@ -127,6 +133,14 @@ class MainFrame : public awxMDIParentFrame {
   void OnOpenCapture(wxCommandEvent& event);
   void OnPrint(wxCommandEvent& event);
   void OnPrintPreview(wxCommandEvent& event);
+  void OnCloseAllSaved(wxCommandEvent& event);
+  void OnWindowChosen(wxCommandEvent& event);
+  // Keys that scroll go to the picture in front, wherever the focus is in
+  // the frame (the button bar, the tabs), except in a text field.
+  void OnCharHook(wxKeyEvent& event);
+  // The middle button on a tab closes its picture (asking when unsaved),
+  // the right one opens its context menu.
+  void OnTabClick(wxMDIChildFrame* child, TabClick click);
 
   // How long a text written into the status line stays there.
   enum class StatusLasts {
@@ -198,6 +212,8 @@ class MainFrame : public awxMDIParentFrame {
   // The folder of the last Open Capture.
   wxString captureDir_;
   int zoomField_ = -1;
+  int pictureInfoField_ = -1;
+  std::unique_ptr<WindowMenu> windowMenu_;
   wxTimer statusMessageTimer_;
 
   wxDECLARE_EVENT_TABLE();

@@ -6,49 +6,86 @@
 
 #include "app/command_ids.h"
 
+wxString MainMenuText(int id) {
+  switch (id) {
+    case ID_OPEN_PORT: return _("&Open COM\tCtrl-O");
+    case ID_CLOSE_PORT: return _("&Close COM\tCtrl-Q");
+    case ID_SAVE_AS: return _("Save &As...");
+    case ID_OPEN_CAPTURE: return _("Open Ca&pture...");
+    case ID_PRINT_PREVIEW: return _("Print Pre&view\tCtrl-Shift-P");
+    case ID_PRINT: return _("P&rint...");
+    case ID_SAVE_ALL: return _("Save A&ll...");
+    case ID_CLOSE_WINDOW: return _("C&lose\tCtrl-W");
+    case ID_EXIT: return _("E&xit\tAlt-F4");
+    case ID_CUT: return _("Cut\tCtrl-X");
+    case ID_COPY: return _("Copy\tCtrl-C");
+    case ID_NEXT_WINDOW: return _("&Next Window\tCtrl-N");
+    case ID_PREVIOUS_WINDOW: return _("&Previous Windows\tCtrl-P");
+    case ID_ZOOM_IN: return _("Zoom &In\tCtrl-+");
+    case ID_ZOOM_OUT: return _("Zoom &Out\tCtrl--");
+    case ID_ZOOM_ACTUAL_SIZE: return _("&Actual Size\tCtrl-0");
+    case ID_ZOOM_FIT: return _("&Fit to Window");
+    case ID_PRINTABLE_COLOURS: return _("Printable &Colours");
+    case ID_CLOSE_ALL_SAVED: return _("Close All &Saved");
+    case ID_PREFERENCES: return _("&Preverence");
+    case ID_HELP: return _("Pollux &Help\tF1");
+    case ID_ABOUT: return _("&About...\tCtrl-A");
+    default: return wxString();
+  }
+}
+
+wxMenu* WindowMenuOf(wxMenuBar* menuBar) {
+  if (!menuBar) return nullptr;
+  const int at = menuBar->FindMenu(_("&Window"));
+  return at == wxNOT_FOUND ? nullptr : menuBar->GetMenu(static_cast<size_t>(at));
+}
+
 wxMenuBar* CreateMainMenuBar() {
+  auto item = [](wxMenu* menu, int id) { return menu->Append(id, MainMenuText(id)); };
   wxMenu* fileMenu = new wxMenu;
-  fileMenu->Append(ID_OPEN_PORT, _("&Open COM\tCtrl-O"));
-  fileMenu->Append(ID_CLOSE_PORT, _("&Close COM\tCtrl-Q"));
-  fileMenu->Append(ID_SAVE_AS, _("Save &As..."));
-  fileMenu->Append(ID_OPEN_CAPTURE, _("Open Ca&pture..."));
-  fileMenu->Append(ID_PRINT_PREVIEW, _("Print Pre&view\tCtrl-Shift-P"));
-  fileMenu->Append(ID_PRINT, _("P&rint..."));
-  fileMenu->Append(ID_SAVE_ALL, _("Save A&ll..."));
-  wxMenuItem* closeItem = fileMenu->Append(ID_CLOSE_WINDOW, _("C&lose\tCtrl-W"));
+  item(fileMenu, ID_OPEN_PORT);
+  item(fileMenu, ID_CLOSE_PORT);
+  item(fileMenu, ID_SAVE_AS);
+  item(fileMenu, ID_OPEN_CAPTURE);
+  item(fileMenu, ID_PRINT_PREVIEW);
+  item(fileMenu, ID_PRINT);
+  item(fileMenu, ID_SAVE_ALL);
+  wxMenuItem* closeItem = item(fileMenu, ID_CLOSE_WINDOW);
   // The key other programs with document windows close one with.
   closeItem->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_F4, ID_CLOSE_WINDOW));
-  fileMenu->Append(ID_EXIT, _("E&xit\tAlt-F4"));
+  item(fileMenu, ID_EXIT);
 
   wxMenu* editMenu = new wxMenu;
-  editMenu->Append(ID_CUT, _("Cut\tCtrl-X"));
-  editMenu->Append(ID_COPY, _("Copy\tCtrl-C"));
+  item(editMenu, ID_CUT);
+  item(editMenu, ID_COPY);
 
   wxMenu* viewMenu = new wxMenu;
-  viewMenu->Append(ID_NEXT_WINDOW, _("&Next Window\tCtrl-N"));
-  viewMenu->Append(ID_PREVIOUS_WINDOW, _("&Previous Windows\tCtrl-P"));
-  wxMenuItem* zoomIn = viewMenu->Append(ID_ZOOM_IN, _("Zoom &In\tCtrl-+"));
+  item(viewMenu, ID_NEXT_WINDOW);
+  item(viewMenu, ID_PREVIOUS_WINDOW);
+  wxMenuItem* zoomIn = item(viewMenu, ID_ZOOM_IN);
   // The same keys without Shift, and on the number block.
   zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, '=', ID_ZOOM_IN));
   zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_ADD, ID_ZOOM_IN));
-  wxMenuItem* zoomOut = viewMenu->Append(ID_ZOOM_OUT, _("Zoom &Out\tCtrl--"));
+  wxMenuItem* zoomOut = item(viewMenu, ID_ZOOM_OUT);
   zoomOut->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_ZOOM_OUT));
-  viewMenu->Append(ID_ZOOM_ACTUAL_SIZE, _("&Actual Size\tCtrl-0"));
-  viewMenu->Append(ID_ZOOM_FIT, _("&Fit to Window"));
-  viewMenu->AppendCheckItem(ID_PRINTABLE_COLOURS, _("Printable &Colours"));
+  item(viewMenu, ID_ZOOM_ACTUAL_SIZE);
+  item(viewMenu, ID_ZOOM_FIT);
+  viewMenu->AppendCheckItem(ID_PRINTABLE_COLOURS, MainMenuText(ID_PRINTABLE_COLOURS));
 
   wxMenu* optionsMenu = new wxMenu;
-  optionsMenu->Append(ID_PREFERENCES, _("&Preverence"));
+  item(optionsMenu, ID_PREFERENCES);
 
   wxMenu* helpMenu = new wxMenu;
-  helpMenu->Append(ID_HELP, _("Pollux &Help\tF1"));
-  helpMenu->Append(ID_ABOUT, _("&About...\tCtrl-A"));
+  item(helpMenu, ID_HELP);
+  item(helpMenu, ID_ABOUT);
 
   wxMenuBar* menuBar = new wxMenuBar;
   menuBar->Append(fileMenu, _("&File"));
   menuBar->Append(editMenu, _("&Edit"));
   menuBar->Append(viewMenu, _("&View"));
   menuBar->Append(optionsMenu, _("&Options"));
+  // Filled with the open pictures by the frame.
+  menuBar->Append(new wxMenu, _("&Window"));
   menuBar->Append(helpMenu, _("&Help"));
   return menuBar;
 }

@@ -39,6 +39,12 @@ PictureCanvas::PictureCanvas(wxWindow* parent, const Picture& picture, const wxS
   Bind(wxEVT_LEFT_DOWN, &PictureCanvas::OnLeftDown, this);
   Bind(wxEVT_LEFT_UP, &PictureCanvas::OnLeftUp, this);
   Bind(wxEVT_MOTION, &PictureCanvas::OnMotion, this);
+  Bind(wxEVT_MOUSEWHEEL, &PictureCanvas::OnWheel, this);
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    // Before the scrolled window's own keys: the same steps as when the
+    // keys come to the frame.
+    if (event.GetModifiers() != wxMOD_NONE || !ScrollByKey(event.GetKeyCode())) event.Skip();
+  });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     // A fitted picture follows the window's size.
     if (fit_) ApplyZoom();
@@ -145,6 +151,69 @@ void PictureCanvas::ZoomActualSize() {
 void PictureCanvas::ZoomToFit() {
   fit_ = true;
   ApplyZoom();
+}
+
+void PictureCanvas::ZoomAround(bool in, const wxPoint& at) {
+  const double before = GetZoom();
+  const wxRect shown = GetPictureRect();
+  // The picture point under `at`, in picture pixels.
+  const double px = (at.x - shown.x) / before, py = (at.y - shown.y) / before;
+  in ? ZoomIn() : ZoomOut();
+  const double after = GetZoom();
+  if (after == before) return;
+  // Unscrolled, the picture starts where it is centred; scrolled by s it
+  // starts at that minus s, and the point lands at `at` for s below.
+  const wxSize scaled = ScaledSize();
+  const wxSize view = GetClientSize();
+  const double x0 = std::max(0, (view.x - scaled.x) / 2), y0 = std::max(0, (view.y - scaled.y) / 2);
+  int ux = 1, uy = 1;
+  GetScrollPixelsPerUnit(&ux, &uy);
+  const double sx = x0 + px * after - at.x, sy = y0 + py * after - at.y;
+  Scroll(std::max(0, static_cast<int>(std::lround(sx / std::max(1, ux)))),
+         std::max(0, static_cast<int>(std::lround(sy / std::max(1, uy)))));
+}
+
+bool PictureCanvas::ScrollByKey(int keyCode) {
+  int x = 0, y = 0, ux = 1, uy = 1;
+  GetViewStart(&x, &y);
+  GetScrollPixelsPerUnit(&ux, &uy);
+  uy = std::max(1, uy);
+  // A line is a few units; a page what the view shows, less a line so that
+  // the eye finds its place again.
+  constexpr int kLine = 5;
+  const wxSize view = GetClientSize();
+  const int pageY = std::max(1, view.y / uy - kLine);
+  const wxSize virt = GetVirtualSize();
+  const int endY = std::max(0, (virt.y - view.y + uy - 1) / uy);
+  switch (keyCode) {
+    case WXK_LEFT: case WXK_NUMPAD_LEFT: x -= kLine; break;
+    case WXK_RIGHT: case WXK_NUMPAD_RIGHT: x += kLine; break;
+    case WXK_UP: case WXK_NUMPAD_UP: y -= kLine; break;
+    case WXK_DOWN: case WXK_NUMPAD_DOWN: y += kLine; break;
+    case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: y -= pageY; break;
+    case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: y += pageY; break;
+    case WXK_HOME: case WXK_NUMPAD_HOME: x = 0; y = 0; break;
+    case WXK_END: case WXK_NUMPAD_END: y = endY; break;
+    default: return false;
+  }
+  Scroll(std::max(0, x), std::max(0, y));
+  return true;
+}
+
+void PictureCanvas::OnWheel(wxMouseEvent& event) {
+  if (event.GetModifiers() != wxMOD_CONTROL || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
+    wheelRotation_ = 0;
+    event.Skip();  // the scrolled window scrolls
+    return;
+  }
+  // A fine-grained wheel turns a step in several parts.
+  const int delta = std::max(1, event.GetWheelDelta());
+  wheelRotation_ += event.GetWheelRotation();
+  while (std::abs(wheelRotation_) >= delta) {
+    const bool in = wheelRotation_ > 0;
+    wheelRotation_ += in ? -delta : delta;
+    ZoomAround(in, event.GetPosition());
+  }
 }
 
 void PictureCanvas::ShowNewRows(Picture::Rows rows) {

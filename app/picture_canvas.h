@@ -35,6 +35,13 @@ class PictureCanvas : public wxScrolledCanvas {
   void ZoomOut();
   void ZoomActualSize();
   void ZoomToFit();
+  // One step in (or out), keeping the picture point at `at` (client
+  // coordinates) under it as closely as the scroll unit allows (Ctrl and
+  // the mouse wheel).
+  void ZoomAround(bool in, const wxPoint& at);
+  // Scrolls as the key `keyCode` asks (arrows, Page Up/Down, Home/End):
+  // true when it is one of these, whether or not the view could move.
+  bool ScrollByKey(int keyCode);
   bool IsFitToWindow() const { return fit_; }
   // The scale the picture is drawn at: a whole factor, or below 1 when a
   // large picture is fitted down.
@@ -84,6 +91,7 @@ class PictureCanvas : public wxScrolledCanvas {
   void OnLeftDown(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
   void OnMotion(wxMouseEvent& event);
+  void OnWheel(wxMouseEvent& event);
 
   const Picture& picture_;
   bool fit_ = true;
@@ -100,4 +108,5 @@ class PictureCanvas : public wxScrolledCanvas {
   std::function<void()> onDragStart_;
   wxPoint pressedAt_;
   bool pressed_ = false;
+  int wheelRotation_ = 0;  // of Ctrl and the wheel, short of a whole step
 };

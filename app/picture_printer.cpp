@@ -49,4 +49,6 @@ void PicturePrinter::Preview(ImageWindow* image) {
   frame->Centre();
   frame->Initialize();
   frame->Show();
+  // The keys go to the preview from the start: Escape closes it.
+  if (wxWindow* page = preview->GetCanvas()) page->SetFocus();
 }

@@ -163,7 +163,7 @@ void ReceiveSession::CreatePictureForDump() {
   image->HoldBudgetShare(std::move(pendingShare_));
   image->Origin().number = number;
   image->Origin().headerText = wxString::FromUTF8(header.headerText.c_str());
-  image->Origin().port = context_.connection.portName;
+  image->Origin().port = source_.empty() ? context_.connection.portName : source_;
   image->Show();
   image->Activate();
   currentImage_ = image;

@@ -55,6 +55,10 @@ class ReceiveSession {
   // data had begun (or its window is gone).
   ImageWindow* Abandon();
 
+  // The pictures say they came from `source` (a capture file's name), not
+  // from the connection's port.
+  void SetSource(const wxString& source) { source_ = source; }
+
   // Every block Tick reads goes to `sink` too, before it is fed.
   void SetByteSink(std::function<void(const uint8_t*, int)> sink) { sink_ = std::move(sink); }
   // The user stopped the picture being received: it is drawn no further
@@ -103,6 +107,7 @@ class ReceiveSession {
   wxMDIParentFrame* frame_;
   ReceiveStatusBar* statusBar_;
   AppContext& context_;
+  wxString source_;  // empty: the connection's port
   DumpReceiver receiver_;
   wxWeakRef<ImageWindow> currentImage_;
   bool cancelled_ = false;

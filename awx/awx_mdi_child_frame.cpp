@@ -1,6 +1,12 @@
 #include "awx/awx_mdi_child_frame.h"
 
+#include <wx/filename.h>
+
 #include "awx/awx_mdi_parent_frame.h"
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 awxMDIChildFrame::awxMDIChildFrame() {
   Bind(wxEVT_ACTIVATE, &awxMDIChildFrame::OnActivate, this);
@@ -24,7 +30,68 @@ bool awxMDIChildFrame::Create(wxMDIParentFrame* parent, wxWindowID id, const wxS
                               const wxPoint& pos, const wxSize& size, long style,
                               const wxString& name) {
   tracked_ = dynamic_cast<awxMDIParentFrame*>(parent) != nullptr;
-  return wxMDIChildFrame::Create(parent, id, title, pos, size, style, name);
+  if (!wxMDIChildFrame::Create(parent, id, title, pos, size, style, name)) return false;
+  // The toolkit made the tab with the whole title.
+  ShowTabText();
+  return true;
+}
+
+void awxMDIChildFrame::SetTitle(const wxString& title) {
+  // Each new tab text is a new label on GTK.
+  if (title == GetTitle()) return;
+  wxMDIChildFrame::SetTitle(title);
+  ShowTabText();
+}
+
+wxString awxMDIChildFrame::TabTextFor(const wxString& title) {
+  const wxFileName path(title);
+  if (path.IsAbsolute() && !path.GetFullName().empty()) return path.GetFullName();
+  return title;
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// The notebook whose page `child` is, or null.
+GtkNotebook* NotebookOf(const wxMDIChildFrame* child) {
+  wxMDIParentFrame* frame = child->GetMDIParent();
+  wxMDIClientWindowBase* client = frame ? frame->GetClientWindow() : nullptr;
+  GtkWidget* widget = client ? client->GetHandle() : nullptr;
+  if (!widget || !GTK_IS_NOTEBOOK(widget) || !child->GetHandle()) return nullptr;
+  GtkNotebook* notebook = GTK_NOTEBOOK(widget);
+  return gtk_notebook_page_num(notebook, child->GetHandle()) >= 0 ? notebook : nullptr;
+}
+
+}  // namespace
+#endif
+
+void awxMDIChildFrame::ShowTabText() {
+#ifdef __WXGTK__
+  GtkNotebook* notebook = NotebookOf(this);
+  if (!notebook) return;
+  const wxString title = GetTitle();
+  const wxString tab = TabTextFor(title);
+  // The toolkit's SetTitle puts a new label on the tab, with the whole title.
+  gtk_notebook_set_tab_label_text(notebook, GetHandle(), tab.utf8_str());
+  if (GtkWidget* label = gtk_notebook_get_tab_label(notebook, GetHandle()))
+    gtk_widget_set_tooltip_text(label, tab == title ? nullptr : static_cast<const char*>(title.utf8_str()));
+#endif
+}
+
+wxString awxMDIChildFrame::GetTabText() const {
+#ifdef __WXGTK__
+  if (GtkNotebook* notebook = NotebookOf(this)) {
+    const char* text = gtk_notebook_get_tab_label_text(notebook, GetHandle());
+    return text ? wxString::FromUTF8(text) : wxString();
+  }
+#endif
+  return GetTitle();
+}
+
+void awxMDIChildFrame::BringToFront() {
+  Activate();
+  if (auto* frame = tracked_ ? dynamic_cast<awxMDIParentFrame*>(GetMDIParent()) : nullptr)
+    frame->ChildActivated(this);
 }
 
 wxSize awxMDIChildFrame::InitialContentSize() const {

@@ -21,6 +21,23 @@ class awxMDIChildFrame : public wxMDIChildFrame {
               long style = wxDEFAULT_FRAME_STYLE,
               const wxString& name = wxASCII_STR(wxFrameNameStr));
 
+  // wxMDIChildFrame's; the title stays whole (GetTitle), while a tab of the
+  // toolkit's (GTK's pages) shows TabTextFor(title), with the whole title
+  // in its tooltip where the two differ.
+  void SetTitle(const wxString& title) override;
+  // What the child's tab shows, read back from the toolkit on GTK; where
+  // children are free windows, the title (which their title bars show).
+  wxString GetTabText() const;
+  // The text a tab shows for `title`: the file name of a title that is an
+  // absolute path (a whole path leaves no room for a second tab), else the
+  // title itself.
+  static wxString TabTextFor(const wxString& title);
+
+  // Brings the child to the front, and its frame knows it at once (not
+  // only once the toolkit's activation arrives): a command sent right after
+  // acts on this child.
+  void BringToFront();
+
   // Whether the toolkit sizes the children, as pages of one notebook that
   // all get its size (GTK), or they are free windows that take the size
   // they are given (Windows).
@@ -51,6 +68,8 @@ class awxMDIChildFrame : public wxMDIChildFrame {
 
  private:
   void OnActivate(wxActivateEvent& event);
+  // Gives the tab its text and tooltip for the title.
+  void ShowTabText();
 
   bool tracked_ = false;  // the frame is an awxMDIParentFrame
 };

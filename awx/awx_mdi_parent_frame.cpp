@@ -1,6 +1,8 @@
 #include "awx/awx_mdi_parent_frame.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include <wx/app.h>
 
@@ -51,9 +53,87 @@ void TakeOffSeatHandlers(const wxWindowList& pages) {
 }  // namespace
 #endif
 
+#ifdef __WXGTK__
+struct awxMDIParentFrameTabs {
+  static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
+    if (event->type != GDK_BUTTON_PRESS || (event->button != 2 && event->button != 3)) return FALSE;
+    const auto click = event->button == 2 ? awxMDIParentFrame::TabClick::kMiddle
+                                          : awxMDIParentFrame::TabClick::kRight;
+    return static_cast<awxMDIParentFrame*>(data)->TabPressed(
+        wxPoint(static_cast<int>(event->x_root), static_cast<int>(event->y_root)), click);
+  }
+};
+#endif
+
+void awxMDIParentFrame::SetOnTabClick(TabClickHandler handler) {
+  onTabClick_ = std::move(handler);
+#ifdef __WXGTK__
+  wxMDIClientWindowBase* client = GetClientWindow();
+  if (tabsWatched_ || !client || !client->GetHandle()) return;
+  g_signal_connect(client->GetHandle(), "button-press-event",
+                   G_CALLBACK(&awxMDIParentFrameTabs::OnButtonPress), this);
+  tabsWatched_ = true;
+#endif
+}
+
+wxRect awxMDIParentFrame::GetTabRect(const wxMDIChildFrame* child) const {
+#ifdef __WXGTK__
+  wxMDIClientWindowBase* client = GetClientWindow();
+  if (!child || !client || !client->GetHandle() || !child->GetHandle()) return wxRect();
+  GtkNotebook* notebook = GTK_NOTEBOOK(client->GetHandle());
+  if (!gtk_notebook_get_show_tabs(notebook)) return wxRect();
+  GtkWidget* label = gtk_notebook_get_tab_label(notebook, child->GetHandle());
+  if (!label || !gtk_widget_get_mapped(label)) return wxRect();
+  // A label has no window of its own: its allocation is in its parent's.
+  GtkAllocation box;
+  gtk_widget_get_allocation(label, &box);
+  gint x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(label), &x, &y);
+  // The tab reaches a little beyond its label on every side.
+  return wxRect(x + box.x, y + box.y, box.width, box.height).Inflate(6, 4);
+#else
+  (void)child;
+  return wxRect();
+#endif
+}
+
+wxMDIChildFrame* awxMDIParentFrame::ChildWithTabAt(const wxPoint& at) const {
+  wxMDIClientWindowBase* client = GetClientWindow();
+  if (!client) return nullptr;
+  wxMDIChildFrame* found = nullptr;
+  int nearest = 0;
+  // Tabs side by side may overlap by what they reach beyond their labels:
+  // the nearest label wins.
+  for (wxWindow* window : client->GetChildren()) {
+    auto* child = dynamic_cast<wxMDIChildFrame*>(window);
+    const wxRect tab = GetTabRect(child);
+    if (tab.IsEmpty() || !tab.Contains(at)) continue;
+    const int distance = std::abs(tab.x + tab.width / 2 - at.x);
+    if (!found || distance < nearest) {
+      found = child;
+      nearest = distance;
+    }
+  }
+  return found;
+}
+
+bool awxMDIParentFrame::TabPressed(const wxPoint& at, TabClick click) {
+  wxMDIChildFrame* child = onTabClick_ ? ChildWithTabAt(at) : nullptr;
+  if (!child) return false;
+  // After the toolkit's press handling: the handler may close the child or
+  // open a menu with an event loop of its own.
+  wxWeakRef<wxMDIChildFrame> target = child;
+  CallAfter([this, target, click] {
+    if (target && onTabClick_) onTabClick_(target.get(), click);
+  });
+  return true;
+}
+
 awxMDIParentFrame::~awxMDIParentFrame() {
 #ifdef __WXGTK__
   wxMDIClientWindowBase* client = GetClientWindow();
+  if (tabsWatched_ && client && client->GetHandle())
+    g_signal_handlers_disconnect_by_data(client->GetHandle(), this);
   if (!client || client->GetChildren().empty()) return;
   Hide();
   auto* notebook = GTK_NOTEBOOK(client->GetHandle());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <wx/mdi.h>
@@ -51,6 +52,19 @@ class awxMDIParentFrame : public wxMDIParentFrame {
   // front, in the order of the pages; stepping past either end wraps around.
   void ActivateNeighbour(bool forward);
 
+  // A press of the middle or the right mouse button on a child's tab.
+  enum class TabClick { kMiddle, kRight };
+  using TabClickHandler = std::function<void(wxMDIChildFrame* child, TabClick click)>;
+  // `handler` is called for such presses on the tabs of the toolkit's
+  // notebook (GTK), once the press's own event is over (it may close the
+  // child or show a menu); the notebook does nothing else with them. Where children are free windows there
+  // are no tabs, and it is never called.
+  void SetOnTabClick(TabClickHandler handler);
+  // Where the tab of `child` is on the screen; empty where it has none.
+  wxRect GetTabRect(const wxMDIChildFrame* child) const;
+  // The child whose tab is at the screen point `at`, or null.
+  wxMDIChildFrame* ChildWithTabAt(const wxPoint& at) const;
+
   // Idle time sends update-UI events only to the frame and its bars, not to
   // the children: a child's event travels up to the frame, which looks for
   // the active child among all of them, so with many children open every
@@ -68,6 +82,12 @@ class awxMDIParentFrame : public wxMDIParentFrame {
   bool TryBefore(wxEvent& event) override;
 
  private:
+  // A press on the tabs (GTK): true when it was a click for the handler.
+  bool TabPressed(const wxPoint& at, TabClick click);
+  friend struct awxMDIParentFrameTabs;
+
   wxWeakRef<wxMDIChildFrame> front_;
+  TabClickHandler onTabClick_;
+  bool tabsWatched_ = false;
   std::vector<int> withoutActiveChild_;
 };

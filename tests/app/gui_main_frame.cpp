@@ -192,15 +192,17 @@ TEST_F(MainFrameTest, MenusCarryTheirLabelsAndAccelerators) {
       {"&View", ID_ZOOM_FIT, "&Fit to Window"},
       {"&View", ID_PRINTABLE_COLOURS, "Printable &Colours"},
       {"&Options", ID_PREFERENCES, "&Preverence"},
+      {"&Window", ID_CLOSE_ALL_SAVED, "Close All &Saved"},
       {"&Help", ID_HELP, "Pollux &Help\tF1"},
       {"&Help", ID_ABOUT, "&About...\tCtrl-A"},
   };
   wxMenuBar* bar = frame->GetMenuBar();
   ASSERT_NE(bar, nullptr);
-  const char* titles[] = {"&File", "&Edit", "&View", "&Options", "&Help"};
-  ASSERT_EQ(bar->GetMenuCount(), 5u);
+  // The Window menu as it is with no picture open.
+  const char* titles[] = {"&File", "&Edit", "&View", "&Options", "&Window", "&Help"};
+  ASSERT_EQ(bar->GetMenuCount(), std::size(titles));
   size_t next = 0;
-  for (size_t m = 0; m < 5; ++m) {
+  for (size_t m = 0; m < std::size(titles); ++m) {
     EXPECT_EQ(bar->GetMenuLabel(m), titles[m]);
     const wxMenuItemList& list = bar->GetMenu(m)->GetMenuItems();
     for (wxMenuItem* item : list) {

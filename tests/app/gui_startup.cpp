@@ -459,9 +459,9 @@ class GermanFrame : public frametest::FrameFixture {
 TEST_F(GermanFrame, MenusAreGermanAndKeepTheirKeys) {
   wxMenuBar* bar = frame_->GetMenuBar();
   ASSERT_NE(bar, nullptr);
-  const char* titles[] = {"&File", "&Edit", "&View", "&Options", "&Help"};
-  ASSERT_EQ(bar->GetMenuCount(), 5u);
-  for (size_t i = 0; i < 5; ++i) {
+  const char* titles[] = {"&File", "&Edit", "&View", "&Options", "&Window", "&Help"};
+  ASSERT_EQ(bar->GetMenuCount(), std::size(titles));
+  for (size_t i = 0; i < std::size(titles); ++i) {
     const wxString german = wxGetTranslation(titles[i], "grabix");
     EXPECT_NE(german, titles[i]);
     EXPECT_EQ(bar->GetMenuLabel(i), german);
@@ -478,7 +478,7 @@ TEST_F(GermanFrame, MenusAreGermanAndKeepTheirKeys) {
       {ID_NEXT_WINDOW, "&Next Window\tCtrl-N"},
       {ID_PREVIOUS_WINDOW, "&Previous Windows\tCtrl-P"},
       {ID_PREFERENCES, "&Preverence"},     {ID_HELP, "Pollux &Help\tF1"},
-      {ID_ABOUT, "&About...\tCtrl-A"},
+      {ID_ABOUT, "&About...\tCtrl-A"},   {ID_CLOSE_ALL_SAVED, "Close All &Saved"},
   };
   for (const auto& it : items) {
     SCOPED_TRACE(it.label);
