@@ -11,7 +11,7 @@ wxMenuBar* CreateMainMenuBar() {
   fileMenu->Append(ID_OPEN_PORT, _("&Open COM\tCtrl-O"));
   fileMenu->Append(ID_CLOSE_PORT, _("&Close COM\tCtrl-Q"));
   fileMenu->Append(ID_SAVE_AS, _("Save &As..."));
-  fileMenu->Append(ID_OPEN_CAPTURE, _("Open Ca&pture..."));
+  fileMenu->Append(ID_OPEN_CAPTURE, _("O&pen..."));
   fileMenu->Append(ID_PRINT_PREVIEW, _("Print Pre&view\tCtrl-Shift-P"));
   fileMenu->Append(ID_PRINT, _("P&rint..."));
   fileMenu->Append(ID_SAVE_ALL, _("Save A&ll..."));
