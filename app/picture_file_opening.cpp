@@ -1,8 +1,9 @@
 #include "app/picture_file_opening.h"
 
 #include <cstring>
+#include <new>
+#include <optional>
 #include <utility>
-#include <vector>
 
 #include <wx/file.h>
 #include <wx/filename.h>
@@ -21,20 +22,19 @@ uint32_t LittleEndian32(const unsigned char* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-// The pixels of `image` as RGB bytes; where it has an alpha channel, the
-// colours as they look on white paper.
-std::vector<uint8_t> RgbOnWhite(const wxImage& image) {
+// Where `image` has an alpha channel, its colours become those it shows on
+// white paper.
+void PutOnWhite(wxImage& image) {
+  const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
+  if (!alpha) return;
   const size_t pixels = static_cast<size_t>(image.GetWidth()) * image.GetHeight();
-  std::vector<uint8_t> rgb(image.GetData(), image.GetData() + pixels * 3);
-  if (const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr) {
-    for (size_t i = 0; i < pixels; ++i) {
-      for (size_t c = 0; c < 3; ++c) {
-        uint8_t& v = rgb[i * 3 + c];
-        v = static_cast<uint8_t>((v * alpha[i] + 255 * (255 - alpha[i]) + 127) / 255);
-      }
+  unsigned char* rgb = image.GetData();
+  for (size_t i = 0; i < pixels; ++i) {
+    for (size_t c = 0; c < 3; ++c) {
+      unsigned char& v = rgb[i * 3 + c];
+      v = static_cast<unsigned char>((v * alpha[i] + 255 * (255 - alpha[i]) + 127) / 255);
     }
   }
-  return rgb;
 }
 
 }  // namespace
@@ -86,13 +86,21 @@ ImageWindow* OpenPictureFile(wxMDIParentFrame* frame, AppContext& context, const
       return nullptr;
     }
   }
-  const int32_t bitsPerPixel = PictureFileBitsPerPixel(static_cast<int>(image.CountColours(256)));
-  std::vector<uint8_t> rgb = RgbOnWhite(image);
   const int32_t width = image.GetWidth();
   const int32_t height = image.GetHeight();
+  PutOnWhite(image);
+  const int32_t bitsPerPixel = PictureFileBitsPerPixel(static_cast<int>(image.CountColours(256)));
+  CompactPixels pixels;
+  try {
+    pixels = CompactPixels::FromRgb(image.GetData(), width, height);
+  } catch (const std::bad_alloc&) {
+    // A picture far larger than the memory: said, instead of the end of
+    // the program.
+    *problem = wxString::Format(_("%s is too large for the memory (%d x %d pixels)."), full,
+                                static_cast<int>(width), static_cast<int>(height));
+    return nullptr;
+  }
   image.Destroy();
-  CompactPixels pixels = CompactPixels::FromRgb(rgb.data(), width, height);
-  std::vector<uint8_t>().swap(rgb);
 
   // The window and its copy of the pixels, and what the screen is drawn
   // from: the same share a finished picture from the line holds.
