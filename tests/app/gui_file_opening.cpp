@@ -104,6 +104,31 @@ class ExpectOpenDialog : public wxExpectModalBase<wxFileDialog, ExpectOpenDialog
   wxString path_;
 };
 
+// What the screen shows of the window's picture at its actual size, against
+// the RGB bytes in `rgbPath`.
+::testing::AssertionResult ScreenShowsRgb(MainFrame* frame, ImageWindow* w,
+                                          const std::string& rgbPath) {
+  w->Activate();
+  w->GetCanvas()->ZoomActualSize();
+  if (!frametest::WaitInFront(frame, w)) return ::testing::AssertionFailure() << "not in front";
+  const std::string want = testfiles::ReadFile(rgbPath);
+  const wxRect rect = w->GetCanvas()->GetPictureRect();
+  const wxPoint at = w->GetCanvas()->ClientToScreen(rect.GetPosition());
+  const std::vector<unsigned> seen = guitest::ScreenPixels(at.x, at.y, rect.width, rect.height);
+  if (want.size() != seen.size() * 3)
+    return ::testing::AssertionFailure() << rect.width << " x " << rect.height << " on the screen";
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const unsigned file = static_cast<unsigned char>(want[i * 3]) << 16 |
+                          static_cast<unsigned char>(want[i * 3 + 1]) << 8 |
+                          static_cast<unsigned char>(want[i * 3 + 2]);
+    if (seen[i] != file)
+      return ::testing::AssertionFailure()
+             << "pixel (" << i % rect.width << ", " << i / rect.width << ") is " << std::hex
+             << seen[i] << " on the screen, " << file << " in the file";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 class FileOpeningTest : public frametest::FrameFixture {
  protected:
   void SetUp() override {
@@ -161,6 +186,8 @@ TEST_F(FileOpeningTest, FilesNamedAtStartOpenOnceTheWindowIsUp) {
   EXPECT_TRUE(frametest::ShowsDump(fromCapture, capture, capture.raster.size()));
   EXPECT_EQ(fromCapture->GetTitle(), wxString::Format("%d unnamed", number));
   EXPECT_FALSE(fromCapture->IsSaved());
+  // On the screen too, at its own size.
+  EXPECT_TRUE(ScreenShowsRgb(frame, windows[0], Path("wave.png.rgb")));
   // Only the capture's picture took a number.
   EXPECT_EQ(frame->GetNextPictureNumber(), number + 1);
   EXPECT_EQ(frametest::StatusLine(frame), "capture.png: 1 picture");
@@ -192,16 +219,20 @@ TEST_F(FileOpeningTest, FilesNamedAtStartOpenOnceTheWindowIsUp) {
 }
 
 // File > Open takes a picture, and a drop takes pictures and captures
-// together; a file PIL made that cannot be decoded (cut short) is named in
-// the message, and opens nothing.
+// together; a PNG cut short is named in the message and opens nothing, and a
+// capture that ends inside a dump keeps that picture, titled incomplete.
 TEST_F(FileOpeningTest, OpenAndDropTakeBothKinds) {
   MainFrame* frame = OpenMainFrame();
   wxTEST_DIALOG(Command(frame, ID_OPEN_CAPTURE), ExpectOpenDialog(WxPath("screen.bmp")));
   ASSERT_EQ(frame->GetPictureWindows().size(), 1u);
   EXPECT_TRUE(ShowsRgb(frame->GetPictureWindows()[0], Path("screen.bmp.rgb")));
 
+  // A complete dump, and one the file ends inside.
   const Dump capture = testdump::RandomDump(16, 8, 1, 22);
-  testfiles::WriteFile(Path("capture.log"), capture.Encode());
+  const Dump cut = testdump::RandomDump(32, 16, 8, 23);
+  testfiles::WriteFile(Path("capture.log"),
+                       capture.Encode() + cut.Header() + cut.Hex().substr(0, 2 * 100));
+  const int32_t number = frame->GetNextPictureNumber();
   const std::string png = testfiles::ReadFile(Path("wave.png"));
   testfiles::WriteFile(Path("short.png"), png.substr(0, png.size() / 2));
   auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
@@ -211,14 +242,20 @@ TEST_F(FileOpeningTest, OpenAndDropTakeBothKinds) {
   wxTEST_DIALOG(
       {
         EXPECT_TRUE(target->OnDropFiles(10, 10, dropped));
-        EXPECT_TRUE(guitest::WaitFor([&] { return frame->GetPictureWindows().size() == 3; }));
+        EXPECT_TRUE(guitest::WaitFor([&] { return frame->GetPictureWindows().size() == 4; }));
       },
       ExpectMessage(WxPath("short.png") + " cannot be read as a picture.", wxID_OK));
   const std::vector<ImageWindow*> windows = frame->GetPictureWindows();
-  ASSERT_EQ(windows.size(), 3u);
+  ASSERT_EQ(windows.size(), 4u);
   EXPECT_TRUE(ShowsRgb(windows[1], Path("photo.jpg.rgb")));
   EXPECT_TRUE(windows[1]->IsSaved());
   EXPECT_TRUE(frametest::ShowsDump(windows[2], capture, capture.raster.size()));
+  // The cut-off dump stays as far as it came, and says so.
+  EXPECT_TRUE(frametest::ShowsDump(windows[3], cut, 100));
+  EXPECT_EQ(windows[3]->GetTitle(), wxString::Format("%d unnamed (incomplete)", number + 1));
+  EXPECT_FALSE(windows[3]->IsSaved());
+  EXPECT_EQ(frametest::StatusLine(frame),
+            "capture.log: 1 picture, 1 incomplete, the last dump is cut off");
 }
 
 // What the first bytes say, whatever the name: the three picture formats,
