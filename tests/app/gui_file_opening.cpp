@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/clipbrd.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/weakref.h>
@@ -55,11 +56,10 @@ std::string MakePictures(const std::string& dir) {
                                   Quote(dir) + " 2>&1");
 }
 
-// The window's picture, as Save As, Copy and Print take it, against the RGB
-// bytes in `rgbPath`; the first pixel that differs is reported.
-::testing::AssertionResult ShowsRgb(ImageWindow* w, const std::string& rgbPath) {
+// `shown` against the RGB bytes in `rgbPath`; the first pixel that differs
+// is reported.
+::testing::AssertionResult ImageIsRgb(const wxImage& shown, const std::string& rgbPath) {
   const std::string want = testfiles::ReadFile(rgbPath);
-  const wxImage shown = w->GetPicture().GetShownImage();
   if (!shown.IsOk()) return ::testing::AssertionFailure() << "no picture";
   const size_t size = static_cast<size_t>(shown.GetWidth()) * shown.GetHeight() * 3;
   if (size != want.size())
@@ -76,6 +76,12 @@ std::string MakePictures(const std::string& dir) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// The window's picture, as Save As, Copy and Print take it, against the RGB
+// bytes in `rgbPath`.
+::testing::AssertionResult ShowsRgb(ImageWindow* w, const std::string& rgbPath) {
+  return ImageIsRgb(w->GetPicture().GetShownImage(), rgbPath);
 }
 
 // Answers File > Open, which takes several files, with `path`, after
@@ -204,6 +210,13 @@ TEST_F(FileOpeningTest, FilesNamedAtStartOpenOnceTheWindowIsUp) {
   testfiles::CommandOutput(testfiles::Python() + " " + Quote(Path("read.py")) + " " +
                            Quote(Path("again.bmp")) + " " + Quote(Path("again.rgb")));
   EXPECT_TRUE(ShowsRgb(windows[0], Path("again.rgb")));
+  // Copied, it is the file's picture too.
+  Command(frame, ID_COPY);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxBitmapDataObject copied;
+  EXPECT_TRUE(wxTheClipboard->GetData(copied));
+  wxTheClipboard->Close();
+  EXPECT_TRUE(ImageIsRgb(copied.GetBitmap().ConvertToImage(), Path("wave.png.rgb")));
 
   // A file picture closes without a question (an unexpected message box
   // fails the test); the capture's picture asks.
