@@ -22,13 +22,13 @@ uint32_t LittleEndian32(const unsigned char* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-// Where `image` has an alpha channel, its colours become those it shows on
-// white paper.
+// Where `image` has an alpha channel (the PNG loader gives one to every
+// kind of transparency), its colours become those it shows on white paper.
 void PutOnWhite(wxImage& image) {
-  const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
-  if (!alpha) return;
   const size_t pixels = static_cast<size_t>(image.GetWidth()) * image.GetHeight();
   unsigned char* rgb = image.GetData();
+  const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
+  if (!alpha) return;
   for (size_t i = 0; i < pixels; ++i) {
     for (size_t c = 0; c < 3; ++c) {
       unsigned char& v = rgb[i * 3 + c];

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ namespace {
 //   screen.bmp   30 x 20, a palette of which 5 colours are used
 //   photo.jpg    48 x 36, a JPEG
 //   picture.txt  a PNG of 3 colours under a capture's name
+//   clear.png    black as its transparent colour
+//   half.png     RGBA, with half see-through pixels
+// The transparent ones' bytes are as they show on white paper.
 std::string MakePictures(const std::string& dir) {
   const std::string script =
       "import sys, random\n"
@@ -49,8 +53,17 @@ std::string MakePictures(const std::string& dir) {
       "small = Image.new('RGB', (9, 7), (250, 250, 250))\n"
       "small.putpixel((1, 1), (0, 0, 0)); small.putpixel((8, 6), (12, 200, 40))\n"
       "small.save(d + '/picture.txt', format='PNG')\n"
-      "for n in ['wave.png', 'screen.bmp', 'photo.jpg', 'picture.txt']:\n"
-      "    open(d + '/' + n + '.rgb', 'wb').write(Image.open(d + '/' + n).convert('RGB').tobytes())\n";
+      "clear = Image.new('RGB', (12, 6))\n"
+      "clear.putdata([[(0, 0, 0), (200, 30, 30), (30, 30, 200)][(x + y) % 3] for y in range(6) for x in range(12)])\n"
+      "clear.save(d + '/clear.png', transparency=(0, 0, 0))\n"
+      "half = Image.new('RGBA', (5, 4), (0, 120, 0, 128))\n"
+      "half.putpixel((0, 0), (10, 20, 30, 255)); half.putpixel((4, 3), (0, 0, 0, 0))\n"
+      "half.save(d + '/half.png')\n"
+      "def on_white(im):\n"
+      "    white = Image.new('RGBA', im.size, (255, 255, 255, 255))\n"
+      "    return Image.alpha_composite(white, im.convert('RGBA')).convert('RGB')\n"
+      "for n in ['wave.png', 'screen.bmp', 'photo.jpg', 'picture.txt', 'clear.png', 'half.png']:\n"
+      "    open(d + '/' + n + '.rgb', 'wb').write(on_white(Image.open(d + '/' + n)).tobytes())\n";
   testfiles::WriteFile(dir + "/make.py", script);
   return testfiles::CommandOutput(testfiles::Python() + " " + Quote(dir + "/make.py") + " " +
                                   Quote(dir) + " 2>&1");
@@ -152,7 +165,8 @@ struct PictureCase {
   int32_t bitsPerPixel;  // the fewest a palette of its colours needs; 24 beyond 256
 };
 const PictureCase kPictures[] = {
-    {"wave.png", 24}, {"screen.bmp", 4}, {"photo.jpg", 24}, {"picture.txt", 2}};
+    {"wave.png", 24}, {"screen.bmp", 4}, {"photo.jpg", 24}, {"picture.txt", 2}, {"clear.png", 2},
+    {"half.png", 2}};
 
 // "grabix wave.png screen.bmp gone.png photo.jpg picture.txt capture.png":
 // once the frame is up, each picture file is a window titled with its full
@@ -165,7 +179,7 @@ TEST_F(FileOpeningTest, FilesNamedAtStartOpenOnceTheWindowIsUp) {
   const Dump capture = testdump::RandomDump(40, 30, 8, 21);
   testfiles::WriteFile(Path("capture.png"), "ATZ\r\n" + capture.Encode());
   for (const char* name : {"wave.png", "screen.bmp", "gone.png", "photo.jpg", "picture.txt",
-                           "capture.png"})
+                           "clear.png", "half.png", "capture.png"})
     context.filesToOpen.push_back(WxPath(name));
   const int32_t number = context.nextPictureNumber;
 
@@ -173,12 +187,12 @@ TEST_F(FileOpeningTest, FilesNamedAtStartOpenOnceTheWindowIsUp) {
   wxTEST_DIALOG(
       {
         frame = OpenMainFrame();
-        EXPECT_TRUE(guitest::WaitFor([&] { return frame->GetPictureWindows().size() == 5; }));
+        EXPECT_TRUE(guitest::WaitFor([&] { return frame->GetPictureWindows().size() == 7; }));
       },
       ExpectMessage(WxPath("gone.png") + " cannot be read: ", wxID_OK));
   std::vector<ImageWindow*> windows = frame->GetPictureWindows();
-  ASSERT_EQ(windows.size(), 5u);
-  for (size_t i = 0; i < 4; ++i) {
+  ASSERT_EQ(windows.size(), 7u);
+  for (size_t i = 0; i < std::size(kPictures); ++i) {
     const PictureCase& c = kPictures[i];
     SCOPED_TRACE(c.name);
     ImageWindow* w = windows[i];
@@ -188,7 +202,7 @@ TEST_F(FileOpeningTest, FilesNamedAtStartOpenOnceTheWindowIsUp) {
     EXPECT_EQ(w->GetPicture().BitsPerPixel(), c.bitsPerPixel);
     EXPECT_TRUE(ShowsRgb(w, Path(c.name) + ".rgb"));
   }
-  ImageWindow* fromCapture = windows[4];
+  ImageWindow* fromCapture = windows[6];
   EXPECT_TRUE(frametest::ShowsDump(fromCapture, capture, capture.raster.size()));
   EXPECT_EQ(fromCapture->GetTitle(), wxString::Format("%d unnamed", number));
   EXPECT_FALSE(fromCapture->IsSaved());
