@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -38,6 +39,9 @@ struct AppContext {
   unsigned char debugFlag = 0;
   // "-l n": 1 English, 2 German, anything else the system's language.
   int language = 0;
+  // The words after the options: files the main frame opens once it is up
+  // (pictures and captures, see MainFrame::OpenFiles).
+  std::vector<wxString> filesToOpen;
   // The help book the main frame loads; ScreenDumpApp::OnInit sets it, and
   // it stays empty until then.
   wxString helpBookPath;

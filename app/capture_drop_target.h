@@ -6,11 +6,11 @@
 
 class wxEvtHandler;
 
-// Files dropped on the main frame are read as captured streams: `open` gets
-// them once the drop has finished (reading may open windows and message
-// boxes, which must not happen inside the toolkit's drop handling). A
-// picture dragged out of its window and let go over the frame again is no
-// capture and is left out.
+// Files dropped on the main frame are opened as File > Open opens them
+// (pictures and captured streams): `open` gets them once the drop has
+// finished (reading may open windows and message boxes, which must not
+// happen inside the toolkit's drop handling). A picture dragged out of its
+// window and let go over the frame again is left out: it is open already.
 class CaptureDropTarget : public wxFileDropTarget {
  public:
   // `owner` (the frame) runs `open` after the drop; it outlives the target.

@@ -44,8 +44,9 @@ CaptureFileResult FeedCaptureFile(const wxString& path, ReceiveSession& session)
   }
   result.cutOff = scan.insideDump;
   // A dump the file cut off keeps what arrived, as when the line goes quiet.
-  session.Abandon();
-  result.pictures = session.GetWindowsOpened();
+  if (ImageWindow* cut = session.Abandon()) session.MarkIncomplete(*cut);
+  result.incomplete = session.GetWindowsIncomplete();
+  result.pictures = session.GetWindowsOpened() - result.incomplete;
   result.brokenFrames = scan.brokenFrames;
   return result;
 }

@@ -1,6 +1,7 @@
 #include "app/image_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <wx/clipbrd.h>
 #include <wx/intl.h>
@@ -34,6 +35,18 @@ ImageWindow::ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString
                          const wxPoint& pos, const wxSize& size, int32_t bitsPerPixel,
                          int32_t byteSize)
     : picture_(size.GetWidth(), size.GetHeight(), bitsPerPixel, byteSize) {
+  Init(parent, id, title, pos, size);
+}
+
+ImageWindow::ImageWindow(wxMDIParentFrame* parent, const wxString& title, CompactPixels pixels,
+                         int32_t bitsPerPixel)
+    : picture_(std::move(pixels), bitsPerPixel) {
+  Init(parent, parent->GetId(), title, wxDefaultPosition,
+       wxSize(picture_.Width(), picture_.Height()));
+}
+
+void ImageWindow::Init(wxMDIParentFrame* parent, wxWindowID id, const wxString& title,
+                       const wxPoint& pos, const wxSize& size) {
   // Created here rather than in the initialiser list, so that events sent
   // while the window comes up already find the members initialised.
   Create(parent, id, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame");

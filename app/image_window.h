@@ -36,6 +36,10 @@ class ImageWindow : public awxMDIChildFrame, private PictureBudget::Holder {
   // header announced.
   ImageWindow(wxMDIParentFrame* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
               const wxSize& size, int32_t bitsPerPixel, int32_t byteSize);
+  // A window of a finished picture of `pixels` (see Picture's constructor
+  // of a finished picture).
+  ImageWindow(wxMDIParentFrame* parent, const wxString& title, CompactPixels pixels,
+              int32_t bitsPerPixel);
   ~ImageWindow() override;
 
   // The first `length` received bytes of the dump (see Picture::SetData);
@@ -102,6 +106,9 @@ class ImageWindow : public awxMDIChildFrame, private PictureBudget::Holder {
   wxVisualAttributes GetDefaultAttributes() const override;
 
  private:
+  // The window around the picture, once the picture is made.
+  void Init(wxMDIParentFrame* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+            const wxSize& size);
   void OnClose(wxCloseEvent& event);
   void OnSize(wxSizeEvent& event);
 

@@ -153,9 +153,9 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
   // window.
   awxFixThemeAttributes(this);
 
-  // Captured streams dropped on the frame or its picture area open as
-  // pictures.
-  auto open = [this](const wxArrayString& files) { OpenCaptureFiles(files); };
+  // Files dropped on the frame or its picture area open as File > Open
+  // opens them.
+  auto open = [this](const wxArrayString& files) { OpenFiles(files); };
   SetDropTarget(new CaptureDropTarget(this, open));
   if (wxMDIClientWindowBase* client = GetClientWindow()) client->SetDropTarget(new CaptureDropTarget(this, open));
   // Idle time brings the frame's bars up to date, not the pictures.
@@ -177,6 +177,13 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
         return ReceiveTimer::DumpFill{image->GetPicture().Filled(), image->GetPicture().Capacity()};
       });
   endRequests_ = std::make_unique<EndRequests>([this](int count) { EndOnRequest(count); });
+
+  // The files named on the command line, once the window is up.
+  if (!context_.filesToOpen.empty()) {
+    wxArrayString files;
+    for (const wxString& file : context_.filesToOpen) files.push_back(file);
+    CallAfter([this, files] { OpenFiles(files); });
+  }
 }
 
 MainFrame::~MainFrame() {
@@ -251,7 +258,7 @@ void MainFrame::AbandonDump() {
   UpdateCancelButton();
   if (!image) return;
   const wxString title = image->GetTitle();
-  image->SetTitle(wxString::Format(_("%s (incomplete)"), title));
+  session_->MarkIncomplete(*image);
   statusNote_ = wxString::Format(_("picture \"%s\" is incomplete"), title);
 }
 
@@ -498,19 +505,19 @@ void MainFrame::OnPrint(wxCommandEvent&) { printer_.Print(GetActivePicture(), tr
 void MainFrame::OnPrintPreview(wxCommandEvent&) { printer_.Preview(GetActivePicture()); }
 
 void MainFrame::OnOpenCapture(wxCommandEvent&) {
-  const wxArrayString paths = AskForCaptureFiles(this, &captureDir_);
-  if (!paths.empty()) OpenCaptureFiles(paths);
+  const wxArrayString paths = AskForFilesToOpen(this, &captureDir_);
+  if (!paths.empty()) OpenFiles(paths);
 }
 
-void MainFrame::OpenCaptureFiles(const wxArrayString& paths) {
-  const CaptureOpening opening = OpenCaptureFilesInto(this, statusBar_, context_, paths);
+void MainFrame::OpenFiles(const wxArrayString& paths) {
+  const CaptureOpening opening = OpenFilesInto(this, statusBar_, context_, paths);
   statusBar_->SetGaugeValue(0);
   UpdateCancelButton();
   UpdateZoomField();
   if (!opening.summary.empty())
     ShowStatus(wxJoin(opening.summary, ';', '\0'), StatusLasts::kForAWhile);
   if (!opening.problems.empty()) {
-    wxMessageBox(wxJoin(opening.problems, '\n', '\0'), _("Open Capture"),
+    wxMessageBox(wxJoin(opening.problems, '\n', '\0'), _("Open files"),
                  wxOK | wxICON_WARNING | wxCENTRE, this);
   }
 }

@@ -85,10 +85,12 @@ class MainFrame : public awxMDIParentFrame {
   // The values of the run the frame works with.
   AppContext& Context() const { return context_; }
 
-  // Decodes captured streams into picture windows as if they arrived on the
-  // line (File > Open Capture..., and files dropped on the frame); sums up
-  // in the status line what each gave and says which held no dump.
-  void OpenCaptureFiles(const wxArrayString& paths);
+  // Opens picture files as saved pictures and decodes captured streams into
+  // picture windows as if they arrived on the line (File > Open..., files
+  // dropped on the frame, and those named on the command line); sums up in
+  // the status line what each capture gave and says, in one message, which
+  // files could not be opened.
+  void OpenFiles(const wxArrayString& paths);
 
   // The settings of the last print, kept for the next.
   wxPrintData& GetPrintData() { return printer_.GetPrintData(); }
@@ -209,7 +211,7 @@ class MainFrame : public awxMDIParentFrame {
   bool quitAfterClose_ = false;
   // Said after the connection state in the status line (a cut-off picture).
   wxString statusNote_;
-  // The folder of the last Open Capture.
+  // The folder of the last File > Open.
   wxString captureDir_;
   int zoomField_ = -1;
   int pictureInfoField_ = -1;

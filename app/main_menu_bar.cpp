@@ -11,7 +11,7 @@ wxString MainMenuText(int id) {
     case ID_OPEN_PORT: return _("&Open COM\tCtrl-O");
     case ID_CLOSE_PORT: return _("&Close COM\tCtrl-Q");
     case ID_SAVE_AS: return _("Save &As...");
-    case ID_OPEN_CAPTURE: return _("Open Ca&pture...");
+    case ID_OPEN_CAPTURE: return _("O&pen...");
     case ID_PRINT_PREVIEW: return _("Print Pre&view\tCtrl-Shift-P");
     case ID_PRINT: return _("P&rint...");
     case ID_SAVE_ALL: return _("Save A&ll...");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <wx/dcmemory.h>
 
@@ -45,6 +46,15 @@ Picture::Picture(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t by
     staleFirst_ = 0;
     staleLast_ = height_;
   }
+}
+
+Picture::Picture(CompactPixels pixels, int32_t bitsPerPixel)
+    : width_(pixels.Width()),
+      height_(pixels.Height()),
+      bitsPerPixel_(bitsPerPixel),
+      receiving_(false),
+      compact_(std::move(pixels)) {
+  arrivedRows_ = height_;
 }
 
 Picture::~Picture() {

@@ -35,6 +35,10 @@ class Picture {
   // `byteSize` is the raster size the header announced (the capacity of the
   // raster copy).
   Picture(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t byteSize);
+  // A finished picture of `pixels` (read from a picture file, say): nothing
+  // arrives for it, and its pixels are those exactly. `bitsPerPixel` is what
+  // BitsPerPixel() reports.
+  Picture(CompactPixels pixels, int32_t bitsPerPixel);
   ~Picture();
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;

@@ -140,6 +140,7 @@ void ReceiveSession::FeedBlock(const uint8_t* bytes, int32_t count,
           }
         }
         // The partial picture stays as far as it came, and so does the gauge.
+        if (!cancelled_ && currentImage_) MarkIncomplete(*currentImage_);
         EndCurrentDump();
         break;
       }
@@ -225,6 +226,11 @@ ImageWindow* ReceiveSession::Abandon() {
   EndCurrentDump();
   statusBar_->SetGaugeValue(0);
   return cut;
+}
+
+void ReceiveSession::MarkIncomplete(ImageWindow& image) {
+  image.SetTitle(wxString::Format(_("%s (incomplete)"), image.GetTitle()));
+  ++windowsIncomplete_;
 }
 
 void ReceiveSession::Cancel() { cancelled_ = true; }

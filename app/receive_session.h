@@ -52,8 +52,13 @@ class ReceiveSession {
   // The connection closed: the dump in progress is abandoned where it is
   // (its picture stays as far as it came) and the gauge goes back to zero.
   // Returns the window of the dump that was cut off, or null when no dump's
-  // data had begun (or its window is gone).
+  // data had begun (or its window is gone); the caller marks it (see
+  // MarkIncomplete).
   ImageWindow* Abandon();
+  // `image` holds a dump that ended before its end (a broken frame, a line
+  // or file that stopped inside it): its title says so, "N unnamed
+  // (incomplete)". It stays unsaved, and is never saved by itself.
+  void MarkIncomplete(ImageWindow& image);
 
   // The pictures say they came from `source` (a capture file's name), not
   // from the connection's port.
@@ -80,6 +85,8 @@ class ReceiveSession {
   // What this session has seen: picture windows opened; and whether the
   // stream stands inside a dump now (cut off if it ends here).
   int32_t GetWindowsOpened() const { return windowsOpened_; }
+  // Of those, the ones marked incomplete.
+  int32_t GetWindowsIncomplete() const { return windowsIncomplete_; }
   bool IsInsideDump() const { return receiver_.InsideDump(); }
   bool IsCancelled() const { return cancelled_; }
   // The last tick ended at kMaxTickWork with input still waiting on the
@@ -118,6 +125,7 @@ class ReceiveSession {
   bool inputLeft_ = false;
   std::function<void(const uint8_t*, int)> sink_;
   int32_t windowsOpened_ = 0;
+  int32_t windowsIncomplete_ = 0;
   // The budget share of the admitted dump until its window takes it.
   PictureBudget::Share pendingShare_;
   // The header the budget refused last, until the refusal is reported.

@@ -1,5 +1,6 @@
 #include "app/screen_dump_app.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@
 
 const char kUsageText[] =
     "grabix - trv screen dump utility\n"
-    "usage grabix [options]\n"
+    "usage grabix [options] [file...]\n"
     "Valid options are:\n"
     "-c      : classic theme\n"
     "-d      : show some debug informations\n"
@@ -163,6 +164,12 @@ std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext&
       default:  // '?': the scanner has reported it; go on with the rest
         break;
     }
+  }
+  // The desktop hands file names over in UTF-8; a name that is not is taken
+  // in the encoding of the system.
+  for (int i = std::max<int>(nextWord, 1); i < argc; ++i) {
+    const wxString file = wxString::FromUTF8(argv[i]);
+    context.filesToOpen.push_back(file.empty() ? wxString(argv[i]) : file);
   }
   return std::nullopt;
 }

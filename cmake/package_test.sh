@@ -54,7 +54,12 @@ for f in usr/bin/grabix usr/bin/trvsim usr/bin/trvdecode \
          usr/share/man/man1/trvdecode.1.gz usr/share/man/man1/trvsim.1.gz; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
-grep -qx 'Exec=grabix' "$root/usr/share/applications/grabix.desktop" || fail "desktop entry: no Exec=grabix"
+desktop=$root/usr/share/applications/grabix.desktop
+grep -qx 'Exec=grabix %F' "$desktop" || fail "desktop entry: no Exec=grabix %F"
+grep -qx 'MimeType=image/png;image/bmp;image/jpeg;' "$desktop" || fail "desktop entry: no picture MimeType"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "desktop entry: desktop-file-validate refuses it"
+fi
 grep -qx 'Icon=grabix' "$root/usr/share/applications/grabix.desktop" || fail "desktop entry: no Icon=grabix"
 for n in 16 24 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${n}x${n}/apps/grabix.png
@@ -84,7 +89,7 @@ grep -q -- '^\.BI \\-\\-pty " link"' <<<"$trvsim_man" ||
 
 # --- run from the unpacked root ----------------------------------------------
 expected='grabix - trv screen dump utility
-usage grabix [options]
+usage grabix [options] [file...]
 Valid options are:
 -c      : classic theme
 -d      : show some debug informations

@@ -1,7 +1,7 @@
 // trvdecode: turns captured serial streams of TRV screen dumps into picture
 // files, without a display.
 //
-//   trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] [--printable] FILE...
+//   trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] [--printable] [--keep-incomplete] FILE...
 //
 // Each FILE ("-" for standard input) is one byte stream, scanned with the same
 // receiver and decoder the program uses on the serial line.
@@ -97,7 +97,8 @@ constexpr int kExitFailure = kExitUsage;  // usage error, unreadable input, unwr
                                           // memory exhausted
 
 wxString Usage() {
-  return _("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] [--printable] FILE...\n"
+  return _("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] [--printable]\n"
+           "                 [--keep-incomplete] FILE...\n"
            "Decodes the screen dumps of a TRV instrument captured from its serial line\n"
            "(for example with a terminal program's log) into picture files.\n"
            "\n"
@@ -109,13 +110,17 @@ wxString Usage() {
            "  --printable  write the pictures in printable colours: the background\n"
            "            becomes white and the other colours keep their hue with their\n"
            "            lightness turned round (light lines print dark)\n"
+           "  --keep-incomplete  write a dump that breaks off (a broken frame, or the\n"
+           "            end of the input inside it) as far as it came, as\n"
+           "            dump-NNNN-incomplete.png; without it such a dump is skipped\n"
            "  --help    show this text and exit\n"
            "\n"
            "Each FILE, or - for standard input, is scanned for dumps. A CR directly before\n"
            "an LF counts as part of the line end, as terminal logs write it. Every complete\n"
            "dump becomes DIR/dump-0001.png, dump-0002.png, ... numbered across all files;\n"
            "existing files of these names are replaced. A broken frame is reported with\n"
-           "its byte offset and scanning goes on.\n"
+           "its byte offset and scanning goes on; its dump is skipped unless\n"
+           "--keep-incomplete is given.\n"
            "\n"
            "Exit status: 0 when pictures were written, 1 when the input held no complete\n"
            "dump, 2 on a usage error, a file that cannot be read or written, or when the\n"
@@ -134,25 +139,38 @@ const Format kFormats[] = {
 
 class Converter {
  public:
-  Converter(const std::string& dir, const Format& format, bool strict, bool printable)
-      : dir_(dir), format_(format), strict_(strict), printable_(printable) {}
+  Converter(const std::string& dir, const Format& format, bool strict, bool printable,
+            bool keepIncomplete)
+      : dir_(dir),
+        format_(format),
+        strict_(strict),
+        printable_(printable),
+        keepIncomplete_(keepIncomplete) {}
 
   // Scans one stream. Returns false when it could not be read or a picture
   // could not be made or written; the latter stops the whole run.
   bool ScanFile(const std::string& path);
 
   bool WriteFailed() const { return writeFailed_; }
-  int Pictures() const { return pictures_; }
+  // Pictures of complete dumps written.
+  int CompletePictures() const { return completePictures_; }
 
  private:
-  bool WritePicture(const DumpReceiver& receiver, const wxString& source);
-  bool MakePicture(const DumpReceiver& receiver, const wxString& source);
+  // Writes the dump the receiver holds: complete, or (`incomplete`) as far
+  // as it came. False when the run must stop.
+  bool WritePicture(const DumpReceiver& receiver, const wxString& source, bool incomplete);
+  bool MakePicture(const DumpReceiver& receiver, const wxString& source, bool incomplete);
+  // With --keep-incomplete, the dump that broke off in the receiver, if its
+  // data had begun.
+  bool KeepIncomplete(const DumpReceiver& receiver, const wxString& source);
 
   std::string dir_;
   const Format& format_;
   bool strict_ = false;  // CR LF is not a line end
   bool printable_ = false;
-  int pictures_ = 0;
+  bool keepIncomplete_ = false;  // dumps that break off are written as far as they came
+  int pictures_ = 0;             // files written, for their numbers
+  int completePictures_ = 0;
   bool writeFailed_ = false;
 };
 
@@ -170,10 +188,11 @@ bool Converter::ScanFile(const std::string& path) {
   CaptureScan scan(receiver);
   scan.strict = strict_;
   const CaptureEventHandler handler = [&](DumpReceiver::FeedResult event, int64_t offset) {
-    if (event == DumpReceiver::kComplete) return WritePicture(receiver, name);
+    if (event == DumpReceiver::kComplete) return WritePicture(receiver, name, false);
     if (event == DumpReceiver::kFrameError) {
       Error(wxString::Format(_("%s: frame error at byte offset %lld"), name,
                              static_cast<long long>(offset)));
+      return KeepIncomplete(receiver, name);
     }
     return true;
   };
@@ -197,16 +216,24 @@ bool Converter::ScanFile(const std::string& path) {
   if (ok && scan.insideDump) {
     Error(wxString::Format(_("%s: the input ends inside a dump (byte offset %lld)"), name,
                            static_cast<long long>(scan.streamBytes)));
+    ok = KeepIncomplete(receiver, name);
   }
   return ok;
 }
 
-bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& source) {
+bool Converter::KeepIncomplete(const DumpReceiver& receiver, const wxString& source) {
+  uint32_t length = 0;
+  if (!keepIncomplete_ || !receiver.GetData(length) || length == 0) return true;
+  return WritePicture(receiver, source, true);
+}
+
+bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& source,
+                             bool incomplete) {
   // A large picture needs its pixels twice (decoder and image): where memory
   // is short, say so and stop rather than crash.
   bool made = false;
   try {
-    made = MakePicture(receiver, source);
+    made = MakePicture(receiver, source, incomplete);
   } catch (const std::bad_alloc&) {
   }
   if (!made) {
@@ -219,13 +246,14 @@ bool Converter::WritePicture(const DumpReceiver& receiver, const wxString& sourc
 
 // False only when memory ran out; a write that fails is reported here and
 // recorded in writeFailed_.
-bool Converter::MakePicture(const DumpReceiver& receiver, const wxString& source) {
+bool Converter::MakePicture(const DumpReceiver& receiver, const wxString& source,
+                            bool incomplete) {
   const DumpHeader& h = receiver.Header();
   uint32_t length = 0;
   const uint8_t* data = receiver.GetData(length);
 
-  // The receiver only completes dumps whose header passed its limits, so the
-  // decoder's picture is the announced size.
+  // The receiver only takes data for dumps whose header passed its limits, so
+  // the decoder's picture is the announced size; what did not arrive is white.
   RasterDecoder decoder(h.width, h.height, h.bitsPerPixel);
   decoder.Decode(data, length);
   if (decoder.Width() == 0) return true;  // nothing a picture could hold
@@ -241,8 +269,10 @@ bool Converter::MakePicture(const DumpReceiver& receiver, const wxString& source
   if (printable_) MakePrintable(image.GetData(), static_cast<size_t>(decoder.Width()) * decoder.Height());
 
   ++pictures_;
+  if (!incomplete) ++completePictures_;
   char file[64];
-  std::snprintf(file, sizeof file, "dump-%04d.%s", pictures_, format_.name);
+  std::snprintf(file, sizeof file, incomplete ? "dump-%04d-incomplete.%s" : "dump-%04d.%s",
+                pictures_, format_.name);
   const std::string path = dir_.empty() ? std::string(file) : dir_ + "/" + file;
   const wxString shown = wxString::FromUTF8(path.c_str());
 
@@ -259,7 +289,13 @@ bool Converter::MakePicture(const DumpReceiver& receiver, const wxString& source
   }
   const wxString depth = wxString::Format(
       wxPLURAL("%d bit per pixel", "%d bits per pixel", h.bitsPerPixel), h.bitsPerPixel);
-  Print(stdout, wxString::Format(_("%s: %d x %d pixels, %s"), shown, h.width, h.height, depth));
+  if (incomplete) {
+    Print(stdout, wxString::Format(_("%s: %d x %d pixels, %s, incomplete (%u of %d bytes)"), shown,
+                                   h.width, h.height, depth, static_cast<unsigned>(length),
+                                   h.byteSize));
+  } else {
+    Print(stdout, wxString::Format(_("%s: %d x %d pixels, %s"), shown, h.width, h.height, depth));
+  }
   if (h.bitsPerPixel != 1 && h.bitsPerPixel != 3 && h.bitsPerPixel != 8) {
     Error(wxString::Format(_("%s: %d bits per pixel is not a known layout; %s is blank"), source,
                            h.bitsPerPixel, shown));
@@ -325,6 +361,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool strict = false;
   bool printable = false;
+  bool keepIncomplete = false;
   bool optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -336,6 +373,8 @@ int main(int argc, char** argv) {
       strict = true;
     } else if (arg == "--printable") {
       printable = true;
+    } else if (arg == "--keep-incomplete") {
+      keepIncomplete = true;
     } else if (arg == "--help" || arg == "-h") {
       Print(stdout, Usage());
       return 0;
@@ -378,14 +417,15 @@ int main(int argc, char** argv) {
   }
 
   RemoveUnfinishedPictureOnSignals();
-  Converter converter(dir == "." ? std::string() : dir, *format, strict, printable);
+  Converter converter(dir == "." ? std::string() : dir, *format, strict, printable,
+                      keepIncomplete);
   bool failed = false;
   for (const std::string& file : files) {
     if (!converter.ScanFile(file)) failed = true;
     if (converter.WriteFailed()) break;
   }
   if (failed) return kExitFailure;
-  if (converter.Pictures() > 0) return kExitPictures;
+  if (converter.CompletePictures() > 0) return kExitPictures;
   // An exit status alone leaves the user guessing at a file of the wrong kind.
   Error(_("no complete dump found"));
   return kExitNoDump;

@@ -183,7 +183,8 @@ TEST_F(AutoSaveTest, ThreeDumpsBackToBackGiveThreeFiles) {
 
 // A dump cut off in the middle, then a complete one, all in one read: the
 // complete one gets its window and its file (here as BMP); the cut-off one
-// keeps its window as far as it came, unsaved and without a file.
+// keeps its window as far as it came, titled incomplete, unsaved and without
+// a file.
 TEST_F(AutoSaveTest, ACutOffDumpThenACompleteOneInOneRead) {
   const testfiles::ScopedTempDir temp("grabix-autosave");
   const std::string folder = temp.path() + "/pictures";
@@ -201,7 +202,7 @@ TEST_F(AutoSaveTest, ACutOffDumpThenACompleteOneInOneRead) {
   const auto windows = frame->GetPictureWindows();
   EXPECT_TRUE(ShowsDump(windows[0], cut, 100));
   EXPECT_FALSE(windows[0]->IsSaved());
-  EXPECT_EQ(windows[0]->GetTitle(), wxString::Format("%d unnamed", first));
+  EXPECT_EQ(windows[0]->GetTitle(), wxString::Format("%d unnamed (incomplete)", first));
   EXPECT_TRUE(ShowsDump(windows[1], whole, whole.raster.size()));
   EXPECT_TRUE(windows[1]->IsSaved());
   const std::string name = std::to_string(first + 1) + ".bmp";

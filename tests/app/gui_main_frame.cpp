@@ -176,7 +176,7 @@ TEST_F(MainFrameTest, MenusCarryTheirLabelsAndAccelerators) {
       {"&File", ID_OPEN_PORT, "&Open COM\tCtrl-O"},
       {"&File", ID_CLOSE_PORT, "&Close COM\tCtrl-Q"},
       {"&File", ID_SAVE_AS, "Save &As..."},
-      {"&File", ID_OPEN_CAPTURE, "Open Ca&pture..."},
+      {"&File", ID_OPEN_CAPTURE, "O&pen..."},
       {"&File", ID_PRINT_PREVIEW, "Print Pre&view\tCtrl-Shift-P"},
       {"&File", ID_PRINT, "P&rint..."},
       {"&File", ID_SAVE_ALL, "Save A&ll..."},

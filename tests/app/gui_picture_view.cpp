@@ -799,9 +799,9 @@ TEST_F(PictureViewTest, PrintPreviewShowsThePage) {
 
 // A capture file with garbage, a broken frame and two dumps, with CR LF
 // line ends as a terminal log writes them: two pixel-exact windows, the
-// broken picture kept as far as it came (as on the line), the broken frame
-// in the status line. Dropped on the frame it does the same; a
-// file without any dump says so.
+// broken picture kept as far as it came and titled incomplete (as on the
+// line), the broken frame in the status line. Dropped on the frame it does
+// the same; a file without any dump says so.
 TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
   const Dump a = testdump::RandomDump(40, 30, 8, 5);
   const Dump b = testdump::RandomDump(32, 16, 1, 6);
@@ -819,15 +819,17 @@ TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
   testfiles::WriteFile(empty, "just text\r\nno dump here\r\n");
 
   const int32_t counter = frame->GetNextPictureNumber();
-  frame->OpenCaptureFiles(wxArrayString(1, wxString::FromUTF8(path)));
+  frame->OpenFiles(wxArrayString(1, wxString::FromUTF8(path)));
   std::vector<ImageWindow*> windows = frame->GetPictureWindows();
   ASSERT_EQ(windows.size(), 3u);
   EXPECT_TRUE(frametest::ShowsDump(windows[0], a, a.raster.size()));
   EXPECT_EQ(windows[1]->GetPicture().GetBitmap().GetSize(), wxSize(a.width, a.height));
   EXPECT_TRUE(frametest::ShowsDump(windows[2], b, b.raster.size()));
   EXPECT_EQ(windows[0]->GetTitle(), wxString::Format("%d unnamed", counter));
+  EXPECT_EQ(windows[1]->GetTitle(), wxString::Format("%d unnamed (incomplete)", counter + 1));
+  EXPECT_EQ(windows[2]->GetTitle(), wxString::Format("%d unnamed", counter + 2));
   for (ImageWindow* w : windows) EXPECT_FALSE(w->IsReceiving());
-  EXPECT_EQ(frametest::StatusLine(frame), "capture.log: 3 pictures, 1 broken frame");
+  EXPECT_EQ(frametest::StatusLine(frame), "capture.log: 2 pictures, 1 incomplete, 1 broken frame");
   EXPECT_EQ(frametest::Gauge(frame), 0);
   EXPECT_EQ(frame->GetCurrentImage(), nullptr);
 

@@ -236,12 +236,16 @@ TEST_F(ReceiveTest, AFrameErrorHalfWayKeepsThePartialPicture) {
     return frame->GetCurrentImage() && frame->GetCurrentImage()->GetPicture().Filled() == 1000;
   }));
   ImageWindow* partial = frame->GetCurrentImage();
+  const wxString title = partial->GetTitle();
   EXPECT_EQ(Gauge(frame), 1000 * 100 / 2048);
 
   ASSERT_TRUE(pty.Write("\r"));  // breaks the frame
   ASSERT_TRUE(WaitComplete(1));
   EXPECT_EQ(Gauge(frame), 1000 * 100 / 2048);
   EXPECT_TRUE(ShowsDump(partial, d, 1000));
+  // It says that it is incomplete, and it is not a saved picture.
+  EXPECT_EQ(partial->GetTitle(), title + " (incomplete)");
+  EXPECT_FALSE(partial->IsSaved());
 
   const Dump next = testdump::RandomDump(30, 20, 8, 12);
   ASSERT_TRUE(pty.Write(next.Encode()));

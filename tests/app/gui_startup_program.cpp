@@ -306,6 +306,47 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
+// Files named after the options open once the window is up: a missing one
+// is named in one message box, and the picture file opened beside it counts
+// as saved (quitting asks nothing); a capture's picture is unsaved (quitting
+// asks). The names are relative to the working directory of the start.
+TEST_F(ProgramTest, FilesNamedOnTheCommandLineOpen) {
+  const testfiles::ScopedTempDir dir("grabix-files");
+  testfiles::WriteFile(dir.path() + "/make.py",
+                       "from PIL import Image\nImage.new('RGB', (20, 10), (9, 99, 199)).save('wave.png')\n");
+  ASSERT_EQ(CommandOutput("cd " + testfiles::Quote(dir.path()) + " && " + testfiles::Python() +
+                          " make.py 2>&1"),
+            "");
+  testfiles::WriteFile(dir.path() + "/capture.txt", testdump::RandomDump(8, 4, 8, 3).Encode());
+  struct Case {
+    std::vector<std::string> files;
+    bool missingTold;   // a message box names the missing file
+    bool quitAsks;      // an unsaved picture is open
+  };
+  const Case cases[] = {
+      {{"wave.png", "gone.txt"}, true, false},
+      {{"wave.png", "capture.txt"}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files[1]);
+    Program p(BinaryDir() + "/grabix", c.files, dir.path(), {});
+    const std::string frame = WaitForWindow(p.pid(), kTitle);
+    ASSERT_FALSE(frame.empty()) << "no main window; stderr:\n" << p.Err();
+    const std::string told = WaitForWindow(p.pid(), "Open files", c.missingTold ? 8000 : 1500);
+    EXPECT_EQ(!told.empty(), c.missingTold) << WindowNames(p.pid());
+    if (!told.empty()) PressKeys(told, "Return");
+    PressKeys(frame, "alt+F4");
+    if (c.quitAsks) {
+      const std::string question = WaitForWindow(p.pid(), "Really quit?", 8000);
+      EXPECT_FALSE(question.empty()) << WindowNames(p.pid());
+      if (!question.empty()) PressKeys(question, "alt+y");
+    }
+    const int status = p.Wait(8000);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << "; windows:\n" << WindowNames(p.pid());
+  }
+}
+
 // The names in a folder, "." and ".." left out.
 std::vector<std::string> FolderEntries(const std::string& path) {
   std::vector<std::string> names;

@@ -3,7 +3,7 @@
 // The usage text "grabix -h" must print, letter for letter.
 inline constexpr char kUsage[] =
     "grabix - trv screen dump utility\n"
-    "usage grabix [options]\n"
+    "usage grabix [options] [file...]\n"
     "Valid options are:\n"
     "-c      : classic theme\n"
     "-d      : show some debug informations\n"

@@ -371,7 +371,10 @@ TEST_F(Trvdecode, ExitStatusesAndMessages) {
 
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] [--printable] FILE...\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] [--printable]\n"
+                           "                 [--keep-incomplete] FILE...\n", 0),
+            0u)
+      << help.out;
   EXPECT_EQ(help.err, "");
   EXPECT_NE(help.out.find("A CR directly before\nan LF counts as part of the line end"), std::string::npos)
       << help.out;
@@ -478,6 +481,64 @@ TEST_F(Trvdecode, ADumpRightAfterACutOffOneIsFound) {
     ASSERT_EQ(pics.size(), 1u);
     ExpectPicture(pics[0].second, packedPic);
     std::system(("rm -rf " + Quote(Path("out"))).c_str());
+  }
+}
+
+// A dump broken by noise and one cut off by the end of the input: skipped by
+// default, written as far as they came with --keep-incomplete (white where
+// nothing arrived), numbered among the complete ones and named so. The exit
+// status counts complete dumps only.
+TEST_F(Trvdecode, KeepIncompleteWritesBrokenDumpsAsFarAsTheyCame) {
+  std::vector<uint8_t> mono, packed, whole;
+  const Picture monoPic = MonoPicture(40, 24, mono);
+  const Picture packedPic = PackedPicture(16, 8, 2, packed);
+  const Picture wholePic = PackedPicture(8, 8, 1, whole);
+  // 40 of 128 bytes, then noise; 3 rows of 24 (5 bytes a row), then the end.
+  const std::string broken =
+      FrameStart(HeaderKeys(16, 8, 8)) + dumpframes::Hex(packed.data(), 40) + "QQ\n";
+  const std::string cut = FrameStart(HeaderKeys(40, 24, 1)) + dumpframes::Hex(mono.data(), 15);
+  WriteFile(Path("capture.txt"), Frame(8, 8, 8, whole) + broken + Frame(8, 8, 8, whole) + cut);
+  WriteFile(Path("only-broken.txt"), broken);
+
+  // The pictures as far as they came: the first pixels, white below.
+  Picture packedPart = packedPic, monoPart = monoPic;
+  for (size_t i = 40; i < packedPart.pixels.size(); ++i) packedPart.pixels[i] = kWhite;
+  for (size_t i = 3 * 40; i < monoPart.pixels.size(); ++i) monoPart.pixels[i] = kWhite;
+
+  struct Case {
+    const char* args;
+    int status;
+    std::vector<std::string> lines;
+    std::vector<const Picture*> pictures;  // in the order of `lines`
+  };
+  const Case cases[] = {
+      {"capture.txt", 0,
+       {"out/dump-0001.png: 8 x 8 pixels, 8 bits per pixel",
+        "out/dump-0002.png: 8 x 8 pixels, 8 bits per pixel"},
+       {&wholePic, &wholePic}},
+      {"--keep-incomplete capture.txt", 0,
+       {"out/dump-0001.png: 8 x 8 pixels, 8 bits per pixel",
+        "out/dump-0002-incomplete.png: 16 x 8 pixels, 8 bits per pixel, incomplete (40 of 128 bytes)",
+        "out/dump-0003.png: 8 x 8 pixels, 8 bits per pixel",
+        "out/dump-0004-incomplete.png: 40 x 24 pixels, 1 bit per pixel, incomplete (15 of 120 bytes)"},
+       {&wholePic, &packedPart, &wholePic, &monoPart}},
+      {"--keep-incomplete only-broken.txt", 1,
+       {"out/dump-0001-incomplete.png: 16 x 8 pixels, 8 bits per pixel, incomplete (40 of 128 bytes)"},
+       {&packedPart}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::system(("rm -rf " + Quote(Path("out"))).c_str());
+    const Result r = Run(std::string("-o out ") + c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    ASSERT_EQ(Lines(r.out), c.lines);
+    std::vector<std::string> files;
+    for (const std::string& line : c.lines) files.push_back(Path(line.substr(0, line.find(':'))));
+    const auto pics = ReadPictures(files);
+    ASSERT_EQ(pics.size(), c.pictures.size());
+    for (size_t i = 0; i < pics.size(); ++i) ExpectPicture(pics[i].second, *c.pictures[i]);
+    // Each broken dump is still reported.
+    EXPECT_NE(r.err.find("frame error at byte offset"), std::string::npos) << r.err;
   }
 }
 
