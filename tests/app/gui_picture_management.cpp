@@ -392,7 +392,7 @@ TEST_F(PictureManagementTest, TheStatusLineDescribesThePictureInFront) {
   testfiles::ScopedTempDir dir("grabix-info");
   const std::string path = dir.path() + "/capture.log";
   testfiles::WriteFile(path, a.Encode() + b.Encode());
-  frame->OpenCaptureFiles(wxArrayString(1, wxString::FromUTF8(path)));
+  frame->OpenFiles(wxArrayString(1, wxString::FromUTF8(path)));
   const std::vector<ImageWindow*> windows = frame->GetPictureWindows();
   ASSERT_EQ(windows.size(), 2u);
   // The last one comes to the front once the frame has taken in its page.
