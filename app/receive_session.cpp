@@ -164,6 +164,7 @@ void ReceiveSession::CreatePictureForDump() {
   image->Origin().number = number;
   image->Origin().headerText = wxString::FromUTF8(header.headerText.c_str());
   image->Origin().port = context_.connection.portName;
+  if (!context_.picturesStartFitted) image->GetCanvas()->ZoomActualSize();
   image->Show();
   image->Activate();
   currentImage_ = image;
