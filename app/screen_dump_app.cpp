@@ -328,6 +328,9 @@ bool ScreenDumpApp::OnInit() {
   // told in the window, since a desktop start shows no terminal.
   context_->stored = std::make_shared<StoredSettings>();
   wxString startMessage = context_->stored->Load(*context_);
+  // The command line's mistakes were told on the terminal already.
+  if (!startMessage.empty())
+    std::fprintf(stderr, "grabix: %s\n", static_cast<const char*>(startMessage.utf8_str()));
   const wxString commandLine = CommandLineSummary(context_->commandLineProblems);
   if (!commandLine.empty()) startMessage = startMessage.empty() ? commandLine : commandLine + "; " + startMessage;
 

@@ -245,8 +245,10 @@ std::unique_ptr<wxConfigBase> StoredSettings::OpenForReading(bool* unreadable) c
   wxLog* const previous = wxLog::SetActiveTarget(&counter);
   std::unique_ptr<wxFileConfig> config = ConfigFromBytes(bytes);
   wxLog::SetActiveTarget(previous);
-  // Lines the parser skipped: what they held is lost, the rest is used.
+  // Lines the parser skipped: which settings the file meant to hold is
+  // anybody's guess, so none of it is used.
   *unreadable = counter.complaints > 0;
+  if (*unreadable) return nullptr;
   return config;
 }
 
@@ -361,10 +363,11 @@ wxString StoredSettings::Load(AppContext& context) {
 
   bool unreadable = false;
   std::vector<wxString> wrong;
-  {
-    wxLogNull quiet;  // what goes wrong is told once, below
-    if (std::unique_ptr<wxConfigBase> config = OpenForReading(&unreadable))
-      wrong = Read(*config, loaded_);
+  // What goes wrong is told once, below (the reading counts the parser's
+  // complaints instead of showing them).
+  if (std::unique_ptr<wxConfigBase> config = OpenForReading(&unreadable)) {
+    wxLogNull quiet;
+    wrong = Read(*config, loaded_);
   }
 
   ConnectionSettings& c = context.connection;
