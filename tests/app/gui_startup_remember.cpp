@@ -1,7 +1,7 @@
 // What one start of the built program hands to the next: a port chosen in
 // the settings dialog opens at the next start, which names no port; a port
-// given with -p is used but not kept; a broken settings file gives a window
-// all the same. Starts without -p run in a mount namespace in which every
+// given with -p is used but not kept; the window opens where it was left; a
+// broken settings file gives a window all the same. Starts without -p run in a mount namespace in which every
 // /dev/ttyS* is /dev/null (scripts/hide-serial-consoles.sh): the default
 // port com1 is /dev/ttyS0, which is this machine's console.
 
@@ -86,6 +86,18 @@ class Program {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+  }
+  // "x,y wxh" of the main window as the X server has it, or "".
+  std::string Geometry() const {
+    const std::string id = CommandOutput("xdotool search --onlyvisible --pid " +
+                                         std::to_string(pid_) +
+                                         " --name 'TRV Screendump Utility' 2>/dev/null | head -1");
+    if (id.empty()) return "";
+    std::string g = CommandOutput("xdotool getwindowgeometry " + id.substr(0, id.size() - 1) +
+                                  " | sed -n 's/.*Position: \\([-0-9,]*\\) .*/\\1/p; "
+                                  "s/.*Geometry: //p' | paste -sd' '");
+    if (!g.empty() && g.back() == '\n') g.pop_back();
+    return g;
   }
   // Ends it as a desktop session would; its exit status, or -1.
   int Terminate() {
@@ -245,6 +257,31 @@ TEST_F(RememberTest, AKeptPortThatIsGoneIsWaitedFor) {
   const int status = run.Terminate();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(PythonReads(settingsFile, "connection", "port"), gone);
+}
+
+// The window opens where it was left, as large as it was; a place on no
+// display (one that was unplugged) keeps the size, and a size beyond the
+// display (1280 x 1024 here) is made to fit.
+TEST_F(RememberTest, TheWindowOpensWhereItWasLeft) {
+  const struct {
+    wxRect kept;
+    const char* geometry;  // a prefix of "x,y wxh"
+  } cases[] = {
+      {wxRect(60, 50, 900, 700), "60,50 900x700"},
+      {wxRect(5000, 4000, 700, 600), "0,0 700x600"},
+      {wxRect(0, 0, 3000, 2500), "0,0 1280x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.geometry);
+    Keep([&](AppContext& a) { a.frameRect = c.kept; });
+    Program run(config, lockDir, {});
+    ASSERT_TRUE(run.WindowShown()) << run.Err();
+    std::string geometry;
+    guitest::WaitFor([&] { return (geometry = run.Geometry()).rfind(c.geometry, 0) == 0; }, 5000);
+    EXPECT_EQ(geometry.rfind(c.geometry, 0), 0u) << geometry;
+    const int status = run.Terminate();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 }
 
 // Broken files give a window, one line on the terminal, and a good file
