@@ -87,7 +87,7 @@ bool ParseKeepAtMost(const char* text, int32_t& value) {
   return true;
 }
 
-// Where the window kept at `place` goes now: a window whose middle is on
+// Where the window kept at `place` goes: a window whose middle is on
 // no display (one that was unplugged) keeps its size and goes where the
 // system puts new windows; one larger than its display is made to fit.
 void PlaceOnScreen(const wxRect& place, wxPoint* pos, wxSize* size) {
@@ -332,7 +332,8 @@ bool ScreenDumpApp::OnInit() {
   if (!startMessage.empty())
     std::fprintf(stderr, "grabix: %s\n", static_cast<const char*>(startMessage.utf8_str()));
   const wxString commandLine = CommandLineSummary(context_->commandLineProblems);
-  if (!commandLine.empty()) startMessage = startMessage.empty() ? commandLine : commandLine + "; " + startMessage;
+  if (!commandLine.empty())
+    startMessage = startMessage.empty() ? commandLine : commandLine + "; " + startMessage;
 
   // The window title is the program's name and stays untranslated.
   wxPoint pos = wxDefaultPosition;

@@ -268,6 +268,38 @@ void StoredSettings::TakeDialogChoices(const ConnectionSettings& connection,
   if (p.keepAtMost != pictures.keepAtMost) given.keepAtMost = false;
 }
 
+void StoredSettings::TakeGiven(const CommandLineGiven& given, const StoredValues& from,
+                               StoredValues& to) {
+  if (given.port) {
+    to.connection.portName = from.connection.portName;
+    to.connection.portChosen = from.connection.portChosen;
+  }
+  if (given.rawCapture) {
+    to.connection.rawCapture = from.connection.rawCapture;
+    to.connection.rawCapturePath = from.connection.rawCapturePath;
+  }
+  if (given.connectAtStart) to.connection.openAtStart = from.connection.openAtStart;
+  if (given.autoSaveFolder) {
+    to.pictures.autoSave = from.pictures.autoSave;
+    to.pictures.folder = from.pictures.folder;
+  }
+  if (given.nameTemplate) to.pictures.nameTemplate = from.pictures.nameTemplate;
+  if (given.keepAtMost) to.pictures.keepAtMost = from.pictures.keepAtMost;
+}
+
+void StoredSettings::Give(const StoredValues& values, AppContext& context) {
+  ConnectionSettings& c = context.connection;
+  // The baud rate is the model's; Open sets it.
+  const int32_t baudRate = c.baudRate;
+  c = values.connection;
+  c.baudRate = baudRate;
+  context.pictures = values.pictures;
+  context.picturesStartFitted = values.picturesStartFitted;
+  context.saveAsFolder = values.saveAsFolder;
+  context.frameRect = values.frameRect;
+  context.frameMaximised = values.frameMaximised;
+}
+
 StoredValues StoredSettings::Take(const AppContext& context) {
   StoredValues values;
   values.connection = context.connection;
@@ -309,9 +341,11 @@ std::vector<wxString> StoredSettings::Read(wxConfigBase& config, StoredValues& v
       p.nameTemplate = text;
   }
   size_t format = 0;
-  if (entry.Choice(kFormat, kFormatNames, &format)) p.format = static_cast<PictureFileFormat>(format);
+  if (entry.Choice(kFormat, kFormatNames, &format))
+    p.format = static_cast<PictureFileFormat>(format);
   long keep = 0;
-  if (entry.Number(kKeepAtMost, 0, kKeepAtMostHighest, &keep)) p.keepAtMost = static_cast<int32_t>(keep);
+  if (entry.Number(kKeepAtMost, 0, kKeepAtMostHighest, &keep))
+    p.keepAtMost = static_cast<int32_t>(keep);
   static const char* const kZooms[] = {"fit", "actual"};
   size_t zoom = 0;
   if (entry.Choice(kStartZoom, kZooms, &zoom)) values.picturesStartFitted = zoom == 0;
@@ -342,7 +376,8 @@ void StoredSettings::Write(wxConfigBase& config, const StoredValues& values) {
   config.Write(kFolder, p.folder);
   config.Write(kTemplate, p.nameTemplate);
   config.Write(kFormat, kFormatNames[static_cast<int>(p.format)]);
-  if (p.keepAtMost) config.Write(kKeepAtMost, wxString::Format("%ld", static_cast<long>(*p.keepAtMost)));
+  if (p.keepAtMost)
+    config.Write(kKeepAtMost, wxString::Format("%ld", static_cast<long>(*p.keepAtMost)));
   config.Write(kStartZoom, values.picturesStartFitted ? "fit" : "actual");
   config.Write(kSaveAsFolder, values.saveAsFolder);
   if (values.frameRect) {
@@ -370,30 +405,10 @@ wxString StoredSettings::Load(AppContext& context) {
     wrong = Read(*config, loaded_);
   }
 
-  ConnectionSettings& c = context.connection;
-  PictureSettings& p = context.pictures;
-  const StoredValues& s = loaded_;
-  if (!given.port) {
-    c.portName = s.connection.portName;
-    c.portChosen = s.connection.portChosen;
-  }
-  c.olderModel = s.connection.olderModel;
-  if (!given.rawCapture) {
-    c.rawCapture = s.connection.rawCapture;
-    c.rawCapturePath = s.connection.rawCapturePath;
-  }
-  if (!given.connectAtStart) c.openAtStart = s.connection.openAtStart;
-  if (!given.autoSaveFolder) {
-    p.autoSave = s.pictures.autoSave;
-    p.folder = s.pictures.folder;
-  }
-  if (!given.nameTemplate) p.nameTemplate = s.pictures.nameTemplate;
-  p.format = s.pictures.format;
-  if (!given.keepAtMost) p.keepAtMost = s.pictures.keepAtMost;
-  context.picturesStartFitted = s.picturesStartFitted;
-  context.saveAsFolder = s.saveAsFolder;
-  context.frameRect = s.frameRect;
-  context.frameMaximised = s.frameMaximised;
+  // The command line's values stay for this run.
+  StoredValues run = loaded_;
+  TakeGiven(given, Take(context), run);
+  Give(run, context);
 
   if (unreadable)
     return wxString::Format(_("The stored settings in %s could not be read: defaults are used."),
@@ -409,27 +424,14 @@ wxString StoredSettings::Load(AppContext& context) {
 }
 
 bool StoredSettings::Save(const AppContext& context, wxString* error) {
+  // What the command line gave is kept as it was read.
   StoredValues values = Take(context);
-  const CommandLineGiven& given = context.given;
-  if (given.port) {
-    values.connection.portName = loaded_.connection.portName;
-    values.connection.portChosen = loaded_.connection.portChosen;
-  }
-  if (given.rawCapture) {
-    values.connection.rawCapture = loaded_.connection.rawCapture;
-    values.connection.rawCapturePath = loaded_.connection.rawCapturePath;
-  }
-  if (given.connectAtStart) values.connection.openAtStart = loaded_.connection.openAtStart;
-  if (given.autoSaveFolder) {
-    values.pictures.autoSave = loaded_.pictures.autoSave;
-    values.pictures.folder = loaded_.pictures.folder;
-  }
-  if (given.nameTemplate) values.pictures.nameTemplate = loaded_.pictures.nameTemplate;
-  if (given.keepAtMost) values.pictures.keepAtMost = loaded_.pictures.keepAtMost;
+  TakeGiven(context.given, loaded_, values);
 
   wxLogNull quiet;  // the caller tells the reason
 #ifdef __WINDOWS__
-  wxRegConfig config("grabix", wxEmptyString, wxEmptyString, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+  wxRegConfig config("grabix", wxEmptyString, wxEmptyString, wxEmptyString,
+                     wxCONFIG_USE_LOCAL_FILE);
   config.DeleteAll();
   Write(config, values);
   if (!config.Flush()) {

@@ -11,6 +11,7 @@
 #include "settings/picture_settings.h"
 
 struct AppContext;
+struct CommandLineGiven;
 class wxConfigBase;
 
 // What one run of the program hands to the next: the choices of the
@@ -59,7 +60,7 @@ class StoredSettings {
   bool Save(const AppContext& context, wxString* error);
 
   // The settings dialog's OK: the values the user changed in it from
-  // `connection` and `pictures` (as they were before) are the user's now,
+  // `connection` and `pictures` (the values before it) count as the user's,
   // kept also where the command line had given them for this run.
   static void TakeDialogChoices(const ConnectionSettings& connection,
                                 const PictureSettings& pictures, AppContext& context);
@@ -76,7 +77,12 @@ class StoredSettings {
   static void Write(wxConfigBase& config, const StoredValues& values);
 
  private:
-  // The configuration object over what is kept now; null with *unreadable
+  // Puts `values` into `context` (its baud rate stays).
+  static void Give(const StoredValues& values, AppContext& context);
+  // Copies into `to` the values of `from` that the command line gave.
+  static void TakeGiven(const CommandLineGiven& given, const StoredValues& from,
+                        StoredValues& to);
+  // The configuration object over what is kept; null with *unreadable
   // set when the file exists but cannot be read as one.
   std::unique_ptr<wxConfigBase> OpenForReading(bool* unreadable) const;
 

@@ -37,7 +37,7 @@ bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
   auto* port = dynamic_cast<SerialPortChoice*>(FindWindow(ID_CONN_PORT));
   if (port) {
     if (IsThisEnabled()) {
-      // A port the user chose that is not there now (an adapter unplugged)
+      // A port the user chose that is missing (an adapter unplugged)
       // stays the choice, shown as missing, rather than being replaced by
       // another without a word. The built-in default leaves the selection
       // where the search put it.

@@ -37,8 +37,9 @@ class ConnectionPage : public awxPage {
   // Shows `settings` in the controls. While the page is disabled (the port
   // is open, so the search could not find it) the port choice holds exactly
   // the stored name. A chosen port (settings.portChosen) that the search did
-  // not find is offered all the same, marked as not found, and selected. The note under the controls says why the page is
-  // disabled, or that no free port was found. Always true.
+  // not find is offered all the same, marked as not found, and selected.
+  // The note under the controls says why the page is disabled, or that no
+  // free port was found. Always true.
   bool SetSettings(const ConnectionSettings& settings);
   // Writes port name, older-model flag, raw capture and the open-at-start
   // flag back (an empty name when no port is selected; a selected one counts

@@ -1,9 +1,10 @@
 // What one start of the built program hands to the next: a port chosen in
 // the settings dialog opens at the next start, which names no port; a port
 // given with -p is used but not kept; the window opens where it was left; a
-// broken settings file gives a window all the same. Starts without -p run in a mount namespace in which every
-// /dev/ttyS* is /dev/null (scripts/hide-serial-consoles.sh): the default
-// port com1 is /dev/ttyS0, which is this machine's console.
+// broken settings file gives a window all the same. Starts without -p run
+// in a mount namespace in which every /dev/ttyS* is /dev/null
+// (scripts/hide-serial-consoles.sh): the default port com1 is /dev/ttyS0,
+// which is this machine's console.
 
 #include <gtest/gtest.h>
 
