@@ -456,6 +456,45 @@ TEST_F(StartTest, QuittingKeepsTheWindowAndTheZoom) {
   EXPECT_FALSE(next.frameMaximised);
 }
 
+// Save As starts in the folder a run before last saved into, and the folder
+// it saves into is kept for the next run.
+class SaveInto : public wxExpectModalBase<wxFileDialog, SaveInto> {
+ public:
+  SaveInto(wxString* shownIn, const wxString& path) : shownIn_(shownIn), path_(path) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override {
+    *shownIn_ = dialog->GetDirectory();
+    dialog->SetPath(path_);
+    // GTK applies the path later (see the guide's note on file dialogs).
+    guitest::WaitFor([&] { return dialog->GetPath() == path_; }, 3000);
+    return wxID_OK;
+  }
+
+ private:
+  wxString* shownIn_;
+  wxString path_;
+};
+
+TEST_F(StartTest, SaveAsStartsInTheFolderUsedLast) {
+  const std::string earlier = temp.path() + "/earlier", later = temp.path() + "/later";
+  mkdir(earlier.c_str(), 0700);
+  mkdir(later.c_str(), 0700);
+  context.saveAsFolder = wxString::FromUTF8(earlier);
+  MainFrame* frame = OpenMainFrame();
+  frametest::AddPicture(frame, testdump::RandomDump(64, 48, 8, 2));
+  wxString shownIn;
+  wxTEST_DIALOG(frametest::Command(frame, ID_SAVE_AS),
+                SaveInto(&shownIn, wxString::FromUTF8(later + "/wave.png")));
+  EXPECT_EQ(shownIn, wxString::FromUTF8(earlier));
+  ASSERT_EQ(access((later + "/wave.png").c_str(), F_OK), 0) << "not saved";
+  frame->Close(true);
+  guitest::DestroyAllTopLevels();
+  AppContext next;
+  EXPECT_EQ(StoredSettings(wxString::FromUTF8(path)).Load(next), "");
+  EXPECT_EQ(next.saveAsFolder, wxString::FromUTF8(later));
+}
+
 // New pictures start at the zoom the user chose last: from the line and
 // from capture files alike (both go through the receive loop).
 TEST_F(StartTest, NewPicturesStartAtTheZoomChosenLast) {
