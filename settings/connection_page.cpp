@@ -49,6 +49,10 @@ bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
       port->SetPorts(wxArrayString(1, &settings.portName));
       port->SetSelection(0);
     }
+    // The row keeps the choice's shape as it was laid out: entries made
+    // since may need it wider.
+    if (wxSizer* row = port->GetContainingSizer())
+      if (wxSizerItem* item = row->GetItem(port)) item->SetRatio(port->GetSize());
   }
   if (auto* model = wxDynamicCast(FindWindow(ID_CONN_MODEL), wxCheckBox))
     model->SetValue(settings.olderModel);

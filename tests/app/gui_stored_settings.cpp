@@ -410,6 +410,8 @@ TEST_F(StartTest, TheDialogShowsAMissingPortAndKeepsWhatOkTakes) {
     auto* choice = wxDynamicCast(d->FindWindow(ID_CONN_PORT), wxChoice);
     EXPECT_EQ(choice->GetCount(), 2u);
     EXPECT_EQ(choice->GetStringSelection(), "/dev/ttyUSB3 (not found)");
+    // Wide enough for that entry, although it came after the page's layout.
+    EXPECT_GE(choice->GetSize().x, choice->GetBestSize().x);
     auto* atStart = wxDynamicCast(d->FindWindow(ID_CONN_OPEN_AT_START), wxCheckBox);
     // Laid out inside the page, not cut off below it.
     EXPECT_TRUE(atStart->GetParent()->GetClientRect().Contains(atStart->GetRect()))
