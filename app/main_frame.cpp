@@ -190,7 +190,10 @@ void MainFrame::Start(const wxString& message) {
       KeepTimerWithConnection();
     }
   }
-  if (!message.empty()) ShowStatus(message, StatusLasts::kUntilConnectionLine);
+  // While the device is waited for, the line says so again after a while.
+  if (!message.empty())
+    ShowStatus(message, IsWaitingForDevice() ? StatusLasts::kForAWhile
+                                             : StatusLasts::kUntilConnectionLine);
 }
 
 bool MainFrame::StoreSettings(wxString* error) {

@@ -43,7 +43,8 @@ class MainFrame : public awxMDIParentFrame {
   // The program has started: with the settings asking for it the port is
   // opened (a device that is not there is waited for, as after an unplug),
   // and `message` (what was wrong on the command line or with the stored
-  // settings) goes into the status line. Nothing is asked.
+  // settings) goes into the status line, until the connection changes (for
+  // a while only when the device is waited for). Nothing is asked.
   void Start(const wxString& message);
   // Keeps the settings of the run for the next (see StoredSettings); false
   // with the reason in *error when they could not be written. Without a
