@@ -362,6 +362,12 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
     settings = saved;
     return;
   }
+  // New picture settings may well cure a failing auto-save: a new failure
+  // is told again.
+  saver_.SettingsChanged();
+  // No port was found: the dialog said so, and there is nothing to open.
+  const bool noPort = settings.portName.empty();
+  if (noPort) settings.portName = saved.portName;
   // What the user chose is kept, also where the command line had given a
   // value for this run.
   StoredSettings::TakeDialogChoices(saved, savedPictures, context_);
@@ -370,14 +376,7 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
     ShowStatus(wxString::Format(_("The settings could not be stored in %s: %s"),
                                 context_.stored->Where(), error),
                StatusLasts::kForAWhile);
-  // New picture settings may well cure a failing auto-save: a new failure
-  // is told again.
-  saver_.SettingsChanged();
-  // No port was found: the dialog said so, and there is nothing to open.
-  if (settings.portName.empty()) {
-    settings.portName = saved.portName;
-    return;
-  }
+  if (noPort) return;
   // An open port kept its settings (the page was disabled): this only
   // presses the plug and redraws the status line.
   OpenAndShow(settings);

@@ -367,7 +367,7 @@ void StoredSettings::Write(wxConfigBase& config, const StoredValues& values) {
   const PictureSettings& p = values.pictures;
   // The built-in default port is not a choice: the next run keeps finding
   // its own default.
-  if (c.portChosen) config.Write(kPort, c.portName);
+  if (c.portChosen && !c.portName.empty()) config.Write(kPort, c.portName);
   config.Write(kOlderModel, c.olderModel ? "1" : "0");
   config.Write(kRawCapture, c.rawCapture ? "1" : "0");
   config.Write(kRawCaptureFile, c.rawCapturePath);
