@@ -1,14 +1,50 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 #include "app/name_template.h"
 #include "app/picture_budget.h"
 #include "settings/connection_settings.h"
 #include "settings/picture_settings.h"
+
+class StoredSettings;
+
+// Which values of the run the command line gave. They hold for that run
+// only: what is stored keeps its own value for them, unless the user
+// changes one in the settings dialog.
+struct CommandLineGiven {
+  bool port = false;            // -p
+  bool rawCapture = false;      // -r
+  bool autoSaveFolder = false;  // -s: auto-save and its folder
+  bool nameTemplate = false;    // -t
+  bool keepAtMost = false;      // -k
+  bool connectAtStart = false;  // -o
+};
+
+// Something wrong on the command line that start-up went on without: the
+// option letter, what is wrong with it, and the word it came with (the
+// value, or the folder that could not be made).
+struct CommandLineProblem {
+  enum Kind {
+    kUnknownOption,    // a letter the program does not know
+    kMissingValue,     // an option that takes a value was the last word
+    kBadLanguage,      // -l with anything but 0, 1 or 2
+    kBadKeepAtMost,    // -k with anything but a count from 0 to kKeepAtMostHighest
+    kBadNameTemplate,  // -t with an unknown field (`field`) or nothing
+    kFolderNotMade,    // -s with a folder that could not be made
+  };
+  Kind kind;
+  char letter;
+  std::string value;
+  std::string field;
+};
 
 // The values of one run of the program. main() makes the record, the option
 // scanner fills it, the application object owns it, and the main frame
@@ -45,6 +81,22 @@ struct AppContext {
   // The help book the main frame loads; ScreenDumpApp::OnInit sets it, and
   // it stays empty until then.
   wxString helpBookPath;
+  // The zoom new picture windows start with: fitted to the window, or at
+  // actual size (the one the user last chose).
+  bool picturesStartFitted = true;
+  // The folder Save As starts in; empty: the working directory.
+  wxString saveAsFolder;
+  // The main window's place and size when it is not maximised, and whether
+  // it is; unset: the program chooses.
+  std::optional<wxRect> frameRect;
+  bool frameMaximised = false;
+  // What the command line gave, and what was wrong on it.
+  CommandLineGiven given;
+  std::vector<CommandLineProblem> commandLineProblems;
+  // Where the settings are kept between runs; null (tests' frames) keeps
+  // nothing.
+  std::shared_ptr<StoredSettings> stored;
+
   // The memory the pictures of the run may hold together; ReceiveSession
   // takes each dump's share from it.
   PictureBudget budget{DefaultPictureBudget()};

@@ -215,9 +215,7 @@ Connection::Outcome Connection::Step(ConnectionSettings& settings,
   if (IsOpen()) {
     if (receive(*port_)) return Outcome::kIdle;
     CloseNow();
-    waiting_ = true;
-    waitStart_ = Clock::now();
-    nextAttempt_ = waitStart_ + std::chrono::seconds(1);
+    WaitForDevice();
     return Outcome::kLost;
   }
   if (!waiting_) return Outcome::kIdle;
@@ -241,6 +239,13 @@ wxString Connection::StatusText(const ConnectionSettings& settings) const {
   if (!IsOpen() && waiting_) state = _("waiting for the device...");
   return wxString::Format("8N1 %li %s %s", static_cast<long>(settings.baudRate), settings.portName,
                           state);
+}
+
+void Connection::WaitForDevice() {
+  if (IsOpen()) return;
+  waiting_ = true;
+  waitStart_ = Clock::now();
+  nextAttempt_ = waitStart_ + std::chrono::seconds(1);
 }
 
 bool Connection::StopWaiting() {

@@ -95,6 +95,10 @@ class Connection {
 
   // The device went away and the port is tried again once a second.
   bool IsWaitingForDevice() const { return waiting_; }
+  // Waits for the device of a closed port as after a loss, without a
+  // notice: the ticks try to open it once a second, for at most
+  // kMaxWaitForDevice (the port's device was not there at start).
+  void WaitForDevice();
   // Stops waiting for the device; false when it was not waited for.
   bool StopWaiting();
   // True the first time a device of this connection went away, false after:

@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include <wx/app.h>
@@ -27,6 +28,7 @@
 #include "app/receive_timer.h"
 #include "app/save_file_name.h"
 #include "app/window_menu.h"
+#include "app/stored_settings.h"
 #include "awx/awx_theme_attributes.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"
@@ -147,6 +149,7 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
       });
   UpdateCancelButton();
   ShowConnectionStatus();
+  saver_.SetSaveFolder(context_.saveAsFolder);
 
   FitFrameToPictures(this, size);
   // Every repaint of a picture being received passes through the frame's own
@@ -191,6 +194,34 @@ MainFrame::~MainFrame() {
   receiveTimer_.reset();  // stops the ticks
   connection_.reset();    // closes an open device
   help_.reset();
+}
+
+void MainFrame::Start(const wxString& message) {
+  if (context_.connection.openAtStart) {
+    if (connection_->Open(context_.connection)) {
+      ShowOpened();
+    } else {
+      // No message box at start: the status line says that the device is
+      // waited for, and the plug stops the waiting.
+      connection_->WaitForDevice();
+      ShowToggleState(true);
+      ShowConnectionStatus();
+      KeepTimerWithConnection();
+    }
+  }
+  // While the device is waited for, the line says so again after a while.
+  if (!message.empty())
+    ShowStatus(message, IsWaitingForDevice() ? StatusLasts::kForAWhile
+                                             : StatusLasts::kUntilConnectionLine);
+}
+
+bool MainFrame::StoreSettings(wxString* error) {
+  if (!context_.stored) return true;
+  // A maximised or minimised window keeps the place it had before.
+  if (!IsMaximized() && !IsIconized()) context_.frameRect = GetRect();
+  if (!IsIconized()) context_.frameMaximised = IsMaximized();
+  context_.saveAsFolder = saver_.GetSaveFolder();
+  return context_.stored->Save(context_, error);
 }
 
 void MainFrame::ShowStatus(const wxString& text, StatusLasts lasts) {
@@ -342,9 +373,11 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
   ConnectionSettings& settings = context_.connection;
   // Cancel undoes whatever the dialog did to the record on the way.
   const ConnectionSettings saved = settings;
+  const PictureSettings savedPictures = context_.pictures;
+  // A chosen port is searched for too, so that it shows whether it is there.
+  const wxString chosenPort = settings.portChosen ? settings.portName : context_.portOption;
   if (!ShowSettingsDialog(this, settings, !IsPortOpen(), context_.aboutPageValue == 1,
-                          PortCandidates(context_.portOption), &context_.pictures,
-                          NameTemplateProblem)) {
+                          PortCandidates(chosenPort), &context_.pictures, NameTemplateProblem)) {
     settings = saved;
     return;
   }
@@ -352,10 +385,17 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
   // is told again.
   saver_.SettingsChanged();
   // No port was found: the dialog said so, and there is nothing to open.
-  if (settings.portName.empty()) {
-    settings.portName = saved.portName;
-    return;
-  }
+  const bool noPort = settings.portName.empty();
+  if (noPort) settings.portName = saved.portName;
+  // What the user chose is kept, also where the command line had given a
+  // value for this run.
+  StoredSettings::TakeDialogChoices(saved, savedPictures, context_);
+  wxString error;
+  if (!StoreSettings(&error))
+    ShowStatus(wxString::Format(_("The settings could not be stored in %s: %s"),
+                                context_.stored->Where(), error),
+               StatusLasts::kForAWhile);
+  if (noPort) return;
   // An open port kept its settings (the page was disabled): this only
   // presses the plug and redraws the status line.
   OpenAndShow(settings);
@@ -484,8 +524,14 @@ void MainFrame::OnZoom(wxCommandEvent& event) {
   switch (event.GetId()) {
     case ID_ZOOM_IN: canvas->ZoomIn(); break;
     case ID_ZOOM_OUT: canvas->ZoomOut(); break;
-    case ID_ZOOM_ACTUAL_SIZE: canvas->ZoomActualSize(); break;
-    default: canvas->ZoomToFit(); break;
+    case ID_ZOOM_ACTUAL_SIZE:
+      canvas->ZoomActualSize();
+      context_.picturesStartFitted = false;  // new pictures start as the user last chose
+      break;
+    default:
+      canvas->ZoomToFit();
+      context_.picturesStartFitted = true;
+      break;
   }
   UpdateZoomField();
 }
@@ -610,6 +656,11 @@ void MainFrame::OnCloseWindow(wxCloseEvent& event) {
   }
   // The frame is going: no more ticks while it waits to be destroyed.
   if (receiveTimer_) receiveTimer_->Stop();
+  wxString error;
+  if (!StoreSettings(&error))
+    std::fprintf(stderr, "grabix: the settings could not be stored in %s: %s\n",
+                 static_cast<const char*>(context_.stored->Where().utf8_str()),
+                 static_cast<const char*>(error.utf8_str()));
   event.Skip();
 }
 

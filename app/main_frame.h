@@ -41,6 +41,17 @@ class MainFrame : public awxMDIParentFrame {
   MainFrame(AppContext& context, const wxString& title, const wxPoint& pos, const wxSize& size);
   ~MainFrame() override;
 
+  // The program has started: with the settings asking for it the port is
+  // opened (a device that is not there is waited for, as after an unplug),
+  // and `message` (what was wrong on the command line or with the stored
+  // settings) goes into the status line, until the connection changes (for
+  // a while only when the device is waited for). Nothing is asked.
+  void Start(const wxString& message);
+  // Keeps the settings of the run for the next (see StoredSettings); false
+  // with the reason in *error when they could not be written. Without a
+  // place to keep them (context.stored) nothing happens.
+  bool StoreSettings(wxString* error);
+
   // Starts closing the connection: the dump being received is abandoned
   // (its picture marked incomplete) and the receive ticks drain the port
   // for a while, then close it (see Connection::BeginClose). The window

@@ -42,6 +42,11 @@ class PictureSaver {
   // The notice about a failed auto-save while it is open, or null.
   wxDialog* GetAutoSaveNotice() const { return autoSaveNotice_.get(); }
 
+  // The folder the next Save As starts in (the last one used); empty: the
+  // working directory.
+  const wxString& GetSaveFolder() const { return saveDir_; }
+  void SetSaveFolder(const wxString& folder) { saveDir_ = folder; }
+
  private:
   // A name by the template that `folder` does not hold yet.
   wxString FreeName(const ImageWindow& image, const wxString& folder,

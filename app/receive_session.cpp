@@ -165,6 +165,7 @@ void ReceiveSession::CreatePictureForDump() {
   image->Origin().number = number;
   image->Origin().headerText = wxString::FromUTF8(header.headerText.c_str());
   image->Origin().port = source_.empty() ? context_.connection.portName : source_;
+  if (!context_.picturesStartFitted) image->GetCanvas()->ZoomActualSize();
   image->Show();
   image->Activate();
   currentImage_ = image;

@@ -6,9 +6,11 @@
 char* optionArgument = nullptr;
 int32_t nextWord = 0;
 const char* clusterPos = nullptr;
+char optionLetter = 0;
 
 int ScanOption(int argc, char* const argv[], const char* options) {
   optionArgument = nullptr;
+  optionLetter = 0;
 
   if (clusterPos == nullptr || *clusterPos == '\0') {
     if (nextWord == 0) nextWord = 1;
@@ -24,6 +26,7 @@ int ScanOption(int argc, char* const argv[], const char* options) {
   }
 
   const char letter = *clusterPos++;
+  optionLetter = letter;
   // strchr would also find the terminating NUL, but letter is never NUL here:
   // the cluster was checked for its end above.
   const char* spec = std::strchr(options, letter);

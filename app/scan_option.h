@@ -18,6 +18,9 @@ extern char* optionArgument;
 // path). After the end of the options it stays on the first word that is not
 // an option.
 extern int32_t nextWord;
+// The letter of the option just returned, also when '?' was returned for
+// it; 0 at the end of the options.
+extern char optionLetter;
 // Next letter inside the current word, for clusters such as "-cd"; null
 // between words.
 extern const char* clusterPos;

@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
@@ -13,6 +15,7 @@
 #include "app/main_frame.h"
 #include "app/name_template.h"
 #include "app/scan_option.h"
+#include "app/stored_settings.h"
 
 const char kUsageText[] =
     "grabix - trv screen dump utility\n"
@@ -24,6 +27,7 @@ const char kUsageText[] =
     "-k N    : keep at most N pictures open (0: no limit)\n"
     "-l      : language\n"
     "          0: system default, 1: english, 2: german\n"
+    "-o      : open the connection at start\n"
     "-p port : serial port (com1 or a device path)\n"
     "-r file : append every byte received to file (raw capture)\n"
     "-s DIR  : save every picture into DIR as it arrives\n"
@@ -52,17 +56,20 @@ int32_t ToInt32(const char* text) {
 // directory of the start. A folder that is not there yet is made, so that a
 // desktop entry or an alias can name one; one that cannot be made is
 // reported, and each picture then says that it could not be saved.
-void UseAutoSaveFolder(const wxString& folder, PictureSettings& pictures) {
+bool UseAutoSaveFolder(const wxString& folder, PictureSettings& pictures) {
   wxFileName dir = wxFileName::DirName(folder);
   dir.MakeAbsolute();
   pictures.autoSave = true;
   pictures.folder = dir.GetPath();
   if (!wxFileName::DirExists(pictures.folder)) {
     wxLogNull quiet;  // reported below, on the terminal
-    if (!wxFileName::Mkdir(pictures.folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+    if (!wxFileName::Mkdir(pictures.folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
       std::fprintf(stderr, "grabix: cannot make the folder %s\n",
                    static_cast<const char*>(pictures.folder.utf8_str()));
+      return false;
+    }
   }
+  return true;
 }
 
 // "-k N": a count of pictures, 0 to kKeepAtMostHighest, in decimal digits
@@ -80,6 +87,17 @@ bool ParseKeepAtMost(const char* text, int32_t& value) {
   return true;
 }
 
+// Where the window kept at `place` goes: a window whose middle is on
+// no display (one that was unplugged) keeps its size and goes where the
+// system puts new windows; one larger than its display is made to fit.
+void PlaceOnScreen(const wxRect& place, wxPoint* pos, wxSize* size) {
+  const int display = wxDisplay::GetFromPoint(place.GetPosition() + place.GetSize() / 2);
+  *pos = display == wxNOT_FOUND ? wxDefaultPosition : place.GetPosition();
+  const wxRect area =
+      wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea();
+  *size = wxSize(std::min(place.width, area.width), std::min(place.height, area.height));
+}
+
 bool IsDriveLetter(wxUniChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool HasDrivePrefix(const wxString& path) {
@@ -92,9 +110,22 @@ ScreenDumpApp::ScreenDumpApp(std::unique_ptr<AppContext> context)
     : context_(context ? std::move(context) : std::make_unique<AppContext>()) {}
 
 std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext& context) {
+  const auto problem = [&](CommandLineProblem::Kind kind, const char* value = nullptr,
+                           const std::string& field = std::string()) {
+    context.commandLineProblems.push_back(
+        CommandLineProblem{kind, optionLetter, value ? value : "", field});
+  };
   for (;;) {
-    const int option = ScanOption(argc, argv, "cdD:hk:l:p:r:s:t:");
+    const int option = ScanOption(argc, argv, "cdD:hk:l:op:r:s:t:");
     if (option == -1) break;
+    // An option that takes a value but ended the command line: there is
+    // nothing to take ("-p" ends the start below, for its own reason).
+    if (option != 'p' && option != '?' && optionArgument == nullptr &&
+        std::strchr("Dlrst", option) != nullptr) {
+      std::fprintf(stderr, "%s: the option -%c needs a value\n", argv[0], option);
+      problem(CommandLineProblem::kMissingValue);
+      continue;
+    }
     switch (option) {
       case 'c':
         context.themeFlag = 0;
@@ -103,7 +134,7 @@ std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext&
         context.debugFlag = 1;
         break;
       case 'D':
-        if (optionArgument != nullptr) context.aboutPageValue = ToInt32(optionArgument);
+        context.aboutPageValue = ToInt32(optionArgument);
         break;
       case 'h':
         std::fputs(kUsageText, stdout);
@@ -113,16 +144,33 @@ std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext&
         int32_t keep = 0;
         if (ParseKeepAtMost(optionArgument, keep)) {
           context.pictures.keepAtMost = keep;
+          context.given.keepAtMost = true;
         } else {
           std::fprintf(stderr,
                        "%s: -k takes a number of pictures from 0 (no limit) to %d, not \"%s\"\n",
                        argv[0], static_cast<int>(kKeepAtMostHighest),
                        optionArgument ? optionArgument : "");
+          problem(CommandLineProblem::kBadKeepAtMost, optionArgument);
         }
         break;
       }
       case 'l':
-        if (optionArgument != nullptr) context.language = ToInt32(optionArgument);
+        // The usage text offers 0, 1 and 2; anything else is a mistake, and
+        // the system's language serves as for 0.
+        if (std::strlen(optionArgument) == 1 && optionArgument[0] >= '0' &&
+            optionArgument[0] <= '2') {
+          context.language = optionArgument[0] - '0';
+        } else {
+          std::fprintf(stderr,
+                       "%s: -l takes 0 (system default), 1 (english) or 2 (german), not \"%s\"\n",
+                       argv[0], optionArgument);
+          problem(CommandLineProblem::kBadLanguage, optionArgument);
+          context.language = 0;
+        }
+        break;
+      case 'o':
+        context.connection.openAtStart = true;
+        context.given.connectAtStart = true;
         break;
       case 'p':
         // An empty "-p \"$PORT\"" in a script must not fall back to the first
@@ -135,33 +183,41 @@ std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext&
         // Device names are bytes on this system; the desktop's encoding is UTF-8.
         context.portOption = wxString::FromUTF8(optionArgument);
         context.connection.portName = context.portOption;
+        context.connection.portChosen = true;
+        context.given.port = true;
         break;
       case 'r':
-        if (optionArgument != nullptr && *optionArgument != '\0') {
+        if (*optionArgument != '\0') {
           context.connection.rawCapture = true;
           context.connection.rawCapturePath = wxString::FromUTF8(optionArgument);
+          context.given.rawCapture = true;
         }
         break;
       case 's':
-        if (optionArgument != nullptr && *optionArgument != '\0')
-          UseAutoSaveFolder(wxString::FromUTF8(optionArgument), context.pictures);
-        break;
-      case 't':
-        if (optionArgument != nullptr) {
-          const std::string unknown = UnknownNameField(optionArgument);
-          if (unknown.empty() && *optionArgument != '\0') {
-            context.pictures.nameTemplate = wxString::FromUTF8(optionArgument);
-          } else {
-            // A name full of braces would surprise whoever looks for the
-            // files: say so, and keep the default.
-            std::fprintf(stderr,
-                         "%s: unknown field %s in the file name template; the fields are "
-                         "{n} {n:4} {date} {time} {w} {h} {b} {port}\n",
-                         argv[0], unknown.empty() ? "(none)" : unknown.c_str());
-          }
+        if (*optionArgument != '\0') {
+          if (!UseAutoSaveFolder(wxString::FromUTF8(optionArgument), context.pictures))
+            problem(CommandLineProblem::kFolderNotMade, optionArgument);
+          context.given.autoSaveFolder = true;
         }
         break;
+      case 't': {
+        const std::string unknown = UnknownNameField(optionArgument);
+        if (unknown.empty() && *optionArgument != '\0') {
+          context.pictures.nameTemplate = wxString::FromUTF8(optionArgument);
+          context.given.nameTemplate = true;
+        } else {
+          // A name full of braces would surprise whoever looks for the
+          // files: say so, and keep the default.
+          std::fprintf(stderr,
+                       "%s: unknown field %s in the file name template; the fields are "
+                       "{n} {n:4} {date} {time} {w} {h} {b} {port}\n",
+                       argv[0], unknown.empty() ? "(none)" : unknown.c_str());
+          problem(CommandLineProblem::kBadNameTemplate, optionArgument, unknown);
+        }
+        break;
+      }
       default:  // '?': the scanner has reported it; go on with the rest
+        problem(CommandLineProblem::kUnknownOption);
         break;
     }
   }
@@ -172,6 +228,41 @@ std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext&
     context.filesToOpen.push_back(file.empty() ? wxString(argv[i]) : file);
   }
   return std::nullopt;
+}
+
+wxString ScreenDumpApp::CommandLineSummary(const std::vector<CommandLineProblem>& problems) {
+  wxString summary;
+  for (const CommandLineProblem& p : problems) {
+    const wxString value = wxString::FromUTF8(p.value.c_str());
+    wxString text;
+    switch (p.kind) {
+      case CommandLineProblem::kUnknownOption:
+        text = wxString::Format(_("unknown option -%c"), p.letter);
+        break;
+      case CommandLineProblem::kMissingValue:
+        text = wxString::Format(_("-%c needs a value"), p.letter);
+        break;
+      case CommandLineProblem::kBadLanguage:
+        text = wxString::Format(_("-l %s is no language (0, 1 or 2): the system's is used"), value);
+        break;
+      case CommandLineProblem::kBadKeepAtMost:
+        text = wxString::Format(_("-k %s is no count from 0 to %d"), value,
+                                static_cast<int>(kKeepAtMostHighest));
+        break;
+      case CommandLineProblem::kBadNameTemplate:
+        text = p.field.empty()
+                   ? wxString(_("-t without a template"))
+                   : wxString::Format(_("-t %s has the unknown field %s"), value,
+                                      wxString::FromUTF8(p.field.c_str()));
+        break;
+      case CommandLineProblem::kFolderNotMade:
+        text = wxString::Format(_("-s: the folder %s cannot be made"), value);
+        break;
+    }
+    summary += (summary.empty() ? "" : "; ") + text;
+  }
+  if (summary.empty()) return summary;
+  return wxString::Format(_("Command line: %s"), summary);
 }
 
 void ScreenDumpApp::InitLocale(wxLocale& locale, int language) {
@@ -239,10 +330,25 @@ bool ScreenDumpApp::OnInit() {
   // good, and the port at once (there is no event loop left for a drain).
   Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent&) {});
 #endif
+  // What the last run kept, under what the command line gave; both are
+  // told in the window, since a desktop start shows no terminal.
+  context_->stored = std::make_shared<StoredSettings>();
+  wxString startMessage = context_->stored->Load(*context_);
+  // The command line's mistakes were told on the terminal already.
+  if (!startMessage.empty())
+    std::fprintf(stderr, "grabix: %s\n", static_cast<const char*>(startMessage.utf8_str()));
+  const wxString commandLine = CommandLineSummary(context_->commandLineProblems);
+  if (!commandLine.empty())
+    startMessage = startMessage.empty() ? commandLine : commandLine + "; " + startMessage;
+
   // The window title is the program's name and stays untranslated.
-  MainFrame* frame =
-      new MainFrame(*context_, "TRV Screendump Utility", wxDefaultPosition, wxDefaultSize);
+  wxPoint pos = wxDefaultPosition;
+  wxSize size = wxDefaultSize;
+  if (context_->frameRect) PlaceOnScreen(*context_->frameRect, &pos, &size);
+  MainFrame* frame = new MainFrame(*context_, "TRV Screendump Utility", pos, size);
   SetTopWindow(frame);
+  if (context_->frameMaximised) frame->Maximize();
   frame->Show(true);
+  frame->Start(startMessage);
   return true;
 }

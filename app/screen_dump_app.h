@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/intl.h>
@@ -21,20 +22,28 @@ class ScreenDumpApp : public wxApp {
   // the object passes none, and a fresh one is made then.
   explicit ScreenDumpApp(std::unique_ptr<AppContext> context = nullptr);
 
-  // Scans the command line ("cdD:hk:l:p:r:s:t:") into `context`: -c theme
+  // Scans the command line ("cdD:hk:l:op:r:s:t:") into `context`: -c theme
   // flag 0, -d debug flag 1, -D n about-page value, -k N the most picture
   // windows kept open (a value that is not a count from 0 to
-  // kKeepAtMostHighest is reported on stderr and not taken), -p PORT the port name
-  // (connection.portName and portOption), -r FILE the raw capture, -l n the
-  // language, -s DIR auto-save into DIR (made absolute, and made when
-  // missing), -t TEMPLATE the file-name template (one with an unknown field
-  // is reported on stderr and not taken). Unknown options are reported on
-  // stderr and skipped. Returns nothing when the program is to go on, or the
-  // status it is to end with at once: 0 after printing the usage text for
-  // "-h"; kUsageError after saying on stderr that "-p" has an empty name or
-  // none (the default port would be opened in its place).
+  // kKeepAtMostHighest is not taken), -o open the connection at start,
+  // -p PORT the port name (connection.portName and portOption), -r FILE the
+  // raw capture, -l n the language (0, 1 or 2; anything else is taken as 0),
+  // -s DIR auto-save into DIR (made absolute, and made when missing),
+  // -t TEMPLATE the file-name template (one with an unknown field is not
+  // taken). context.given notes which kept settings the command line gave.
+  // Unknown options, values that are not taken and options without their
+  // value are reported on stderr, noted in context.commandLineProblems and
+  // skipped. Returns nothing when the program is to go on, or the status it
+  // is to end with at once: 0 after printing the usage text for "-h";
+  // kUsageError after saying on stderr that "-p" has an empty name or none
+  // (the default port would be opened in its place).
   static std::optional<int> ScanOptions(int argc, char** argv, AppContext& context);
   static constexpr int kUsageError = 2;
+
+  // The line the window shows at start about `problems`: "Command line: "
+  // and what was wrong, one part for each, in the user's language; "" when
+  // there are none.
+  static wxString CommandLineSummary(const std::vector<CommandLineProblem>& problems);
 
   // Initialises `locale` for the "-l" choice (1 English, 2 German, else the
   // system's language). A locale the system lacks is not an error: the

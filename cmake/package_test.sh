@@ -97,6 +97,7 @@ Valid options are:
 -k N    : keep at most N pictures open (0: no limit)
 -l      : language
           0: system default, 1: english, 2: german
+-o      : open the connection at start
 -p port : serial port (com1 or a device path)
 -r file : append every byte received to file (raw capture)
 -s DIR  : save every picture into DIR as it arrives

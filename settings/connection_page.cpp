@@ -37,14 +37,22 @@ bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
   auto* port = dynamic_cast<SerialPortChoice*>(FindWindow(ID_CONN_PORT));
   if (port) {
     if (IsThisEnabled()) {
-      // A stored port that the search did not find leaves the selection
+      // A port the user chose that is missing (an adapter unplugged)
+      // stays the choice, shown as missing, rather than being replaced by
+      // another without a word. The built-in default leaves the selection
       // where the search put it.
-      port->SelectPort(settings.portName);
+      if (!port->SelectPort(settings.portName) && settings.portChosen &&
+          !settings.portName.empty())
+        port->SelectPort(port->AddMissingPort(settings.portName));
     } else {
       // The port is open, so the search could not find it: show just it.
       port->SetPorts(wxArrayString(1, &settings.portName));
       port->SetSelection(0);
     }
+    // The row keeps the choice's shape as it was laid out: entries made
+    // since may need it wider.
+    if (wxSizer* row = port->GetContainingSizer())
+      if (wxSizerItem* item = row->GetItem(port)) item->SetRatio(port->GetSize());
   }
   if (auto* model = wxDynamicCast(FindWindow(ID_CONN_MODEL), wxCheckBox))
     model->SetValue(settings.olderModel);
@@ -52,6 +60,8 @@ bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
     capture->SetValue(settings.rawCapture);
   if (auto* file = wxDynamicCast(FindWindow(ID_CONN_CAPTURE_FILE), wxFilePickerCtrl))
     file->SetPath(settings.rawCapturePath);
+  if (auto* atStart = wxDynamicCast(FindWindow(ID_CONN_OPEN_AT_START), wxCheckBox))
+    atStart->SetValue(settings.openAtStart);
 
   wxString why;
   if (!IsThisEnabled())
@@ -69,14 +79,18 @@ bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
 }
 
 bool ConnectionPage::GetSettings(ConnectionSettings& settings) {
-  if (auto* port = dynamic_cast<SerialPortChoice*>(FindWindow(ID_CONN_PORT)))
+  if (auto* port = dynamic_cast<SerialPortChoice*>(FindWindow(ID_CONN_PORT))) {
     settings.portName = port->GetSelectedPort();
+    if (!settings.portName.empty()) settings.portChosen = true;
+  }
   if (auto* model = wxDynamicCast(FindWindow(ID_CONN_MODEL), wxCheckBox))
     settings.olderModel = model->GetValue();
   if (auto* file = wxDynamicCast(FindWindow(ID_CONN_CAPTURE_FILE), wxFilePickerCtrl))
     settings.rawCapturePath = file->GetPath();
   if (auto* capture = wxDynamicCast(FindWindow(ID_CONN_CAPTURE), wxCheckBox))
     settings.rawCapture = capture->GetValue() && !settings.rawCapturePath.empty();
+  if (auto* atStart = wxDynamicCast(FindWindow(ID_CONN_OPEN_AT_START), wxCheckBox))
+    settings.openAtStart = atStart->GetValue();
   return true;
 }
 
@@ -121,6 +135,12 @@ wxSizer* ConnectionPageLayout(wxWindow* page, bool callFit, bool setSizer) {
                                     wxDefaultPosition, wxDefaultSize,
                                     wxFLP_SAVE | wxFLP_USE_TEXTCTRL);
   captureRow->Add(file, 1, wxALIGN_CENTER_VERTICAL | wxALL, 0);
+
+  // For a desktop entry or a PC that runs unattended.
+  auto* atStart = new wxCheckBox(page, ID_CONN_OPEN_AT_START,
+                                 _("Open the connection when the program starts"));
+  atStart->SetToolTip(_("A device that is not there then is waited for, as after an unplug."));
+  main->Add(atStart, 0, wxALL, 10);
 
   // Empty and hidden unless the page cannot be used as it is.
   auto* note = new wxStaticText(page, ID_CONN_NOTE, wxEmptyString);

@@ -21,6 +21,7 @@ enum {
   ID_CONN_NOTE = 10008,        // wxStaticText: why the page cannot be used as it is
   ID_CONN_CAPTURE = 10009,     // wxCheckBox: raw capture on
   ID_CONN_CAPTURE_FILE = 10010,  // wxFilePickerCtrl: the raw capture file
+  ID_CONN_OPEN_AT_START = 10011,  // wxCheckBox: open the connection when the program starts
 };
 
 // The "Connection" page of the settings dialog: the serial port (picked from
@@ -35,11 +36,14 @@ class ConnectionPage : public awxPage {
 
   // Shows `settings` in the controls. While the page is disabled (the port
   // is open, so the search could not find it) the port choice holds exactly
-  // the stored name. The note under the controls says why the page is
-  // disabled, or that no free port was found. Always true.
+  // the stored name. A chosen port (settings.portChosen) that the search did
+  // not find is offered all the same, marked as not found, and selected.
+  // The note under the controls says why the page is disabled, or that no
+  // free port was found. Always true.
   bool SetSettings(const ConnectionSettings& settings);
-  // Writes port name, older-model flag and raw capture back (an empty name
-  // when no port is selected); the baud rate is left alone. Always true.
+  // Writes port name, older-model flag, raw capture and the open-at-start
+  // flag back (an empty name when no port is selected; a selected one counts
+  // as chosen); the baud rate is left alone. Always true.
   bool GetSettings(ConnectionSettings& settings);
 };
 

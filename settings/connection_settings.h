@@ -4,7 +4,7 @@
 #include <wx/string.h>
 
 // How the program connects to the instrument. One record for the whole run;
-// nothing is stored between runs.
+// the program keeps it between runs (app/stored_settings.h).
 struct ConnectionSettings {
   wxString portName = "com1";  // passed to the port's Open
   int32_t baudRate = 115200;   // set from olderModel whenever the port opens
@@ -12,4 +12,11 @@ struct ConnectionSettings {
   // Raw capture: every byte received is appended to rawCapturePath.
   bool rawCapture = false;
   wxString rawCapturePath = wxString();
+  // The port is opened as the program starts; a device that is not there
+  // is waited for as after an unplug.
+  bool openAtStart = false;
+  // The port name was chosen (stored, "-p" or the settings dialog) rather
+  // than the built-in default: a chosen port that is not found is still
+  // offered, as missing.
+  bool portChosen = false;
 };

@@ -19,8 +19,8 @@ constexpr int32_t kKeepAtMostWithAutoSave = 100;
 constexpr int32_t kKeepAtMostHighest = 10000;
 
 // How pictures are saved, and how many windows are kept. One record for the
-// whole run, set by the command line and the settings dialog; nothing is
-// stored between runs.
+// whole run, set by the command line and the settings dialog; the program
+// keeps it between runs (app/stored_settings.h).
 struct PictureSettings {
   bool autoSave = false;    // every picture that arrives complete is saved at once
   wxString folder;          // where auto-save and Save All put the files

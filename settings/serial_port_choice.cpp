@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <wx/intl.h>
+
 #include "settings/serial_port_search.h"
 
 SerialPortChoice::SerialPortChoice(wxWindow* parent, wxWindowID id,
@@ -31,6 +33,13 @@ bool SerialPortChoice::SelectPort(const wxString& port) {
   if (index == wxNOT_FOUND) return false;
   SetSelection(index);
   return true;
+}
+
+const wxString& SerialPortChoice::AddMissingPort(const wxString& port) {
+  ports_.Add(port);
+  Append(wxString::Format(_("%s (not found)"), port));
+  FitToEntries();
+  return port;
 }
 
 void SerialPortChoice::FitToEntries() {

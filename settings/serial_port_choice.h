@@ -25,6 +25,9 @@ class SerialPortChoice : public wxChoice {
   wxString GetSelectedPort() const;
   // Selects the entry of port name `port`; false when there is none.
   bool SelectPort(const wxString& port);
+  // Adds an entry for port name `port`, which the search did not find,
+  // labelled "<port> (not found)"; returns `port`.
+  const wxString& AddMissingPort(const wxString& port);
 
   static constexpr int kMinWidth = 120;
 

@@ -138,7 +138,7 @@ TEST(StartupOptions, SetTheValuesOfTheRun) {
   EXPECT_EQ(context.language, 2);
   EXPECT_EQ(LanguageOf({"grabix", "-l", "2"}), 2);
   EXPECT_EQ(LanguageOf({"grabix", "-l", "1"}), 1);
-  EXPECT_EQ(LanguageOf({"grabix", "-l", "german"}), 0);  // not a number
+  EXPECT_EQ(LanguageOf({"grabix", "-l", "german"}), 0);  // not a number: reported, system's
   EXPECT_EQ(LanguageOf({"grabix", "-l"}), 0);            // no argument: left alone
   EXPECT_EQ(LanguageOf({"grabix", "-l", "2", "file", "-l", "1"}), 2);  // ends at "file"
   EXPECT_EQ(LanguageOf({"grabix", "-x", "-l", "2"}), 2);  // unknown option skipped
@@ -249,6 +249,70 @@ TEST(StartupOptions, KeepAtMost) {
   const std::string err = testfiles::CaptureOutput(2, [&] { Scan(missing, {"grabix", "-k"}); });
   EXPECT_FALSE(missing.pictures.keepAtMost.has_value());
   EXPECT_NE(err.find("-k takes"), std::string::npos) << err;
+}
+
+// Wrong input on the command line: the start goes on, standard error says
+// what is wrong, and one line for the window sums it all up.
+TEST(StartupOptions, WrongInputIsSummedUpForTheWindow) {
+  const struct {
+    std::vector<std::string> words;
+    std::vector<const char*> stderrParts;
+    const char* summary;
+  } cases[] = {
+      {{"grabix", "-x"}, {"grabix: unknown option -x\n"}, "Command line: unknown option -x"},
+      {{"grabix", "-l", "5"},
+       {"-l takes 0 (system default), 1 (english) or 2 (german), not \"5\""},
+       "Command line: -l 5 is no language (0, 1 or 2): the system's is used"},
+      {{"grabix", "-t", "x{x}"}, {"unknown field {x}"},
+       "Command line: -t x{x} has the unknown field {x}"},
+      {{"grabix", "-t", ""}, {"unknown field (none)"}, "Command line: -t without a template"},
+      {{"grabix", "-k", "many"}, {"-k takes a number"},
+       "Command line: -k many is no count from 0 to 10000"},
+      {{"grabix", "-r"}, {"grabix: the option -r needs a value\n"}, "Command line: -r needs a value"},
+      {{"grabix", "-xy", "-l", "9", "-cs"},
+       {"unknown option -x", "unknown option -y", "not \"9\"", "the option -s needs a value"},
+       "Command line: unknown option -x; unknown option -y; -l 9 is no language (0, 1 or 2): the "
+       "system's is used; -s needs a value"},
+      {{"grabix", "-c", "-l", "2", "-o", "-k", "3"}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    std::string words;
+    for (const std::string& w : c.words) words += w + " ";
+    SCOPED_TRACE(words);
+    AppContext context;
+    ScanRun run;
+    const std::string err = testfiles::CaptureOutput(2, [&] { run = Scan(context, c.words); });
+    EXPECT_TRUE(run.goOn);
+    for (const char* part : c.stderrParts) EXPECT_NE(err.find(part), std::string::npos) << err;
+    if (c.stderrParts.empty()) {
+      EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(ScreenDumpApp::CommandLineSummary(context.commandLineProblems), c.summary);
+  }
+}
+
+// -o opens the connection at start; like -p, -r, -s, -t and -k it is noted
+// as given by the command line, so that it is not kept for the next run.
+TEST(StartupOptions, TheCommandLineNotesWhatItGave) {
+  AppContext none;
+  Scan(none, {"grabix", "-c", "-l", "1"});
+  EXPECT_FALSE(none.connection.openAtStart);
+  const CommandLineGiven& g = none.given;
+  EXPECT_FALSE(g.port || g.rawCapture || g.autoSaveFolder || g.nameTemplate || g.keepAtMost ||
+               g.connectAtStart);
+
+  const testfiles::ScopedTempDir temp("grabix-given");
+  AppContext all;
+  Scan(all, {"grabix", "-o", "-p", "/dev/ttyUSB0", "-r", "/tmp/x.cap", "-s", temp.path(), "-t",
+             "a-{n}", "-k", "4"});
+  EXPECT_TRUE(all.connection.openAtStart);
+  EXPECT_TRUE(all.connection.portChosen);
+  EXPECT_TRUE(all.given.port && all.given.rawCapture && all.given.autoSaveFolder &&
+              all.given.nameTemplate && all.given.keepAtMost && all.given.connectAtStart);
+  // A value that is not taken is not given either.
+  AppContext refused;
+  testfiles::CaptureOutput(2, [&] { Scan(refused, {"grabix", "-t", "a{x}", "-k", "x"}); });
+  EXPECT_FALSE(refused.given.nameTemplate || refused.given.keepAtMost);
 }
 
 TEST(StartupOptions, HelpPrintsTheUsageAndStops) {

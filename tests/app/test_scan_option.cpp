@@ -21,7 +21,7 @@ namespace {
 
 // What one scan delivered, written as text so that a failure shows it whole:
 // each call as "letter" or "letter=argument" (with "(null)" for a missing
-// argument), '?' for unknown letters, then "| next=<index>".
+// argument), '?' and the letter for unknown letters, then "| next=<index>".
 struct ScanResult {
   std::string calls;
   int next = 0;
@@ -44,8 +44,10 @@ class Words {
   std::vector<char*> pointers_;
 };
 
-std::string Describe(int letter, const char* argument, bool takesArgument) {
+// `unknown` is the letter the scanner reports for '?'.
+std::string Describe(int letter, const char* argument, bool takesArgument, char unknown) {
   std::string out(1, static_cast<char>(letter));
+  if (letter == '?') out += unknown;
   if (takesArgument) out += std::string("=") + (argument ? argument : "(null)");
   return out + " ";
 }
@@ -80,7 +82,10 @@ ScanResult RunScanner(const std::vector<std::string>& words, const char* options
       if (!TakesArgument(options, c)) {
         EXPECT_EQ(optionArgument, nullptr) << "letter " << char(c);
       }
-      r.calls += Describe(c, optionArgument, TakesArgument(options, c));
+      if (c != '?') {
+        EXPECT_EQ(optionLetter, static_cast<char>(c));
+      }
+      r.calls += Describe(c, optionArgument, TakesArgument(options, c), optionLetter);
     }
   });
   r.next = nextWord;
@@ -106,7 +111,7 @@ ScanResult RunGetopt(const std::vector<std::string>& words, const char* options)
     for (int guard = 0; guard < 64; ++guard) {
       const int c = getopt(w.argc(), argv.data(), options);
       if (c == -1) break;
-      out += Describe(c, optarg, TakesArgument(options, c));
+      out += Describe(c, optarg, TakesArgument(options, c), static_cast<char>(optopt));
     }
     out += "|" + std::to_string(optind);
     if (write(fds[1], out.data(), out.size()) < 0) _exit(2);
@@ -156,9 +161,9 @@ const Case kCases[] = {
     {{"prog", "-c", "--", "-d"}, kStartup, "c ", 3, true},
     {{"prog", "-c", "-", "-d"}, kStartup, "c ", 2, true},
     // unknown letters: reported, and the rest of the cluster goes on
-    {{"prog", "-x"}, kStartup, "? ", 2, true},
-    {{"prog", "-cxd", "-l", "1"}, kStartup, "c ? d l=1 ", 4, true},
-    {{"prog", "-:"}, kStartup, "? ", 2, true},
+    {{"prog", "-x"}, kStartup, "?x ", 2, true},
+    {{"prog", "-cxd", "-l", "1"}, kStartup, "c ?x d l=1 ", 4, true},
+    {{"prog", "-:"}, kStartup, "?: ", 2, true},
     // an option that wants an argument as the last word: returned without one
     // (getopt reports an error here instead)
     {{"prog", "-l"}, kStartup, "l=(null) ", 3, false},

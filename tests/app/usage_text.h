@@ -11,6 +11,7 @@ inline constexpr char kUsage[] =
     "-k N    : keep at most N pictures open (0: no limit)\n"
     "-l      : language\n"
     "          0: system default, 1: english, 2: german\n"
+    "-o      : open the connection at start\n"
     "-p port : serial port (com1 or a device path)\n"
     "-r file : append every byte received to file (raw capture)\n"
     "-s DIR  : save every picture into DIR as it arrives\n"

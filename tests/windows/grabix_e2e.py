@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """grabix.exe end to end under Wine and Xvfb: the program opens COM5, whose
 other side is a pseudo-terminal held here; a screen dump written into it must
-appear on the screen pixel for pixel.
+appear on the screen pixel for pixel. Before that, the settings in the
+registry: a run with -p COM5 that is quit writes them (without the port,
+which held for that run only), and a start without -p opens the port kept
+there, with "open at start".
 
 Usage: grabix_e2e.py WINE_RUN GRABIX_EXE OUTPUT_DIR
   WINE_RUN    the console-safe Wine starter (scripts/wine-run.sh)
@@ -96,36 +99,65 @@ def main():
     before = termios.tcgetattr(master)
 
     env = dict(os.environ, WINE_RUN_STDERR=os.path.join(out, "grabix-wine-stderr.log"))
-    program = subprocess.Popen([wine_run, exe, "-p", "COM5"], env=env,
-                               stdout=open(os.path.join(out, "grabix-stdout.log"), "wb"),
-                               stderr=subprocess.STDOUT)
+
+    def start(args, log):
+        return subprocess.Popen([wine_run, exe] + args, env=env,
+                                stdout=open(os.path.join(out, log), "wb"),
+                                stderr=subprocess.STDOUT)
+
+    def window():
+        r = subprocess.run(["xdotool", "search", "--name", "TRV Screendump Utility"],
+                           capture_output=True, text=True)
+        return r.stdout.split()[0] if r.returncode == 0 and r.stdout.split() else None
+
+    def registry(*args):
+        r = subprocess.run([wine_run, "reg"] + list(args), env=env, capture_output=True,
+                           text=True, errors="replace")
+        return r.returncode, r.stdout
+
+    # Opening the port sets the line to raw 115200 with hardware handshake.
+    def opened():
+        attrs = termios.tcgetattr(master)
+        return attrs != before and attrs[5] == termios.B115200
+
+    key = "HKCU\\Software\\grabix"
+    registry("delete", key, "/f")
+    first = start(["-p", "COM5"], "grabix-first-stdout.log")
+    try:
+        if not wait_for("the main window of the first run", lambda: window() is not None, 90):
+            return 1
+        time.sleep(2)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window()], check=False)
+        subprocess.run(["xdotool", "key", "alt+F4"], check=False)
+        first.wait(30)
+    except subprocess.TimeoutExpired:
+        print("grabix_e2e: the first run did not end on Alt-F4", file=sys.stderr)
+        return 1
+    finally:
+        if first.poll() is None:
+            first.kill()
+        subprocess.run(["wineserver", "-w"], env=os.environ, check=False)
+    rc, kept = registry("query", key, "/s")
+    print(kept)
+    if rc != 0 or "width" not in kept or "maximised" not in kept:
+        print("grabix_e2e: the settings are not in the registry", file=sys.stderr)
+        return 1
+    if "COM5" in kept:
+        print("grabix_e2e: the port given with -p was kept", file=sys.stderr)
+        return 1
+    for name, value in (("port", "COM5"), ("openAtStart", "1")):
+        registry("add", key + "\\connection", "/v", name, "/d", value, "/f")
+
+    program = start([], "grabix-stdout.log")
     ok = False
     try:
-        def window():
-            r = subprocess.run(["xdotool", "search", "--name", "TRV Screendump Utility"],
-                               capture_output=True, text=True)
-            return r.stdout.split()[0] if r.returncode == 0 and r.stdout.split() else None
-
         if not wait_for("the main window", lambda: window() is not None, 90):
             return 1
-        time.sleep(2)  # let the window finish its first layout
-        win = window()
-
-        # Opening the port sets the line to raw 115200 with hardware handshake.
-        def opened():
-            attrs = termios.tcgetattr(master)
-            return attrs != before and attrs[5] == termios.B115200
-
-        # Ctrl-O opens the port; without a window manager the window gets the
-        # keyboard focus by hand, and the key is pressed again if it was lost.
-        for _ in range(3):
-            subprocess.run(["xdotool", "windowfocus", "--sync", win], check=False)
-            subprocess.run(["xdotool", "key", "ctrl+o"], check=False)
-            if wait_for("the program to open COM5", opened, 10):
-                break
-        else:
+        if not wait_for("the kept port to open at start", opened, 20):
             return 1
-        time.sleep(1)  # past the stale-input drain that follows the open
+        print("grabix_e2e: the port kept in the registry opened at start")
+        time.sleep(2)  # let the window finish its first layout, and
+                       # past the stale-input drain that follows the open
 
         raster, rows = picture()
         os.write(master, dump_frame(raster))
