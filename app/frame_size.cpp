@@ -18,13 +18,14 @@ const wxSize kDefaultPicture(640, 480);
 
 }  // namespace
 
-void FitFrameToPictures(wxTopLevelWindow* frame, const wxSize& size) {
+void FitFrameToPictures(wxTopLevelWindow* frame, const wxSize& size, int statusWidth) {
   const wxSize page = size == wxDefaultSize ? kDefaultPicture : kSmallestPicture;
   wxSize wanted(page.x + kPageMarginX, page.y + kPageMarginY + kToolbarAllowance);
   const wxSize client = frame->GetClientSize();
   wanted.x = std::max(wanted.x, client.x);
   wanted.y = std::max(wanted.y, client.y);
   if (size == wxDefaultSize) {
+    wanted.x = std::max(wanted.x, statusWidth);
     const int display = wxDisplay::GetFromWindow(frame);
     const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetClientArea();
     const wxSize decorations = frame->GetSize() - client;
