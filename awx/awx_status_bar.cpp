@@ -60,6 +60,7 @@ void awxStatusBar::OnSize(wxSizeEvent& event) {
   // The native bar moves its fields while it handles the size change itself,
   // after this handler: the controls are placed once it has.
   CallAfter([this] {
+    SizeAllByText();
     PlaceControls();
     RefitTexts();
   });
@@ -68,6 +69,7 @@ void awxStatusBar::OnSize(wxSizeEvent& event) {
   // only run after this one: it does that first, so the controls land on
   // the new fields rather than the old ones.
   wxStatusBar::OnSize(event);
+  if (SizeAllByText()) Refresh();
   PlaceControls();
   RefitTexts();
 #endif
@@ -119,8 +121,9 @@ bool awxStatusBar::FitsField(int field, const wxString& text) const {
 }
 
 int awxStatusBar::FieldWidthFor(int field, const wxString& text) const {
-  // One pixel more than the text: the generic bar clips its last column.
-  return GetTextExtent(text).x + TextAllowance(field) + 1;
+  // A field's rectangle lies inside its width by the bar's border on either
+  // side; one pixel more than the text, which is clipped at its last column.
+  return GetTextExtent(text).x + TextAllowance(field) + 2 * GetBorderX() + 1;
 }
 
 int awxStatusBar::WidthToShow(int field, const wxString& text) const {
@@ -136,15 +139,30 @@ int awxStatusBar::WidthToShow(int field, const wxString& text) const {
   return width;
 }
 
+void awxStatusBar::SetStatusWidths(int n, const int widths[]) {
+  wxStatusBar::SetStatusWidths(n, widths);
+  PlaceControls();
+}
+
 bool awxStatusBar::SizeByText(int field) {
   const auto sized = sizedByText_.find(field);
   if (sized == sizedByText_.end() || field >= GetFieldsCount()) return false;
-  const int wanted = std::max(sized->second, FieldWidthFor(field, GetStatusText(field)));
+  // However long its text, the field leaves the rest of the bar most of
+  // the room: fields of variable width squeezed to nothing are worse.
+  const int most = std::max(sized->second, GetClientSize().x / 3);
+  const int wanted =
+      std::clamp(FieldWidthFor(field, GetStatusText(field)), sized->second, most);
   if (GetStatusWidth(field) == wanted) return false;
   std::vector<int> widths;
   for (int i = 0; i < GetFieldsCount(); ++i) widths.push_back(i == field ? wanted : GetStatusWidth(i));
   SetStatusWidths(static_cast<int>(widths.size()), widths.data());
   return true;
+}
+
+bool awxStatusBar::SizeAllByText() {
+  bool changed = false;
+  for (const auto& sized : sizedByText_) changed = SizeByText(sized.first) || changed;
+  return changed;
 }
 
 void awxStatusBar::RefitTexts() {

@@ -43,7 +43,8 @@ class awxStatusBar : public wxStatusBar {
                              const wxString& name);
 
   // Field `field` takes the width its text needs, never less than
-  // `leastWidth`, from now on whenever its text changes.
+  // `leastWidth`, from now on whenever its text or the bar's width changes;
+  // more than a third of the bar only when `leastWidth` is more.
   void SizeFieldByText(int field, int leastWidth);
   // Shows in field `field` the text `make` gives; `make` is asked again
   // whenever the field's width changes, until another text is set there.
@@ -59,6 +60,9 @@ class awxStatusBar : public wxStatusBar {
   // The width the bar needs for field `field` to show `text` whole while
   // the other fields keep their widths (fields of variable width take none).
   int WidthToShow(int field, const wxString& text) const;
+
+  // Moves the controls along with the fields.
+  void SetStatusWidths(int n, const int widths[]) override;
 
  protected:
   void DoUpdateStatusText(int number) override;
@@ -78,6 +82,8 @@ class awxStatusBar : public wxStatusBar {
   // Gives a field sized by its text the width its text needs; true when a
   // width changed (the fields moved).
   bool SizeByText(int field);
+  // SizeByText for every field sized by its text.
+  bool SizeAllByText();
   // Makes every fitting text again for its field.
   void RefitTexts();
 
