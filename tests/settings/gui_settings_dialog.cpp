@@ -10,6 +10,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
@@ -267,6 +269,84 @@ TEST_F(SettingsDialogTest, ConnectionPageControlsAndLayout) {
     EXPECT_NEAR(label->GetRect().GetTop() + label->GetRect().height / 2.0,
                 choice.y + choice.height / 2.0, 2);
     EXPECT_GT(choice.y, hint->GetRect().GetBottom());
+    dlg->Hide();
+    return wxID_CANCEL;
+  });
+}
+
+// The pixels of `rect` (client coordinates of `window`) as the screen shows
+// them.
+wxImage ScreenPixels(wxWindow* window, const wxRect& rect) {
+  wxBitmap bitmap(rect.GetSize(), 24);
+  wxMemoryDC memory(bitmap);
+  wxScreenDC screen;
+  const wxPoint at = window->ClientToScreen(rect.GetPosition());
+  memory.Blit(0, 0, rect.width, rect.height, &screen, at.x, at.y);
+  memory.SelectObject(wxNullBitmap);
+  return bitmap.ConvertToImage();
+}
+
+// How many pixels of `image` stand out from `background` as text does.
+int InkPixels(const wxImage& image, const wxColour& background) {
+  int ink = 0;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      const int d = std::abs(image.GetRed(x, y) - background.Red()) +
+                    std::abs(image.GetGreen(x, y) - background.Green()) +
+                    std::abs(image.GetBlue(x, y) - background.Blue());
+      if (d > 90) ++ink;
+    }
+  }
+  return ink;
+}
+
+// The page's note is on the screen, not just shown: it has a height, lies
+// inside the page, the page inside the page area and the dialog, and its
+// rectangle on the screen holds the ink of its text on the page's
+// background; the buttons stay below it.
+void ExpectNoteOnTheScreen(awxPageDialog* dlg, const char* starts) {
+  wxWindow* page = dlg->GetPage(0);
+  auto* note = wxDynamicCast(dlg->FindWindow(ID_CONN_NOTE), wxStaticText);
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->GetLabel().StartsWith(starts)) << note->GetLabel();
+  dlg->Move(60, 60);
+  dlg->Show();
+  ASSERT_TRUE(guitest::WaitFor([&] { return note->IsShownOnScreen(); }));
+  guitest::Pump(300);  // painted
+
+  const wxRect rect = note->GetRect();
+  EXPECT_GT(rect.height, note->GetCharHeight()) << "the note is laid out without room";
+  EXPECT_TRUE(wxRect(page->GetClientSize()).Contains(rect))
+      << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height << " on a page of "
+      << page->GetClientSize().x << "x" << page->GetClientSize().y;
+  EXPECT_TRUE(wxRect(dlg->GetPageParent()->GetClientSize()).Contains(page->GetRect()));
+  const wxRect onScreen(note->ClientToScreen(wxPoint(0, 0)), rect.GetSize());
+  EXPECT_TRUE(dlg->GetScreenRect().Contains(onScreen));
+  EXPECT_GT(dlg->FindWindow(wxID_OK)->GetScreenRect().y, onScreen.GetBottom());
+  if (rect.IsEmpty()) return;
+  const wxImage pixels = ScreenPixels(note, wxRect(rect.GetSize()));
+  const int ink = InkPixels(pixels, page->GetBackgroundColour());
+  // Text is mostly the background between its strokes.
+  EXPECT_GT(ink, 40) << "the note's text is not on the screen";
+  EXPECT_LT(ink, rect.width * rect.height / 3) << "the note's rectangle is not the page's";
+}
+
+TEST_F(SettingsDialogTest, TheNoteOfNoFreePortIsOnTheScreen) {
+  CandidatesScope none({"/dev/pts/no-such-terminal"});
+  ConnectionSettings settings{Pty(1), 115200, false};
+  Run(settings, true, [&](awxPageDialog* dlg) {
+    ExpectNoteOnTheScreen(dlg, "No free serial port was found.");
+    dlg->Hide();
+    return wxID_CANCEL;
+  });
+}
+
+TEST_F(SettingsDialogTest, TheNoteOfAnOpenPortIsOnTheScreen) {
+  wxSerialPort held;
+  ASSERT_EQ(held.Open(Pty(1).utf8_str(), nullptr), SERIAL_OPEN_OK);
+  ConnectionSettings settings{Pty(1), 115200, false};
+  Run(settings, false, [&](awxPageDialog* dlg) {
+    ExpectNoteOnTheScreen(dlg, "The connection is open:");
     dlg->Hide();
     return wxID_CANCEL;
   });
