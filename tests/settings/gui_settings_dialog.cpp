@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 #include <memory>
 
 #include <wx/button.h>
@@ -423,6 +425,9 @@ TEST_F(SettingsDialogTest, PicturesPage) {
   const NameTemplateCheck check = [](const wxString& t) {
     return t.Contains("{x}") ? wxString("unknown field {x}") : wxString();
   };
+  // OK makes the auto-save folder: one of the test's own.
+  testfiles::ScopedTempDir dir("grabix-pictures-page");
+  const wxString other = wxString::FromUTF8(dir.path() + "/other");
   PictureSettings pictures;
   pictures.folder = "/tmp/pictures";
   pictures.nameTemplate = "trv-{n}";
@@ -472,7 +477,7 @@ TEST_F(SettingsDialogTest, PicturesPage) {
           EXPECT_EQ(keep->GetValue(), kKeepAtMostWithAutoSave);
           folder->ChangeValue("");
           EXPECT_TRUE(page->Problem().Contains("folder")) << page->Problem();
-          folder->ChangeValue("  /tmp/other ");
+          folder->ChangeValue("  " + other + " ");
           nameTemplate->ChangeValue("a-{x}");
           EXPECT_EQ(page->Problem(), "unknown field {x}");
           // With that template OK says why and ends nothing (a message box, no
@@ -490,7 +495,7 @@ TEST_F(SettingsDialogTest, PicturesPage) {
     EXPECT_EQ(result, answer == wxID_OK);
     if (answer == wxID_OK) {
       EXPECT_TRUE(edited.autoSave);
-      EXPECT_EQ(edited.folder, "/tmp/other");
+      EXPECT_EQ(edited.folder, other);
       EXPECT_EQ(edited.nameTemplate, "scope-{n:4}");
       EXPECT_EQ(edited.format, PictureFileFormat::kJpeg);
       EXPECT_FALSE(edited.keepAtMost.has_value());  // still the one auto-save gives
@@ -501,6 +506,82 @@ TEST_F(SettingsDialogTest, PicturesPage) {
       EXPECT_EQ(edited.nameTemplate, pictures.nameTemplate);
       EXPECT_EQ(edited.format, pictures.format);
     }
+  }
+}
+
+// The message OK shows when the auto-save folder cannot be made.
+class FolderRefusal : public wxExpectModalBase<wxMessageDialog, FolderRefusal> {
+ public:
+  FolderRefusal(const wxString& folder, wxString* said) : folder_(folder), said_(said) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    *said_ = dialog->GetMessage();
+    return wxID_OK;
+  }
+  wxString GetDefaultDescription() const override { return "refusal for " + folder_; }
+
+ private:
+  wxString folder_;
+  wxString* said_;
+};
+
+// OK makes a missing auto-save folder with the folders above it, and the
+// dialog ends; a folder that cannot be made (below a regular file) keeps the
+// dialog open and says which folder and why. Auto-save off makes nothing.
+TEST_F(SettingsDialogTest, OkMakesTheAutoSaveFolder) {
+  testfiles::ScopedTempDir dir("grabix-auto-save-folder");
+  const std::string file = dir.path() + "/a-file";
+  ASSERT_EQ(std::system(("echo x > '" + file + "'").c_str()), 0);
+  const struct {
+    const char* name;
+    bool autoSave;
+    std::string folder;
+    bool made;   // the folder is there afterwards
+    bool ends;   // OK ends the dialog
+  } cases[] = {
+      {"missing, three deep", true, dir.path() + "/pictures/2027/scope", true, true},
+      {"there already", true, dir.path(), true, true},
+      {"below a regular file", true, file + "/pictures", false, false},
+      {"auto-save off", false, dir.path() + "/unused/folder", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const wxString folder = wxString::FromUTF8(c.folder);
+    ConnectionSettings settings{Pty(0), 115200, false};
+    PictureSettings pictures;
+    pictures.autoSave = c.autoSave;
+    pictures.folder = folder;
+    bool ended = false;
+    wxString said;
+    auto drive = [&](awxPageDialog* dlg) {
+      dlg->SelectPage("Pictures");
+      dlg->Show();
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      ok.SetEventObject(dlg->FindWindow(wxID_OK));
+      dlg->GetEventHandler()->ProcessEvent(ok);
+      // Outside a modal run an accepted OK hides the dialog.
+      ended = !dlg->IsShown();
+      dlg->Hide();
+      return ended ? wxID_OK : wxID_CANCEL;
+    };
+    bool result = false;
+    if (c.ends) {
+      wxTEST_DIALOG(result = ShowSettingsDialog(frame_, settings, true, false,
+                                                PortCandidates(wxEmptyString), &pictures),
+                    DriveSettings(drive));
+    } else {
+      wxTEST_DIALOG(result = ShowSettingsDialog(frame_, settings, true, false,
+                                                PortCandidates(wxEmptyString), &pictures),
+                    DriveSettings(drive), FolderRefusal(folder, &said));
+      EXPECT_TRUE(said.Contains(folder)) << said;
+      EXPECT_TRUE(said.Contains("Not a directory")) << said;
+    }
+    EXPECT_EQ(ended, c.ends);
+    EXPECT_EQ(result, c.ends);
+    struct stat st {};
+    const bool there = stat(c.folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    EXPECT_EQ(there, c.made);
   }
 }
 
