@@ -87,10 +87,10 @@ class SettingsDialogTest : public ::testing::Test {
 
   // Runs the dialog; `drive` looks at it, may change it, and ends it.
   bool Run(ConnectionSettings& settings, bool editable,
-           const std::function<int(awxPageDialog*)>& drive) {
+           const std::function<int(awxPageDialog*)>& drive, PictureSettings* pictures = nullptr) {
     bool result = false;
     wxTEST_DIALOG(result = ShowSettingsDialog(frame_, settings, editable, aboutPage_,
-                                              PortCandidates(wxEmptyString)),
+                                              PortCandidates(wxEmptyString), pictures),
                   DriveSettings([&](awxPageDialog* dlg) {
                     EXPECT_EQ(dlg->GetTitle(), "Settings Dialog");
                     EXPECT_EQ(dlg->GetParent(), frame_);
@@ -333,25 +333,36 @@ void ExpectNoteOnTheScreen(awxPageDialog* dlg, const char* starts) {
   EXPECT_LT(ink, rect.width * rect.height / 3) << "the note's rectangle is not the page's";
 }
 
+// Both notes, in the dialog alone and with the pages the program gives it.
 TEST_F(SettingsDialogTest, TheNoteOfNoFreePortIsOnTheScreen) {
   CandidatesScope none({"/dev/pts/no-such-terminal"});
-  ConnectionSettings settings{Pty(1), 115200, false};
-  Run(settings, true, [&](awxPageDialog* dlg) {
-    ExpectNoteOnTheScreen(dlg, "No free serial port was found.");
-    dlg->Hide();
-    return wxID_CANCEL;
-  });
+  for (bool allPages : {false, true}) {
+    SCOPED_TRACE(allPages ? "all pages" : "Connection page alone");
+    aboutPage_ = allPages;
+    PictureSettings pictures;
+    ConnectionSettings settings{Pty(1), 115200, false};
+    Run(settings, true, [&](awxPageDialog* dlg) {
+      ExpectNoteOnTheScreen(dlg, "No free serial port was found.");
+      dlg->Hide();
+      return wxID_CANCEL;
+    }, allPages ? &pictures : nullptr);
+  }
 }
 
 TEST_F(SettingsDialogTest, TheNoteOfAnOpenPortIsOnTheScreen) {
   wxSerialPort held;
   ASSERT_EQ(held.Open(Pty(1).utf8_str(), nullptr), SERIAL_OPEN_OK);
-  ConnectionSettings settings{Pty(1), 115200, false};
-  Run(settings, false, [&](awxPageDialog* dlg) {
-    ExpectNoteOnTheScreen(dlg, "The connection is open:");
-    dlg->Hide();
-    return wxID_CANCEL;
-  });
+  for (bool allPages : {false, true}) {
+    SCOPED_TRACE(allPages ? "all pages" : "Connection page alone");
+    aboutPage_ = allPages;
+    PictureSettings pictures;
+    ConnectionSettings settings{Pty(1), 115200, false};
+    Run(settings, false, [&](awxPageDialog* dlg) {
+      ExpectNoteOnTheScreen(dlg, "The connection is open:");
+      dlg->Hide();
+      return wxID_CANCEL;
+    }, allPages ? &pictures : nullptr);
+  }
 }
 
 TEST(ConnectionPicture, MaskColourIsTransparent) {
