@@ -19,6 +19,11 @@ const wxSize kDefaultPicture(640, 480);
 }  // namespace
 
 void FitFrameToPictures(wxTopLevelWindow* frame, const wxSize& size, int statusWidth) {
+  // Never less than the smallest picture: squeezed below that, the menu
+  // bar, the status bar's fields and a picture's scroll bars get less room
+  // than they need, and GTK complains on standard error about each.
+  frame->SetMinClientSize(
+      wxSize(kSmallestPicture.x + kPageMarginX, kSmallestPicture.y + kPageMarginY + kToolbarAllowance));
   const wxSize page = size == wxDefaultSize ? kDefaultPicture : kSmallestPicture;
   wxSize wanted(page.x + kPageMarginX, page.y + kPageMarginY + kToolbarAllowance);
   const wxSize client = frame->GetClientSize();

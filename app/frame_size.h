@@ -8,5 +8,6 @@ class wxTopLevelWindow;
 // below the button bar; with no size asked for (`size` is wxDefaultSize),
 // for a 640 x 480 one and a client area at least `statusWidth` wide (what
 // the status bar needs to show its texts whole), as far as the screen
-// allows.
+// allows. The frame can be made no smaller than room for the smallest
+// picture.
 void FitFrameToPictures(wxTopLevelWindow* frame, const wxSize& size, int statusWidth = 0);
