@@ -6,7 +6,11 @@
 #include <wx/intl.h>
 
 wxString MakeFolder(const wxString& folder) {
+#ifdef __WINDOWS__
+  const std::filesystem::path path(folder.wc_str());
+#else
   const std::filesystem::path path(folder.fn_str().data());
+#endif
   std::error_code error;
   std::filesystem::create_directories(path, error);
   // A file of that name makes no error on every system: asked once more.
