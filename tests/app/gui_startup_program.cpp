@@ -506,8 +506,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A start, a picture arriving and the settings dialog opened and closed
-// leave nothing on standard error: no complaint of GTK about a widget
+// A start, a picture arriving, the settings dialog opened and closed and the
+// help viewer opened leave nothing on standard error: no complaint of GTK about a widget
 // given less room than it needs, no warning of the toolkit.
 TEST_F(ProgramTest, StartPictureAndSettingsLeaveStandardErrorQuiet) {
   testpty::PtyPair line(/*raw=*/true);
@@ -539,6 +539,12 @@ TEST_F(ProgramTest, StartPictureAndSettingsLeaveStandardErrorQuiet) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   PressKeys(settings, "Escape");
   std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  // The help viewer: its title names the book's first page.
+  PressKeys(frame, "F1");
+  const std::string help = WaitForWindow(p.pid(), "Help: TRV Screendump Utility: Overview", 8000);
+  EXPECT_FALSE(help.empty()) << "no help viewer; windows:\n" << WindowNames(p.pid());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   const std::string err = p.Err();
   for (const char* complaint : {"Gtk-CRITICAL", "Gtk-WARNING", "Gdk-CRITICAL", "*** BUG ***"}) {
