@@ -127,9 +127,13 @@ int awxStatusBar::FieldWidthFor(int field, const wxString& text) const {
 }
 
 int awxStatusBar::WidthToShow(int field, const wxString& text) const {
-  int width = GetClientSize().x;
   wxRect rect;
-  if (GetTextRect(field, rect)) width += std::max(0, GetTextExtent(text).x - rect.width);
+  if (field < 0 || field >= GetFieldsCount() || !GetFieldRect(field, rect))
+    return GetClientSize().x;
+  // The bar less the field as it is (narrower than nothing, too, while the
+  // bar is narrower than its fixed fields), plus the field that the text
+  // needs.
+  int width = GetClientSize().x - rect.width + GetTextExtent(text).x + TextAllowance(field);
   // Fields of variable width get the room left over: what the others take
   // from it is not needed.
   for (int i = 0; i < GetFieldsCount(); ++i) {

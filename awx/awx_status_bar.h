@@ -43,7 +43,7 @@ class awxStatusBar : public wxStatusBar {
                              const wxString& name);
 
   // Field `field` takes the width its text needs, never less than
-  // `leastWidth`, from now on whenever its text or the bar's width changes;
+  // `leastWidth`, whenever its text or the bar's width changes after this;
   // more than a third of the bar only when `leastWidth` is more.
   void SizeFieldByText(int field, int leastWidth);
   // Shows in field `field` the text `make` gives; `make` is asked again
