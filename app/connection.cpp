@@ -233,12 +233,33 @@ Connection::Outcome Connection::Step(ConnectionSettings& settings,
   return Outcome::kReopened;
 }
 
-wxString Connection::StatusText(const ConnectionSettings& settings) const {
+namespace {
+
+wxString StatusLine(const ConnectionSettings& settings, const wxString& port,
+                    const wxString& state) {
+  return wxString::Format("8N1 %li %s %s", static_cast<long>(settings.baudRate), port, state);
+}
+
+}  // namespace
+
+wxString Connection::StatusText(const ConnectionSettings& settings, const TextFits& fits) const {
   wxString state = IsOpen() ? _("connect") : _("disconnect");
   if (IsOpen() && closing_) state = _("closing the connection...");
   if (!IsOpen() && waiting_) state = _("waiting for the device...");
-  return wxString::Format("8N1 %li %s %s", static_cast<long>(settings.baudRate), settings.portName,
-                          state);
+  // The state is what the line is read for: the port name gives way.
+  const wxString port =
+      fits ? ShortenInMiddle(settings.portName,
+                             [&](const wxString& name) { return fits(StatusLine(settings, name, state)); })
+           : settings.portName;
+  return StatusLine(settings, port, state);
+}
+
+std::vector<wxString> Connection::StatusTexts(const ConnectionSettings& settings) {
+  std::vector<wxString> lines;
+  for (const wxString& state : {_("connect"), _("disconnect"), _("closing the connection..."),
+                                _("waiting for the device...")})
+    lines.push_back(StatusLine(settings, settings.portName, state));
+  return lines;
 }
 
 void Connection::WaitForDevice() {

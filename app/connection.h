@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <wx/string.h>
 #include <wx/weakref.h>
 
 #include "app/notice_dialog.h"
 #include "app/raw_capture.h"
+#include "app/shortened_text.h"
 #include "settings/connection_settings.h"
 
 class wxSerialPort;
@@ -109,7 +111,12 @@ class Connection {
 
   // The connection's line in the status bar: "8N1 <baud> <port> <state>",
   // the state being connect, disconnect, closing or waiting for the device.
-  wxString StatusText(const ConnectionSettings& settings) const;
+  // With `fits`, a port name too long for the line is shortened in its
+  // middle (ShortenInMiddle) until the line fits.
+  wxString StatusText(const ConnectionSettings& settings, const TextFits& fits = {}) const;
+  // The line StatusText gives for each state the connection can be in, the
+  // port name whole.
+  static std::vector<wxString> StatusTexts(const ConnectionSettings& settings);
 
   // Bytes the receive loop read, for the raw capture (nothing happens while
   // none is open); the drain's bytes go there by themselves.

@@ -18,13 +18,19 @@ const wxSize kDefaultPicture(640, 480);
 
 }  // namespace
 
-void FitFrameToPictures(wxTopLevelWindow* frame, const wxSize& size) {
+void FitFrameToPictures(wxTopLevelWindow* frame, const wxSize& size, int statusWidth) {
+  // Never less than the smallest picture: squeezed below that, the menu
+  // bar, the status bar's fields and a picture's scroll bars get less room
+  // than they need, and GTK complains on standard error about each.
+  frame->SetMinClientSize(
+      wxSize(kSmallestPicture.x + kPageMarginX, kSmallestPicture.y + kPageMarginY + kToolbarAllowance));
   const wxSize page = size == wxDefaultSize ? kDefaultPicture : kSmallestPicture;
   wxSize wanted(page.x + kPageMarginX, page.y + kPageMarginY + kToolbarAllowance);
   const wxSize client = frame->GetClientSize();
   wanted.x = std::max(wanted.x, client.x);
   wanted.y = std::max(wanted.y, client.y);
   if (size == wxDefaultSize) {
+    wanted.x = std::max(wanted.x, statusWidth);
     const int display = wxDisplay::GetFromWindow(frame);
     const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetClientArea();
     const wxSize decorations = frame->GetSize() - client;

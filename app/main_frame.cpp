@@ -29,6 +29,7 @@
 #include "app/save_file_name.h"
 #include "app/window_menu.h"
 #include "app/stored_settings.h"
+#include "app/shortened_text.h"
 #include "awx/awx_theme_attributes.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"
@@ -44,6 +45,10 @@ constexpr int kReceiveIntervalMs = 50;
 // How long a message stays in the status line before the connection line
 // comes back.
 constexpr int kStatusMessageMs = 15000;
+// The longest port name the frame opens wide enough for; longer ones are
+// shortened in the middle, so that a name under /dev/serial/by-id/ keeps the
+// maker at its start and the serial number at its end.
+constexpr size_t kPortNameChars = 46;
 
 }  // namespace
 
@@ -151,7 +156,16 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
   ShowConnectionStatus();
   saver_.SetSaveFolder(context_.saveAsFolder);
 
-  FitFrameToPictures(this, size);
+  // Wide enough for the connection line in every state, with a long port
+  // name shortened as far as a usual device path.
+  ConnectionSettings shown = context_.connection;
+  shown.portName = ShortenInMiddle(shown.portName, [](const wxString& port) {
+    return port.length() <= kPortNameChars;
+  });
+  int barWidth = 0;
+  for (const wxString& line : Connection::StatusTexts(shown))
+    barWidth = std::max(barWidth, statusBar_->WidthToShow(0, line));
+  FitFrameToPictures(this, size, barWidth);
   // Every repaint of a picture being received passes through the frame's own
   // window.
   awxFixThemeAttributes(this);
@@ -231,9 +245,14 @@ void MainFrame::ShowStatus(const wxString& text, StatusLasts lasts) {
 
 void MainFrame::ShowConnectionStatus() {
   statusMessageTimer_.Stop();  // the connection line replaces any message
-  wxString text = connection_->StatusText(context_.connection);
-  if (!statusNote_.empty()) text += "; " + statusNote_;
-  SetStatusText(text, 0);
+  const wxString note = statusNote_.empty() ? wxString() : "; " + statusNote_;
+  // Made again whenever the field's width changes: a long port name is
+  // shortened to what the field has room for.
+  statusBar_->SetFittingText(0, [this, note](const awxStatusBar::TextFits& fits) {
+    if (!connection_) return wxString();
+    const auto lineFits = [&](const wxString& line) { return fits(line + note); };
+    return connection_->StatusText(context_.connection, lineFits) + note;
+  });
 }
 
 std::vector<ImageWindow*> MainFrame::GetPictureWindows() const { return PictureWindowsOf(*this); }

@@ -34,7 +34,9 @@ int ReceiveStatusBar::AddField(int width) {
   for (int i = 0; i < GetFieldsCount(); ++i) widths.push_back(GetStatusWidth(i));
   widths.push_back(width);
   SetFieldsCount(static_cast<int>(widths.size()), widths.data());
-  return static_cast<int>(widths.size()) - 1;
+  const int field = static_cast<int>(widths.size()) - 1;
+  SizeFieldByText(field, width);
+  return field;
 }
 
 ReceiveStatusBar::~ReceiveStatusBar() {

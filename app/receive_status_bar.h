@@ -18,7 +18,8 @@ class ReceiveStatusBar : public awxStatusBar {
   void SetGaugeValue(int percent, bool drawNow = true);
   int GetGaugeValue() const;
 
-  // Adds a field `width` pixels wide after the others; returns its number.
+  // Adds a field after the others, at least `width` pixels wide and wider
+  // when its text needs more; returns its number.
   int AddField(int width);
 
   awxGauge* GetGauge() const { return gauge_; }

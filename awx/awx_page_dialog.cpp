@@ -37,6 +37,7 @@ awxPageDialog::awxPageDialog(wxWindow* parent, wxWindowID id, const wxString& ti
   auto* line = new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                 wxLI_HORIZONTAL);
   m_rightColumn->Add(line, 0, wxGROW | wxALL, 4);
+  m_pageSize = pageSize;
   m_pageArea = new wxPanel(this, wxID_ANY, wxDefaultPosition, pageSize);
   m_pageArea->SetMinSize(pageSize);
   m_rightColumn->Add(m_pageArea, 1, wxGROW | wxALL, 4);
@@ -76,21 +77,27 @@ bool awxPageDialog::AddPage(const char* const* xpm, const wxString& label, wxWin
   auto* item = new wxOutBarItem(m_outBar, kFirstPageId + m_pageCount, wxDefaultPosition,
                                 wxDefaultSize, xpm, label);
   m_outBar->AddItem(item);
-  // A page laid out larger than the page size (fonts and control sizes vary
-  // between systems) widens the page area instead of being cut off.
-  if (page) {
-    const wxSize need = page->GetSize();
-    const wxSize have = m_pageArea->GetMinSize();
-    if (need.x > have.x || need.y > have.y) {
-      m_pageArea->SetMinSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
-      GetSizer()->SetSizeHints(this);
-    }
-  }
   m_pages[m_pageCount] = page;
   m_currentPage = m_pageCount;
   m_headlines[m_pageCount] = headline ? *headline : label;
   ++m_pageCount;
+  FitPageArea();
   return true;
+}
+
+void awxPageDialog::FitPageArea() {
+  // A page laid out larger than the page size (fonts and control sizes vary
+  // between systems, notes come and go) enlarges the page area instead of
+  // being cut off.
+  wxSize need = m_pageSize;
+  for (int i = 0; i < m_pageCount; ++i) {
+    if (!m_pages[i]) continue;
+    need.x = std::max(need.x, m_pages[i]->GetSize().x);
+    need.y = std::max(need.y, m_pages[i]->GetSize().y);
+  }
+  if (need == m_pageArea->GetMinSize()) return;
+  m_pageArea->SetMinSize(need);
+  GetSizer()->SetSizeHints(this);
 }
 
 void awxPageDialog::ShowPage(int index) {

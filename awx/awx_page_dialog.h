@@ -48,6 +48,11 @@ class awxPageDialog : public wxDialog {
   void SelectPage(const wxString& label);
   // Shows page `index` alone and its headline.
   void ShowPage(int index);
+  // Makes the page area as large as the largest page (and never smaller
+  // than the page size), and the dialog as large as its layout then needs.
+  // A page that grows after it was added (a note shown, a control more)
+  // calls it.
+  void FitPageArea();
 
   wxWindow* GetPageParent() const { return m_pageArea; }
   int GetPageCount() const { return m_pageCount; }
@@ -65,6 +70,7 @@ class awxPageDialog : public wxDialog {
 
  private:
   wxBoxSizer* m_rightColumn = nullptr;
+  wxSize m_pageSize;
   wxPanel* m_pageArea = nullptr;
   wxWindow* m_pages[kMaxPages] = {};
   wxStaticText* m_headline = nullptr;

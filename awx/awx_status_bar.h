@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -16,9 +18,16 @@ class wxButton;
 //   generic bar paints it at once and waits for the display server, on
 //   every change);
 // - its buttons change between enabled and disabled at once (see
-//   AddInstantButton).
+//   AddInstantButton);
+// - fields that take the width their text needs, and texts that are made
+//   again to fit their field whenever its width changes.
 class awxStatusBar : public wxStatusBar {
  public:
+  // Whether a text fits where it is to be shown.
+  using TextFits = std::function<bool(const wxString& text)>;
+  // Makes a field's text, told what fits the field.
+  using FittingText = std::function<wxString(const TextFits& fits)>;
+
   awxStatusBar(wxWindow* parent, wxWindowID id = wxID_ANY, long style = wxSTB_DEFAULT_STYLE,
                const wxString& name = wxASCII_STR(wxStatusBarNameStr));
 
@@ -33,19 +42,58 @@ class awxStatusBar : public wxStatusBar {
   wxButton* AddInstantButton(wxWindowID id, const wxString& label, const wxSize& size,
                              const wxString& name);
 
+  // Field `field` takes the width its text needs, never less than
+  // `leastWidth`, whenever its text or the bar's width changes after this;
+  // more than a third of the bar only when `leastWidth` is more.
+  void SizeFieldByText(int field, int leastWidth);
+  // Shows in field `field` the text `make` gives; `make` is asked again
+  // whenever the field's width changes, until another text is set there.
+  void SetFittingText(int field, FittingText make);
+
+  // The part of field `field` that its text is drawn in: the field less the
+  // bar's margins and, for the last field, the size grip. False when there
+  // is no such field.
+  bool GetTextRect(int field, wxRect& rect) const;
+  // Whether `text` fits the text rectangle of field `field`, in the bar's
+  // font.
+  bool FitsField(int field, const wxString& text) const;
+  // The width the bar needs for field `field` to show `text` whole while
+  // the other fields keep their widths (fields of variable width take none).
+  int WidthToShow(int field, const wxString& text) const;
+
+  // Moves the controls along with the fields.
+  void SetStatusWidths(int n, const int widths[]) override;
+
  protected:
-#ifdef __WXGTK__
   void DoUpdateStatusText(int number) override;
-#endif
 
  private:
+  struct Fitting {
+    FittingText make;
+    wxString shown;  // what `make` gave last
+  };
+
   // Puts every control over its field.
   void PlaceControls();
+  // The width field `field` needs for `text`, margins and grip included.
+  int FieldWidthFor(int field, const wxString& text) const;
+  // The pixels of field `field` that its text may not use.
+  int TextAllowance(int field) const;
+  // Gives a field sized by its text the width its text needs; true when a
+  // width changed (the fields moved).
+  bool SizeByText(int field);
+  // SizeByText for every field sized by its text.
+  bool SizeAllByText();
+  // Makes every fitting text again for its field.
+  void RefitTexts();
 
   void OnSize(wxSizeEvent& event);
   void OnEraseBackground(wxEraseEvent& event);
 
   std::vector<std::pair<wxWeakRef<wxWindow>, int>> placed_;
+  std::map<int, int> sizedByText_;  // field -> least width
+  std::map<int, Fitting> fitting_;  // field -> its text's maker
+  bool settingOwnText_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -74,7 +74,20 @@ bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
     note->Wrap(std::max(GetClientSize().x - 10, 200));
     note->Show(!why.empty());
   }
+  // The page takes the room its layout needs, the note included, and the
+  // dialog around it grows with it: a page of fixed height would lay the
+  // note out below its bottom edge.
+  if (wxSizer* sizer = GetSizer()) {
+    const wxSize need = sizer->GetMinSize();
+    const wxSize have = GetSize();
+    const wxSize size(std::max(need.x, have.x), std::max(need.y, have.y));
+    if (size != have) {
+      SetMinSize(size);
+      SetSize(size);
+    }
+  }
   Layout();
+  if (auto* dialog = dynamic_cast<awxPageDialog*>(wxGetTopLevelParent(this))) dialog->FitPageArea();
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include "awx/awx_text_block.h"
+#include "settings/make_folder.h"
 
 namespace {
 constexpr int kDefaultPageWidth = 400;
@@ -126,6 +127,13 @@ wxString PicturePage::Problem() const {
   if (settings.autoSave && settings.folder.empty())
     return _("Auto-save needs a folder to save the pictures in.");
   return check_ ? check_(settings.nameTemplate) : wxString();
+}
+
+wxString PicturePage::MakeAutoSaveFolder() const {
+  PictureSettings settings;
+  GetSettings(settings);
+  if (!settings.autoSave || settings.folder.empty()) return wxString();
+  return MakeFolder(settings.folder);
 }
 
 void PicturePage::OnAutoSave(wxCommandEvent& event) {

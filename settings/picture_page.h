@@ -44,6 +44,10 @@ class PicturePage : public awxPage {
   // auto-save without a folder, or a template the check refuses. Empty when
   // they are fine.
   wxString Problem() const;
+  // Makes the auto-save folder, with the folders above it, when auto-save
+  // is on and the folder is not there yet. Empty when auto-save is off or
+  // its folder is there; otherwise why it could not be made.
+  wxString MakeAutoSaveFolder() const;
 
  private:
   void OnBrowse(wxCommandEvent& event);

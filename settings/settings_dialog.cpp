@@ -35,7 +35,10 @@ bool ShowSettingsDialog(wxWindow* parent, ConnectionSettings& settings, bool edi
     dialog.Bind(
         wxEVT_BUTTON,
         [&dialog, picturePage](wxCommandEvent& event) {
-          const wxString problem = picturePage->Problem();
+          wxString problem = picturePage->Problem();
+          // The first picture must not be the one to find the folder
+          // missing.
+          if (problem.empty()) problem = picturePage->MakeAutoSaveFolder();
           if (problem.empty()) {
             event.Skip();
             return;

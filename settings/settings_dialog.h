@@ -17,7 +17,8 @@
 // With `pictures` the dialog has a Pictures page after the Connection page;
 // OK writes it back too (Cancel leaves it untouched), and is refused with a
 // message while the page's values cannot be used (`checkTemplate` judges the
-// file-name template).
+// file-name template). OK makes a missing auto-save folder (with the
+// folders above it), and is refused with the reason when that fails.
 bool ShowSettingsDialog(wxWindow* parent, ConnectionSettings& settings, bool editable,
                         bool aboutPage, const std::vector<wxString>& portCandidates,
                         PictureSettings* pictures = nullptr,

@@ -544,3 +544,53 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A start, a picture arriving, the settings dialog opened and closed and the
+// help viewer opened leave nothing on standard error: no complaint of GTK about a widget
+// given less room than it needs, no warning of the toolkit.
+TEST_F(ProgramTest, StartPictureAndSettingsLeaveStandardErrorQuiet) {
+  testpty::PtyPair line(/*raw=*/true);
+  ASSERT_TRUE(line.ok());
+  line.CloseSlave();
+  const testfiles::ScopedTempDir lockFolder("grabix-lock");
+  // Auto-save tells when the picture has arrived whole.
+  const testfiles::ScopedTempDir pictures("grabix-quiet");
+  Program p(BinaryDir() + "/grabix", {"-p", line.path(), "-s", pictures.path()}, BinaryDir(),
+            {"GRABIX_LOCK_DIR=" + lockFolder.path()});
+  const std::string frame = WaitForWindow(p.pid(), kTitle);
+  ASSERT_FALSE(frame.empty()) << "no main window; stderr:\n" << p.Err();
+  PressKeys(frame, "ctrl+o");
+  const auto openBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (FolderEntries(lockFolder.path()).empty() && std::chrono::steady_clock::now() < openBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(FolderEntries(lockFolder.path()).size(), 1u) << "the port was not opened";
+
+  ASSERT_TRUE(line.Send(testdump::RandomDump(320, 240, 8, 7).Encode()));
+  const auto savedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (FolderEntries(pictures.path()).empty() && std::chrono::steady_clock::now() < savedBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(FolderEntries(pictures.path()).size(), 1u) << "no picture arrived; stderr:\n" << p.Err();
+
+  // Options > Preferences, the menu's only entry.
+  PressKeys(frame, "alt+o Return");
+  const std::string settings = WaitForWindow(p.pid(), "Settings Dialog", 8000);
+  ASSERT_FALSE(settings.empty()) << "no settings dialog; windows:\n" << WindowNames(p.pid());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  PressKeys(settings, "Escape");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  // The help viewer: its title names the book's first page.
+  PressKeys(frame, "F1");
+  const std::string help = WaitForWindow(p.pid(), "Help: TRV Screendump Utility: Overview", 8000);
+  EXPECT_FALSE(help.empty()) << "no help viewer; windows:\n" << WindowNames(p.pid());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  const std::string err = p.Err();
+  for (const char* complaint : {"Gtk-CRITICAL", "Gtk-WARNING", "Gdk-CRITICAL", "*** BUG ***"}) {
+    EXPECT_EQ(err.find(complaint), std::string::npos) << complaint << " in:\n" << err;
+  }
+}
+
+}  // namespace

@@ -95,4 +95,74 @@ TEST_F(StatusBarBase, TheInstantButtonChangesWithoutAFade) {
   }
 }
 
+// A field sized by its text takes the width each text needs, never less than
+// its least width; the controls move along, and a fitting text in field 0
+// is made again for the room left to it, until another text replaces it.
+TEST_F(StatusBarBase, FieldsSizedByTheirTextsAndTextsFittedToTheirField) {
+  bar_->SetFieldsCount(4);
+  const int widths[4] = {-1, 90, 90, 60};
+  bar_->SetStatusWidths(4, widths);
+  bar_->SizeFieldByText(3, 60);
+  int asked = 0;
+  bar_->SetFittingText(0, [&](const awxStatusBar::TextFits& fits) {
+    ++asked;
+    wxString text = "a line that is made to fit the room that is left to it";
+    while (!fits(text) && text.length() > 1) text.RemoveLast();
+    return text;
+  });
+  enum Width { kLeast, kText, kThird };
+  const struct {
+    const char* text;
+    Width width;
+  } cases[] = {{"", kLeast},
+               {"x", kLeast},
+               {"wider than sixty", kText},
+               {"7x", kLeast},
+               // More than a third of the bar: cut, the rest keeps its room.
+               {"Eingepasst 25 % and a long tail to it", kThird}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const int before = asked;
+    bar_->SetStatusText(c.text, 3);
+    switch (c.width) {
+      case kLeast:
+        EXPECT_EQ(bar_->GetStatusWidth(3), 60);
+        break;
+      case kText:
+        EXPECT_GT(bar_->GetStatusWidth(3), 60);
+        EXPECT_LT(bar_->GetStatusWidth(3), bar_->GetClientSize().x / 3);
+        EXPECT_TRUE(bar_->FitsField(3, c.text));
+        break;
+      case kThird:
+        EXPECT_EQ(bar_->GetStatusWidth(3), bar_->GetClientSize().x / 3);
+        EXPECT_FALSE(bar_->FitsField(3, c.text));
+        break;
+    }
+    wxRect field;
+    ASSERT_TRUE(bar_->GetFieldRect(3, field));
+    if (c.width == kText) {
+      EXPECT_LE(bar_->GetTextExtent(c.text).x + 4, field.width);
+    }
+    EXPECT_TRUE(OverItsField(plain_, 1));
+    EXPECT_TRUE(OverItsField(instant_, 2));
+    // Field 0's text fits the room the other fields leave.
+    EXPECT_TRUE(bar_->FitsField(0, bar_->GetStatusText(0))) << bar_->GetStatusText(0);
+    ASSERT_TRUE(bar_->GetFieldRect(0, field));
+    EXPECT_LE(bar_->GetTextExtent(bar_->GetStatusText(0)).x + 4, field.width);
+    if (c.width != kLeast) {
+      EXPECT_GT(asked, before);
+    }
+  }
+  // Made again when the bar changes size.
+  const wxString narrow = bar_->GetStatusText(0);
+  frame_->SetSize(wxSize(700, 150));
+  ASSERT_TRUE(guitest::WaitFor([&] { return bar_->GetStatusText(0).length() > narrow.length(); }));
+  // Another text ends the fitting.
+  bar_->SetStatusText("a message", 0);
+  frame_->SetSize(wxSize(420, 150));
+  ASSERT_TRUE(guitest::WaitFor([&] { return bar_->GetSize().x == frame_->GetClientSize().x; }));
+  guitest::Pump(100);
+  EXPECT_EQ(bar_->GetStatusText(0), "a message");
+}
+
 }  // namespace

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 #include <memory>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
@@ -83,10 +87,10 @@ class SettingsDialogTest : public ::testing::Test {
 
   // Runs the dialog; `drive` looks at it, may change it, and ends it.
   bool Run(ConnectionSettings& settings, bool editable,
-           const std::function<int(awxPageDialog*)>& drive) {
+           const std::function<int(awxPageDialog*)>& drive, PictureSettings* pictures = nullptr) {
     bool result = false;
     wxTEST_DIALOG(result = ShowSettingsDialog(frame_, settings, editable, aboutPage_,
-                                              PortCandidates(wxEmptyString)),
+                                              PortCandidates(wxEmptyString), pictures),
                   DriveSettings([&](awxPageDialog* dlg) {
                     EXPECT_EQ(dlg->GetTitle(), "Settings Dialog");
                     EXPECT_EQ(dlg->GetParent(), frame_);
@@ -272,6 +276,95 @@ TEST_F(SettingsDialogTest, ConnectionPageControlsAndLayout) {
   });
 }
 
+// The pixels of `rect` (client coordinates of `window`) as the screen shows
+// them.
+wxImage ScreenPixels(wxWindow* window, const wxRect& rect) {
+  wxBitmap bitmap(rect.GetSize(), 24);
+  wxMemoryDC memory(bitmap);
+  wxScreenDC screen;
+  const wxPoint at = window->ClientToScreen(rect.GetPosition());
+  memory.Blit(0, 0, rect.width, rect.height, &screen, at.x, at.y);
+  memory.SelectObject(wxNullBitmap);
+  return bitmap.ConvertToImage();
+}
+
+// How many pixels of `image` stand out from `background` as text does.
+int InkPixels(const wxImage& image, const wxColour& background) {
+  int ink = 0;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      const int d = std::abs(image.GetRed(x, y) - background.Red()) +
+                    std::abs(image.GetGreen(x, y) - background.Green()) +
+                    std::abs(image.GetBlue(x, y) - background.Blue());
+      if (d > 90) ++ink;
+    }
+  }
+  return ink;
+}
+
+// The page's note is on the screen, not just shown: it has a height, lies
+// inside the page, the page inside the page area and the dialog, and its
+// rectangle on the screen holds the ink of its text on the page's
+// background; the buttons stay below it.
+void ExpectNoteOnTheScreen(awxPageDialog* dlg, const char* starts) {
+  wxWindow* page = dlg->GetPage(0);
+  auto* note = wxDynamicCast(dlg->FindWindow(ID_CONN_NOTE), wxStaticText);
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->GetLabel().StartsWith(starts)) << note->GetLabel();
+  dlg->Move(60, 60);
+  dlg->Show();
+  ASSERT_TRUE(guitest::WaitFor([&] { return note->IsShownOnScreen(); }));
+  guitest::Pump(300);  // painted
+
+  const wxRect rect = note->GetRect();
+  EXPECT_GT(rect.height, note->GetCharHeight()) << "the note is laid out without room";
+  EXPECT_TRUE(wxRect(page->GetClientSize()).Contains(rect))
+      << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height << " on a page of "
+      << page->GetClientSize().x << "x" << page->GetClientSize().y;
+  EXPECT_TRUE(wxRect(dlg->GetPageParent()->GetClientSize()).Contains(page->GetRect()));
+  const wxRect onScreen(note->ClientToScreen(wxPoint(0, 0)), rect.GetSize());
+  EXPECT_TRUE(dlg->GetScreenRect().Contains(onScreen));
+  EXPECT_GT(dlg->FindWindow(wxID_OK)->GetScreenRect().y, onScreen.GetBottom());
+  if (rect.IsEmpty()) return;
+  const wxImage pixels = ScreenPixels(note, wxRect(rect.GetSize()));
+  const int ink = InkPixels(pixels, page->GetBackgroundColour());
+  // Text is mostly the background between its strokes.
+  EXPECT_GT(ink, 40) << "the note's text is not on the screen";
+  EXPECT_LT(ink, rect.width * rect.height / 3) << "the note's rectangle is not the page's";
+}
+
+// Both notes, in the dialog alone and with the pages the program gives it.
+TEST_F(SettingsDialogTest, TheNoteOfNoFreePortIsOnTheScreen) {
+  CandidatesScope none({"/dev/pts/no-such-terminal"});
+  for (bool allPages : {false, true}) {
+    SCOPED_TRACE(allPages ? "all pages" : "Connection page alone");
+    aboutPage_ = allPages;
+    PictureSettings pictures;
+    ConnectionSettings settings{Pty(1), 115200, false};
+    Run(settings, true, [&](awxPageDialog* dlg) {
+      ExpectNoteOnTheScreen(dlg, "No free serial port was found.");
+      dlg->Hide();
+      return wxID_CANCEL;
+    }, allPages ? &pictures : nullptr);
+  }
+}
+
+TEST_F(SettingsDialogTest, TheNoteOfAnOpenPortIsOnTheScreen) {
+  wxSerialPort held;
+  ASSERT_EQ(held.Open(Pty(1).utf8_str(), nullptr), SERIAL_OPEN_OK);
+  for (bool allPages : {false, true}) {
+    SCOPED_TRACE(allPages ? "all pages" : "Connection page alone");
+    aboutPage_ = allPages;
+    PictureSettings pictures;
+    ConnectionSettings settings{Pty(1), 115200, false};
+    Run(settings, false, [&](awxPageDialog* dlg) {
+      ExpectNoteOnTheScreen(dlg, "The connection is open:");
+      dlg->Hide();
+      return wxID_CANCEL;
+    }, allPages ? &pictures : nullptr);
+  }
+}
+
 TEST(ConnectionPicture, MaskColourIsTransparent) {
   const wxBitmap picture = ConnectionPicture(0);
   ASSERT_TRUE(picture.IsOk());
@@ -343,6 +436,9 @@ TEST_F(SettingsDialogTest, PicturesPage) {
   const NameTemplateCheck check = [](const wxString& t) {
     return t.Contains("{x}") ? wxString("unknown field {x}") : wxString();
   };
+  // OK makes the auto-save folder: one of the test's own.
+  testfiles::ScopedTempDir dir("grabix-pictures-page");
+  const wxString other = wxString::FromUTF8(dir.path() + "/other");
   PictureSettings pictures;
   pictures.folder = "/tmp/pictures";
   pictures.nameTemplate = "trv-{n}";
@@ -392,7 +488,7 @@ TEST_F(SettingsDialogTest, PicturesPage) {
           EXPECT_EQ(keep->GetValue(), kKeepAtMostWithAutoSave);
           folder->ChangeValue("");
           EXPECT_TRUE(page->Problem().Contains("folder")) << page->Problem();
-          folder->ChangeValue("  /tmp/other ");
+          folder->ChangeValue("  " + other + " ");
           nameTemplate->ChangeValue("a-{x}");
           EXPECT_EQ(page->Problem(), "unknown field {x}");
           // With that template OK says why and ends nothing (a message box, no
@@ -410,7 +506,7 @@ TEST_F(SettingsDialogTest, PicturesPage) {
     EXPECT_EQ(result, answer == wxID_OK);
     if (answer == wxID_OK) {
       EXPECT_TRUE(edited.autoSave);
-      EXPECT_EQ(edited.folder, "/tmp/other");
+      EXPECT_EQ(edited.folder, other);
       EXPECT_EQ(edited.nameTemplate, "scope-{n:4}");
       EXPECT_EQ(edited.format, PictureFileFormat::kJpeg);
       EXPECT_FALSE(edited.keepAtMost.has_value());  // still the one auto-save gives
@@ -421,6 +517,82 @@ TEST_F(SettingsDialogTest, PicturesPage) {
       EXPECT_EQ(edited.nameTemplate, pictures.nameTemplate);
       EXPECT_EQ(edited.format, pictures.format);
     }
+  }
+}
+
+// The message OK shows when the auto-save folder cannot be made.
+class FolderRefusal : public wxExpectModalBase<wxMessageDialog, FolderRefusal> {
+ public:
+  FolderRefusal(const wxString& folder, wxString* said) : folder_(folder), said_(said) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    *said_ = dialog->GetMessage();
+    return wxID_OK;
+  }
+  wxString GetDefaultDescription() const override { return "refusal for " + folder_; }
+
+ private:
+  wxString folder_;
+  wxString* said_;
+};
+
+// OK makes a missing auto-save folder with the folders above it, and the
+// dialog ends; a folder that cannot be made (below a regular file) keeps the
+// dialog open and says which folder and why. Auto-save off makes nothing.
+TEST_F(SettingsDialogTest, OkMakesTheAutoSaveFolder) {
+  testfiles::ScopedTempDir dir("grabix-auto-save-folder");
+  const std::string file = dir.path() + "/a-file";
+  ASSERT_EQ(std::system(("echo x > '" + file + "'").c_str()), 0);
+  const struct {
+    const char* name;
+    bool autoSave;
+    std::string folder;
+    bool made;   // the folder is there afterwards
+    bool ends;   // OK ends the dialog
+  } cases[] = {
+      {"missing, three deep", true, dir.path() + "/pictures/2027/scope", true, true},
+      {"there already", true, dir.path(), true, true},
+      {"below a regular file", true, file + "/pictures", false, false},
+      {"auto-save off", false, dir.path() + "/unused/folder", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const wxString folder = wxString::FromUTF8(c.folder);
+    ConnectionSettings settings{Pty(0), 115200, false};
+    PictureSettings pictures;
+    pictures.autoSave = c.autoSave;
+    pictures.folder = folder;
+    bool ended = false;
+    wxString said;
+    auto drive = [&](awxPageDialog* dlg) {
+      dlg->SelectPage("Pictures");
+      dlg->Show();
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      ok.SetEventObject(dlg->FindWindow(wxID_OK));
+      dlg->GetEventHandler()->ProcessEvent(ok);
+      // Outside a modal run an accepted OK hides the dialog.
+      ended = !dlg->IsShown();
+      dlg->Hide();
+      return ended ? wxID_OK : wxID_CANCEL;
+    };
+    bool result = false;
+    if (c.ends) {
+      wxTEST_DIALOG(result = ShowSettingsDialog(frame_, settings, true, false,
+                                                PortCandidates(wxEmptyString), &pictures),
+                    DriveSettings(drive));
+    } else {
+      wxTEST_DIALOG(result = ShowSettingsDialog(frame_, settings, true, false,
+                                                PortCandidates(wxEmptyString), &pictures),
+                    DriveSettings(drive), FolderRefusal(folder, &said));
+      EXPECT_TRUE(said.Contains(folder)) << said;
+      EXPECT_TRUE(said.Contains("Not a directory")) << said;
+    }
+    EXPECT_EQ(ended, c.ends);
+    EXPECT_EQ(result, c.ends);
+    struct stat st {};
+    const bool there = stat(c.folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    EXPECT_EQ(there, c.made);
   }
 }
 
