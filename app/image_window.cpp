@@ -10,6 +10,7 @@
 #include "app/command_ids.h"
 #include "app/picture_context_menu.h"
 #include "app/picture_drag.h"
+#include "app/shortened_text.h"
 #include "awx/awx_draw_pixels.h"
 #include "awx/awx_theme_attributes.h"
 
@@ -196,11 +197,21 @@ void ImageWindow::RunCommand(int id) {
 }
 
 wxString ImageWindow::DescribeForStatus() const {
-  wxString text = wxString::Format(_("%d x %d, %d bpp"), static_cast<int>(picture_.Width()),
-                                   static_cast<int>(picture_.Height()),
-                                   static_cast<int>(picture_.BitsPerPixel()));
-  if (arrival_.IsValid()) text += ", " + arrival_.Format("%X");
-  if (!origin_.port.empty()) text += ", " + origin_.port;
+  return DescribeForStatus(picture_.Width(), picture_.Height(), picture_.BitsPerPixel(), arrival_,
+                           origin_.port);
+}
+
+wxString ImageWindow::DescribeForStatus(int32_t width, int32_t height, int32_t bitsPerPixel,
+                                        const wxDateTime& arrival, const wxString& source) {
+  // A name under /dev/serial/by-id/ is as long as the rest together; its
+  // start and end tell adapters apart.
+  constexpr size_t kSourceChars = 24;
+  wxString text = wxString::Format(_("%d x %d, %d bpp"), static_cast<int>(width),
+                                   static_cast<int>(height), static_cast<int>(bitsPerPixel));
+  if (arrival.IsValid()) text += ", " + arrival.Format("%X");
+  if (!source.empty()) {
+    text += ", " + ShortenInMiddle(source, [](const wxString& s) { return s.length() <= kSourceChars; });
+  }
   return text;
 }
 

@@ -83,8 +83,13 @@ class ImageWindow : public awxMDIChildFrame, private PictureBudget::Holder {
 
   // What the status line says of the picture: its size, bits per pixel,
   // the time its dump began to arrive (in the locale's format) and where
-  // it came from, e.g. "640 x 480, 8 bpp, 14:03:22, /dev/ttyUSB0".
+  // it came from, e.g. "640 x 480, 8 bpp, 14:03:22, /dev/ttyUSB0". A long
+  // source is shortened in its middle.
   wxString DescribeForStatus() const;
+  // The same for any picture; an invalid `arrival` or an empty `source` is
+  // left out.
+  static wxString DescribeForStatus(int32_t width, int32_t height, int32_t bitsPerPixel,
+                                    const wxDateTime& arrival, const wxString& source);
 
   // When the picture's dump began to arrive.
   const wxDateTime& GetArrivalTime() const { return arrival_; }

@@ -49,6 +49,8 @@ constexpr int kStatusMessageMs = 15000;
 // shortened in the middle, so that a name under /dev/serial/by-id/ keeps the
 // maker at its start and the serial number at its end.
 constexpr size_t kPortNameChars = 46;
+// What the line keeps of it in a narrow window.
+constexpr size_t kLeastPortNameChars = 25;
 
 }  // namespace
 
@@ -133,7 +135,7 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
   statusBar_->Show();
   PositionStatusBar();
   zoomField_ = statusBar_->AddField(90);
-  pictureInfoField_ = statusBar_->AddField(260);
+  pictureInfoField_ = statusBar_->AddField(0);
   statusMessageTimer_.SetOwner(this);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowConnectionStatus(); },
        statusMessageTimer_.GetId());
@@ -165,6 +167,10 @@ MainFrame::MainFrame(AppContext& context, const wxString& title, const wxPoint& 
   int barWidth = 0;
   for (const wxString& line : Connection::StatusTexts(shown))
     barWidth = std::max(barWidth, statusBar_->WidthToShow(0, line));
+  // And for the details of a large picture beside it.
+  barWidth += statusBar_->FieldWidthFor(
+      pictureInfoField_, ImageWindow::DescribeForStatus(1600, 1200, 8, wxDateTime(23, 59, 59),
+                                                       context_.connection.portName));
   FitFrameToPictures(this, size, barWidth);
   // Every repaint of a picture being received passes through the frame's own
   // window.
@@ -245,6 +251,15 @@ void MainFrame::ShowStatus(const wxString& text, StatusLasts lasts) {
 
 void MainFrame::ShowConnectionStatus() {
   statusMessageTimer_.Stop();  // the connection line replaces any message
+  // However narrow the window and long the details of the picture in front,
+  // the line keeps room for the state it shows and a dozen characters of
+  // either end of the port name.
+  ConnectionSettings least = context_.connection;
+  least.portName = ShortenInMiddle(least.portName, [](const wxString& port) {
+    return port.length() <= kLeastPortNameChars;
+  });
+  statusBar_->ReserveForVariableFields(
+      statusBar_->FieldWidthFor(0, connection_->StatusText(least)));
   const wxString note = statusNote_.empty() ? wxString() : "; " + statusNote_;
   // Made again whenever the field's width changes: a long port name is
   // shortened to what the field has room for.

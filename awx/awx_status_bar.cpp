@@ -89,6 +89,14 @@ void awxStatusBar::SizeFieldByText(int field, int leastWidth) {
   }
 }
 
+void awxStatusBar::ReserveForVariableFields(int width) {
+  reservedForVariable_ = std::max(0, width);
+  if (SizeAllByText()) {
+    PlaceControls();
+    RefitTexts();
+  }
+}
+
 void awxStatusBar::SetFittingText(int field, FittingText make) {
   if (field < 0 || field >= GetFieldsCount() || !make) return;
   fitting_[field] = Fitting{std::move(make), wxString()};
@@ -153,7 +161,18 @@ bool awxStatusBar::SizeByText(int field) {
   if (sized == sizedByText_.end() || field >= GetFieldsCount()) return false;
   // However long its text, the field leaves the rest of the bar most of
   // the room: fields of variable width squeezed to nothing are worse.
-  const int most = std::max(sized->second, GetClientSize().x / 3);
+  // Fields sized by their text are served left to right: a later one gets
+  // what the earlier ones leave.
+  int room = GetClientSize().x - reservedForVariable_;
+#if !defined(__WXMSW__) && !defined(__WXOSX__)
+  // The generic bar shares out the width left of its size grip.
+  if (ShowsSizeGrip()) room -= GetSizeGripRect().width;
+#endif
+  for (int i = 0; i < GetFieldsCount(); ++i) {
+    const bool later = i > field && sizedByText_.count(i) > 0;
+    if (i != field && !later && GetStatusWidth(i) > 0) room -= GetStatusWidth(i);
+  }
+  const int most = std::max(sized->second, std::min(GetClientSize().x / 3, room));
   const int wanted =
       std::clamp(FieldWidthFor(field, GetStatusText(field)), sized->second, most);
   if (GetStatusWidth(field) == wanted) return false;

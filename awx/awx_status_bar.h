@@ -46,6 +46,10 @@ class awxStatusBar : public wxStatusBar {
   // `leastWidth`, whenever its text or the bar's width changes after this;
   // more than a third of the bar only when `leastWidth` is more.
   void SizeFieldByText(int field, int leastWidth);
+  // Fields sized by their text leave the fields of variable width at least
+  // `width` together (a field's least width still holds): the text the
+  // bar is mainly there for keeps its room when the bar is narrow.
+  void ReserveForVariableFields(int width);
   // Shows in field `field` the text `make` gives; `make` is asked again
   // whenever the field's width changes, until another text is set there.
   void SetFittingText(int field, FittingText make);
@@ -60,6 +64,8 @@ class awxStatusBar : public wxStatusBar {
   // The width the bar needs for field `field` to show `text` whole while
   // the other fields keep their widths (fields of variable width take none).
   int WidthToShow(int field, const wxString& text) const;
+  // The width field `field` needs for `text`, margins and grip included.
+  int FieldWidthFor(int field, const wxString& text) const;
 
   // Moves the controls along with the fields.
   void SetStatusWidths(int n, const int widths[]) override;
@@ -75,8 +81,6 @@ class awxStatusBar : public wxStatusBar {
 
   // Puts every control over its field.
   void PlaceControls();
-  // The width field `field` needs for `text`, margins and grip included.
-  int FieldWidthFor(int field, const wxString& text) const;
   // The pixels of field `field` that its text may not use.
   int TextAllowance(int field) const;
   // Gives a field sized by its text the width its text needs; true when a
@@ -92,6 +96,7 @@ class awxStatusBar : public wxStatusBar {
 
   std::vector<std::pair<wxWeakRef<wxWindow>, int>> placed_;
   std::map<int, int> sizedByText_;  // field -> least width
+  int reservedForVariable_ = 0;
   std::map<int, Fitting> fitting_;  // field -> its text's maker
   bool settingOwnText_ = false;
 

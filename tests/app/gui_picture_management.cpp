@@ -415,7 +415,9 @@ TEST_F(PictureManagementTest, TheStatusLineDescribesThePictureInFront) {
 // Ctrl and the wheel zoom a step in or out, and the picture point under the
 // pointer stays under it (within a scroll unit).
 TEST_F(PictureManagementTest, CtrlAndTheWheelZoomAroundThePointer) {
-  // At its own size it fits the page; twice as large it does not.
+  // At its own size it fits the page; twice as large it does not (the frame
+  // made no wider than that, whatever width it opened with).
+  frame->SetSize(wxSize(760, 640));
   ImageWindow* image = Add("0 unnamed", true, 400, 300);
   PictureCanvas* canvas = image->GetCanvas();
   canvas->ZoomActualSize();
