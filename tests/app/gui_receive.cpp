@@ -297,6 +297,14 @@ TEST_F(ReceiveTest, CancelClosesOnlyThePictureBeingReceived) {
       guitest::WaitFor([&] { return frame->GetActiveChild() == older.get(); });
       ASSERT_EQ(frame->GetActiveChild(), older.get());
     }
+    // The status line shows the details of the picture in front, and the
+    // fields (the Cancel button's among them) have moved to fit them.
+    ASSERT_TRUE(guitest::WaitFor([&] {
+      return frame->GetStatusBar()
+          ->GetStatusText(frame->GetPictureInfoField())
+          .StartsWith(c.olderInFront ? "16 x 8," : "64 x 32,");
+    }));
+    guitest::Pump(50);
 
     const size_t windows = WindowCount();
     const wxRect r = cancel->GetScreenRect();
