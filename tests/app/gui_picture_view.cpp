@@ -503,6 +503,8 @@ TEST_F(PictureViewTest, ZoomAndPreviewKeys) {
 // are the right ones.
 TEST_F(PictureViewTest, AGrowingPictureAndScrollingKeepWorkingWhileZoomed) {
   const Dump d = testdump::RandomDump(100, 80, 8, 12);
+  // Small enough that 8x does not fit, whatever width the frame opened with.
+  frame->SetSize(wxSize(760, 600));
   auto* w = OpenWindow(d, "0 unnamed");
   Settle(w);
   w->GetCanvas()->ZoomActualSize();
