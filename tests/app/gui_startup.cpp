@@ -41,6 +41,7 @@
 #include "tests/app/frame_test_support.h"
 #include "tests/app/usage_text.h"
 #include "tests/common/gui_test.h"
+#include "tests/common/locale_environment.h"
 #include "tests/common/test_files.h"
 
 namespace {
@@ -50,36 +51,7 @@ wxString BinaryDir() {
   return dir ? wxString(dir) : wxString();
 }
 
-// Sets the locale environment for the duration of a test, as a user's
-// session would, and puts the previous values back.
-class LocaleEnvironment {
- public:
-  explicit LocaleEnvironment(const char* name) {
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
-      const char* old = std::getenv(var);
-      saved_.push_back({var, old ? old : "", old != nullptr});
-      unsetenv(var);
-    }
-    setenv("LC_ALL", name, 1);
-    setenv("LANG", name, 1);
-  }
-  ~LocaleEnvironment() {
-    for (const Saved& s : saved_) {
-      if (s.present)
-        setenv(s.name, s.value.c_str(), 1);
-      else
-        unsetenv(s.name);
-    }
-  }
-
- private:
-  struct Saved {
-    const char* name;
-    std::string value;
-    bool present;
-  };
-  std::vector<Saved> saved_;
-};
+using LocaleEnvironment = testlocale::LocaleEnvironment;
 
 // A scratch directory, removed with its contents afterwards.
 class TempDir {

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "app/connection.h"
 #include "tests/app/receive_test_support.h"
 #include "tests/app/usage_text.h"
+#include "tests/common/child_program.h"
 #include "tests/common/command_output.h"
 #include "tests/common/pty.h"
 #include "tests/common/test_files.h"
@@ -52,72 +54,49 @@ class Program {
   // `argv0` is what the program sees as its own path; `env` entries are
   // "NAME=value" or "-NAME" to remove a variable.
   Program(const std::string& argv0, const std::vector<std::string>& args, const std::string& cwd,
-          const std::vector<std::string>& env) {
-    char tmpl[] = "/tmp/grabix-run-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    const std::string exe = BinaryDir() + "/grabix";
-    const std::string home = dir_ + "/home";
-    const std::string config = home + "/.config";
-    mkdir(home.c_str(), 0700);
-    mkdir(config.c_str(), 0700);
-    const std::string port = dir_ + "/no-port";
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv("HOME", home.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-      for (const std::string& e : env) {
-        if (e[0] == '-')
-          unsetenv(e.c_str() + 1);
-        else
-          putenv(strdup(e.c_str()));
-      }
-      const int out = open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open((dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      std::vector<char*> argv{const_cast<char*>(argv0.c_str()), const_cast<char*>("-p"),
-                              const_cast<char*>(port.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
-  }
+          const std::vector<std::string>& env)
+      : dir_(MakeDir()),
+        child_(std::make_unique<testprogram::ChildProgram>(
+            BinaryDir() + "/grabix", Words(argv0, dir_ + "/no-port", args), Env(dir_, env), cwd,
+            dir_ + "/out", dir_ + "/err")) {}
   ~Program() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    child_.reset();
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
   // Waits up to `ms` for the program to end; returns its wait status, or -1.
-  int Wait(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return status;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
+  int Wait(int ms) { return child_->Wait(ms); }
   void Terminate() {
-    kill(pid_, SIGTERM);
-    if (Wait(5000) == -1) ADD_FAILURE() << "the program did not end on SIGTERM";
+    if (child_->Terminate(5000) == -1) ADD_FAILURE() << "the program did not end on SIGTERM";
   }
 
-  pid_t pid() const { return pid_; }
-  std::string Out() const { return ReadFile(dir_ + "/out"); }
-  std::string Err() const { return ReadFile(dir_ + "/err"); }
+  pid_t pid() const { return child_->pid(); }
+  std::string Out() const { return child_->Out(); }
+  std::string Err() const { return child_->Err(); }
 
  private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
+  static std::string MakeDir() {
+    char tmpl[] = "/tmp/grabix-run-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    mkdir((dir + "/home").c_str(), 0700);
+    mkdir((dir + "/home/.config").c_str(), 0700);
+    return dir;
+  }
+  static std::vector<std::string> Words(const std::string& argv0, const std::string& port,
+                                        const std::vector<std::string>& args) {
+    std::vector<std::string> words{argv0, "-p", port};
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+  }
+  // The private home first: a test's own entries may change it.
+  static std::vector<std::string> Env(const std::string& dir, const std::vector<std::string>& env) {
+    std::vector<std::string> all{"HOME=" + dir + "/home", "XDG_CONFIG_HOME=" + dir + "/home/.config"};
+    all.insert(all.end(), env.begin(), env.end());
+    return all;
+  }
+
   std::string dir_;
+  std::unique_ptr<testprogram::ChildProgram> child_;
 };
 
 // Names of the program's visible windows, one per line.

@@ -30,6 +30,7 @@
 #include "awx/awx_page_dialog.h"
 #include "settings/connection_page.h"
 #include "tests/app/frame_test_support.h"
+#include "tests/common/child_program.h"
 #include "tests/common/command_output.h"
 #include "tests/common/test_files.h"
 #include "tests/settings/pty_ports.h"
@@ -50,37 +51,15 @@ class Program {
  public:
   Program(const std::string& configDir, const std::string& lockDir,
           const std::vector<std::string>& args)
-      : out_(lockDir + "/../out"), err_(lockDir + "/../err") {
-    const std::string hide = Env("GRABIX_SOURCE_DIR") + "/scripts/hide-serial-consoles.sh";
-    const std::string exe = Env("GRABIX_BINARY_DIR") + "/grabix";
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
-      setenv("GRABIX_LOCK_DIR", lockDir.c_str(), 1);
-      setenv("LC_ALL", "C.UTF-8", 1);
-      const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(hide.c_str()), const_cast<char*>(exe.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(hide.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~Program() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+      : child_(Hide(), Words(args),
+               {"XDG_CONFIG_HOME=" + configDir, "GRABIX_LOCK_DIR=" + lockDir, "LC_ALL=C.UTF-8"},
+               "", lockDir + "/../out", lockDir + "/../err") {}
 
   // The main window came up (the namespace and the program started).
   bool WindowShown() const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < end) {
-      if (!CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
+      if (!CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(child_.pid()) +
                          " --name 'TRV Screendump Utility' 2>/dev/null")
                .empty())
         return true;
@@ -91,7 +70,7 @@ class Program {
   // "x,y wxh" of the main window as the X server has it, or "".
   std::string Geometry() const {
     const std::string id = CommandOutput("xdotool search --onlyvisible --pid " +
-                                         std::to_string(pid_) +
+                                         std::to_string(child_.pid()) +
                                          " --name 'TRV Screendump Utility' 2>/dev/null | head -1");
     if (id.empty()) return "";
     std::string g = CommandOutput("xdotool getwindowgeometry " + id.substr(0, id.size() - 1) +
@@ -101,30 +80,20 @@ class Program {
     return g;
   }
   // Ends it as a desktop session would; its exit status, or -1.
-  int Terminate() {
-    kill(pid_, SIGTERM);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return status;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
-  std::string Err() const { return ReadFile(err_); }
+  int Terminate() { return child_.Terminate(8000); }
+  std::string Err() const { return child_.Err(); }
   // The names of its visible windows, one a line.
-  std::string WindowNames() const {
-    return CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
-                         " --name . getwindowname %@ 2>/dev/null");
-  }
+  std::string WindowNames() const { return child_.WindowNames(); }
 
  private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  std::string out_, err_;
+  static std::string Hide() { return Env("GRABIX_SOURCE_DIR") + "/scripts/hide-serial-consoles.sh"; }
+  static std::vector<std::string> Words(const std::vector<std::string>& args) {
+    std::vector<std::string> words{Hide(), Env("GRABIX_BINARY_DIR") + "/grabix"};
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+  }
+
+  testprogram::ChildProgram child_;
 };
 
 // The line settings the other side of `port` sees: the program set them.
@@ -144,16 +113,7 @@ std::string PythonReads(const std::string& path, const std::string& section,
   return out;
 }
 
-class SettingsDialogRun : public wxExpectModalBase<awxPageDialog, SettingsDialogRun> {
- public:
-  explicit SettingsDialogRun(std::function<int(awxPageDialog*)> drive) : drive_(std::move(drive)) {}
-
- protected:
-  int OnInvoked(awxPageDialog* dialog) const override { return drive_(dialog); }
-
- private:
-  std::function<int(awxPageDialog*)> drive_;
-};
+using SettingsDialogRun = guitest::DriveModal<awxPageDialog>;
 
 class RememberTest : public frametest::FrameFixture {
  protected:

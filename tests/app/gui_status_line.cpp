@@ -20,6 +20,7 @@
 #include "app/screen_dump_app.h"
 #include "tests/app/frame_test_support.h"
 #include "tests/common/pty.h"
+#include "tests/common/locale_environment.h"
 #include "tests/common/test_files.h"
 
 namespace {
@@ -32,35 +33,7 @@ wxString BinaryDir() {
   return dir ? wxString(dir) : wxString();
 }
 
-// The process's locale variables set to `name` while it lives.
-class LocaleVariables {
- public:
-  explicit LocaleVariables(const char* name) {
-    for (const char* var : {"LC_ALL", "LANG", "LANGUAGE", "LC_MESSAGES"}) {
-      const char* old = std::getenv(var);
-      saved_.push_back({var, old ? old : "", old != nullptr});
-      unsetenv(var);
-    }
-    setenv("LC_ALL", name, 1);
-    setenv("LANG", name, 1);
-  }
-  ~LocaleVariables() {
-    for (const Saved& s : saved_) {
-      if (s.present)
-        setenv(s.name, s.value.c_str(), 1);
-      else
-        unsetenv(s.name);
-    }
-  }
-
- private:
-  struct Saved {
-    const char* name;
-    std::string value;
-    bool present;
-  };
-  std::vector<Saved> saved_;
-};
+using LocaleVariables = testlocale::LocaleEnvironment;
 
 // The text of `field` lies inside the field as the bar draws it: two pixels
 // in from either edge of the field, in the bar's font, and in the last field

@@ -332,18 +332,7 @@ TEST(StoredSettings, TheFileIsInTheUsersConfigurationFolder) {
 // ---------------------------------------------------------------------------
 // The main frame
 
-// Runs `drive` on the settings dialog once it is shown modally and ends the
-// dialog with its answer.
-class SettingsDialogRun : public wxExpectModalBase<awxPageDialog, SettingsDialogRun> {
- public:
-  explicit SettingsDialogRun(std::function<int(awxPageDialog*)> drive) : drive_(std::move(drive)) {}
-
- protected:
-  int OnInvoked(awxPageDialog* dialog) const override { return drive_(dialog); }
-
- private:
-  std::function<int(awxPageDialog*)> drive_;
-};
+using SettingsDialogRun = guitest::DriveModal<awxPageDialog>;
 
 class StartTest : public frametest::FrameFixture {
  protected:

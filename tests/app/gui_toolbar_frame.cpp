@@ -37,18 +37,7 @@ using testdump::Dump;
 
 namespace {
 
-// Answers the settings dialog with what `drive` returns.
-class AnswerSettingsDialog : public wxExpectModalBase<awxPageDialog, AnswerSettingsDialog> {
- public:
-  explicit AnswerSettingsDialog(std::function<int(awxPageDialog*)> drive)
-      : drive_(std::move(drive)) {}
-
- protected:
-  int OnInvoked(awxPageDialog* dialog) const override { return drive_(dialog); }
-
- private:
-  std::function<int(awxPageDialog*)> drive_;
-};
+using AnswerSettingsDialog = guitest::DriveModal<awxPageDialog>;
 
 // The colours of a column of the screen, read by ImageMagick from the X
 // server (top to bottom, `height` pixels from (x, y)).

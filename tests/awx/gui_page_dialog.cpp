@@ -52,18 +52,7 @@ class ProbeDialog : public awxPageDialog {
   int endCode = 0;
 };
 
-// Answers the modal run of a dialog of type T with what `drive` returns.
-template <class T>
-class DriveModal : public wxExpectModalBase<T, DriveModal<T>> {
- public:
-  explicit DriveModal(std::function<int(T*)> drive) : drive_(std::move(drive)) {}
-
- protected:
-  int OnInvoked(T* dlg) const override { return drive_(dlg); }
-
- private:
-  std::function<int(T*)> drive_;
-};
+using guitest::DriveModal;
 
 class PageDialogTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <wx/filedlg.h>
@@ -30,6 +31,19 @@ class StrictModalHook : public wxTestingModalHook {
 };
 
 namespace guitest {
+
+// Answers the modal run of a dialog of type T with what `drive` returns.
+template <class T>
+class DriveModal : public wxExpectModalBase<T, DriveModal<T>> {
+ public:
+  explicit DriveModal(std::function<int(T*)> drive) : drive_(std::move(drive)) {}
+
+ protected:
+  int OnInvoked(T* dlg) const override { return drive_(dlg); }
+
+ private:
+  std::function<int(T*)> drive_;
+};
 
 // Pumps events (yield plus short sleeps) until `done` returns true or
 // `timeoutMs` has passed. Returns the last value of `done`.

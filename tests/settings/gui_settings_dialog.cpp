@@ -45,17 +45,7 @@ std::ostream& operator<<(std::ostream& os, const ConnectionSettings& s) {
 
 namespace {
 
-// Answers the modal run of the settings dialog with what `drive` returns.
-class DriveSettings : public wxExpectModalBase<awxPageDialog, DriveSettings> {
- public:
-  explicit DriveSettings(std::function<int(awxPageDialog*)> drive) : drive_(std::move(drive)) {}
-
- protected:
-  int OnInvoked(awxPageDialog* dlg) const override { return drive_(dlg); }
-
- private:
-  std::function<int(awxPageDialog*)> drive_;
-};
+using DriveSettings = guitest::DriveModal<awxPageDialog>;
 
 wxChoice* PortChoice(awxPageDialog* dlg) {
   return wxDynamicCast(dlg->FindWindow(ID_CONN_PORT), wxChoice);
