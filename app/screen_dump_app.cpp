@@ -19,7 +19,7 @@
 
 const char kUsageText[] =
     "grabix - trv screen dump utility\n"
-    "usage grabix [options] [file...]\n"
+    "usage grabix [options]\n"
     "Valid options are:\n"
     "-c      : classic theme\n"
     "-d      : show some debug informations\n"
@@ -32,7 +32,8 @@ const char kUsageText[] =
     "-r file : append every byte received to file (raw capture)\n"
     "-s DIR  : save every picture into DIR as it arrives\n"
     "-t TPL  : file name template, default trv-{date}-{time}-{n}\n"
-    "          fields: {n} {n:4} {date} {time} {w} {h} {b} {port}\n";
+    "          fields: {n} {n:4} {date} {time} {w} {h} {b} {port}\n"
+    "file... : pictures (PNG, BMP, JPEG) and captures to open\n";
 
 // The help viewer's texts live in help_texts.cpp, which nothing else refers
 // to; this reference keeps that file (and its static initialisation) in the

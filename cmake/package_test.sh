@@ -89,7 +89,7 @@ grep -q -- '^\.BI \\-\\-pty " link"' <<<"$trvsim_man" ||
 
 # --- run from the unpacked root ----------------------------------------------
 expected='grabix - trv screen dump utility
-usage grabix [options] [file...]
+usage grabix [options]
 Valid options are:
 -c      : classic theme
 -d      : show some debug informations
@@ -102,7 +102,8 @@ Valid options are:
 -r file : append every byte received to file (raw capture)
 -s DIR  : save every picture into DIR as it arrives
 -t TPL  : file name template, default trv-{date}-{time}-{n}
-          fields: {n} {n:4} {date} {time} {w} {h} {b} {port}'
+          fields: {n} {n:4} {date} {time} {w} {h} {b} {port}
+file... : pictures (PNG, BMP, JPEG) and captures to open'
 out=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/grabix" -h) || fail "grabix -h failed"
 [ "$(printf '%s\n' "$out" | head -n 1)" = "grabix - trv screen dump utility" ] ||
   fail "grabix -h begins with: $(printf '%s\n' "$out" | head -n 1)"

@@ -3,7 +3,7 @@
 // The usage text "grabix -h" must print, letter for letter.
 inline constexpr char kUsage[] =
     "grabix - trv screen dump utility\n"
-    "usage grabix [options] [file...]\n"
+    "usage grabix [options]\n"
     "Valid options are:\n"
     "-c      : classic theme\n"
     "-d      : show some debug informations\n"
@@ -16,4 +16,5 @@ inline constexpr char kUsage[] =
     "-r file : append every byte received to file (raw capture)\n"
     "-s DIR  : save every picture into DIR as it arrives\n"
     "-t TPL  : file name template, default trv-{date}-{time}-{n}\n"
-    "          fields: {n} {n:4} {date} {time} {w} {h} {b} {port}\n";
+    "          fields: {n} {n:4} {date} {time} {w} {h} {b} {port}\n"
+    "file... : pictures (PNG, BMP, JPEG) and captures to open\n";
