@@ -57,9 +57,9 @@ done
 desktop=$root/usr/share/applications/grabix.desktop
 grep -qx 'Exec=grabix %F' "$desktop" || fail "desktop entry: no Exec=grabix %F"
 grep -qx 'MimeType=image/png;image/bmp;image/jpeg;' "$desktop" || fail "desktop entry: no picture MimeType"
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$desktop" || fail "desktop entry: desktop-file-validate refuses it"
-fi
+command -v desktop-file-validate >/dev/null ||
+  fail "desktop-file-validate is missing (scripts/install-deps.sh installs desktop-file-utils)"
+desktop-file-validate "$desktop" || fail "desktop entry: desktop-file-validate refuses it"
 grep -qx 'Icon=grabix' "$root/usr/share/applications/grabix.desktop" || fail "desktop entry: no Icon=grabix"
 for n in 16 24 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${n}x${n}/apps/grabix.png

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool socat
   gettext zip unzip locales
-  imagemagick python3-pil poppler-utils
+  imagemagick python3-pil poppler-utils desktop-file-utils
   clang
   dpkg-dev file
 )
