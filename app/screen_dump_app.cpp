@@ -15,6 +15,7 @@
 #include "app/main_frame.h"
 #include "app/name_template.h"
 #include "app/scan_option.h"
+#include "settings/make_folder.h"
 #include "app/stored_settings.h"
 
 const char kUsageText[] =
@@ -62,15 +63,10 @@ bool UseAutoSaveFolder(const wxString& folder, PictureSettings& pictures) {
   dir.MakeAbsolute();
   pictures.autoSave = true;
   pictures.folder = dir.GetPath();
-  if (!wxFileName::DirExists(pictures.folder)) {
-    wxLogNull quiet;  // reported below, on the terminal
-    if (!wxFileName::Mkdir(pictures.folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
-      std::fprintf(stderr, "grabix: cannot make the folder %s\n",
-                   static_cast<const char*>(pictures.folder.utf8_str()));
-      return false;
-    }
-  }
-  return true;
+  const wxString problem = MakeFolder(pictures.folder);
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "grabix: %s\n", static_cast<const char*>(problem.utf8_str()));
+  return false;
 }
 
 // "-k N": a count of pictures, 0 to kKeepAtMostHighest, in decimal digits

@@ -180,7 +180,7 @@ TEST(StartupOptions, AutoSaveFolderAndTemplate) {
   testfiles::WriteFile(temp.path() + "/file", "x");
   AppContext blocked;
   err = testfiles::CaptureOutput(2, [&] { Scan(blocked, {"grabix", "-s", "file/sub"}); });
-  EXPECT_NE(err.find("cannot make the folder"), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot be made: Not a directory"), std::string::npos) << err;
   EXPECT_TRUE(blocked.pictures.autoSave);
 
   wxSetWorkingDirectory(cwd);
