@@ -6,7 +6,6 @@
 #include <wx/datetime.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/intl.h>
@@ -18,6 +17,7 @@
 #include "app/save_file_name.h"
 #include "dump/header_comment.h"
 #include "imagefile/image_file_writer.h"
+#include "settings/user_folders.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ PictureSaver::PictureSaver(wxWindow* owner, const PictureSettings& settings,
   (void)registered;
 }
 
-wxString PictureSaver::StartFolder() const { return saveDir_.empty() ? wxGetCwd() : saveDir_; }
+wxString PictureSaver::StartFolder() const { return StartFolderFor(saveDir_); }
 
 wxString PictureSaver::FreeName(const ImageWindow& image, const wxString& folder,
                                 const SaveFileType& type) const {
@@ -187,7 +187,9 @@ void PictureSaver::SaveAll(const std::vector<ImageWindow*>& images) {
                      wxString::Format(wxPLURAL("Folder for %d unsaved picture",
                                                "Folder for %d unsaved pictures", count),
                                       count),
-                     settings_.folder.empty() ? StartFolder() : settings_.folder,
+                     !settings_.folder.empty() && wxFileName::DirExists(settings_.folder)
+                         ? settings_.folder
+                         : StartFolder(),
                      wxDD_DEFAULT_STYLE);
   if (dialog.ShowModal() != wxID_OK) return;
   const wxString folder = dialog.GetPath();

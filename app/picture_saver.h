@@ -42,8 +42,9 @@ class PictureSaver {
   // The notice about a failed auto-save while it is open, or null.
   wxDialog* GetAutoSaveNotice() const { return autoSaveNotice_.get(); }
 
-  // The folder the next Save As starts in (the last one used); empty: the
-  // working directory.
+  // The folder of the last Save As or Save All, where the next one starts
+  // while it is there; empty: none yet (they start in the user's pictures
+  // folder).
   const wxString& GetSaveFolder() const { return saveDir_; }
   void SetSaveFolder(const wxString& folder) { saveDir_ = folder; }
 
@@ -57,13 +58,15 @@ class PictureSaver {
   // format; then it is saved and titled with the path. False with the
   // reason in *error.
   bool SaveByTemplate(ImageWindow* image, const wxString& folder, wxString* error);
-  // The folder a save dialog starts in.
+  // The folder a save dialog starts in: the one used last while it is
+  // there, otherwise the user's pictures folder (never the working
+  // directory, the program's own folder when started from a shortcut).
   wxString StartFolder() const;
 
   wxWindow* owner_;
   const PictureSettings& settings_;
   std::function<void(const wxString&)> showNotice_;
-  // The folder of the last Save As or Save All; empty: the working directory.
+  // The folder of the last Save As or Save All; empty: none yet.
   wxString saveDir_;
   bool autoSaveFailing_ = false;
   wxWeakRef<wxDialog> autoSaveNotice_;

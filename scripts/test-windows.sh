@@ -56,6 +56,8 @@ for t in "$build"/tests/dump_*.exe "$build"/tests/app_*.exe; do
   step "$(basename "$t" .exe)" "$wine_run" "$t" --gtest_brief=1
 done
 
+step windows_test_user_folders "$wine_run" "$build/tests/windows_test_user_folders.exe" --gtest_brief=1
+
 # 2. The serial port on COM5, the other side a pseudo-terminal held here.
 if [ -e "$build/tests/serial_test_serialport_windows.exe" ]; then
   step serial_test_serialport_windows \

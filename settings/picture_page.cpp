@@ -12,6 +12,7 @@
 
 #include "awx/awx_text_block.h"
 #include "settings/make_folder.h"
+#include "settings/user_folders.h"
 
 namespace {
 constexpr int kDefaultPageWidth = 400;
@@ -148,7 +149,9 @@ void PicturePage::OnAutoSave(wxCommandEvent& event) {
 
 void PicturePage::OnBrowse(wxCommandEvent&) {
   auto* folder = wxDynamicCast(FindWindow(ID_PICT_FOLDER), wxTextCtrl);
-  wxDirDialog dialog(this, _("Folder for the pictures"), folder->GetValue(),
-                     wxDD_DEFAULT_STYLE);
+  // The folder the field names while it is there; a folder still to be
+  // made, or none, starts in the user's pictures folder.
+  wxDirDialog dialog(this, _("Folder for the pictures"),
+                     StartFolderFor(folder->GetValue().Strip(wxString::both)), wxDD_DEFAULT_STYLE);
   if (dialog.ShowModal() == wxID_OK) folder->ChangeValue(dialog.GetPath());
 }
