@@ -38,8 +38,8 @@ std::vector<std::string> WideArguments(int argc) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
   if (wide == nullptr) return words;
   for (int i = 0; i < n; ++i) {
-    const int size =
-        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, nullptr, 0,
+                                         nullptr, nullptr);
     std::string word(size > 0 ? static_cast<size_t>(size) : 1, '\0');
     if (size > 0) {
       WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, &word[0], size, nullptr,

@@ -249,7 +249,8 @@ std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext&
       context.filesToOpen.push_back(*file);
     } else {
       std::fprintf(stderr, "%s: a file name cannot be read as text and is not opened\n", argv[0]);
-      context.commandLineProblems.push_back(CommandLineProblem{CommandLineProblem::kNotText, '\0', "", ""});
+      context.commandLineProblems.push_back(
+          CommandLineProblem{CommandLineProblem::kNotText, '\0', "", ""});
     }
   }
   return std::nullopt;

@@ -150,10 +150,12 @@ TEST(StartupOptions, SetTheValuesOfTheRun) {
   EXPECT_EQ(port.debugFlag, 0);  // nothing after the refused option is applied
 
   ScanRun notText;
-  const std::string err = testfiles::CaptureOutput(2, [&] { notText = Scan(port, {"grabix", "-p", "\xff"}); });
+  const std::string err =
+      testfiles::CaptureOutput(2, [&] { notText = Scan(port, {"grabix", "-p", "\xff"}); });
   EXPECT_FALSE(notText.goOn);
   EXPECT_EQ(notText.status, ScreenDumpApp::kUsageError);
   EXPECT_NE(err.find("the value of -p cannot be read as text"), std::string::npos) << err;
+  EXPECT_EQ(port.connection.portName, "/dev/ttyUSB0");
 
   AppContext capture;
   Scan(capture, {"grabix", "-r", "/tmp/line.cap"});
@@ -287,14 +289,16 @@ TEST(StartupOptions, ValuesOutsideAsciiAreTakenWhole) {
   AppContext context;
   const std::string err = testfiles::CaptureOutput(2, [&] {
     Scan(context, {"grabix", "-s", folder, "-t", "Messung-f\xc3\xbcr-{n}", "-r",
-                   "/tmp/Aufzeichnung-\xc3\xbc.txt", "-p", "COM\xe6\xb5\x8b", "Bild-\xe6\xb5\x8b.png"});
+                   "/tmp/Aufzeichnung-\xc3\xbc.txt", "-p", "COM\xe6\xb5\x8b",
+                   "Bild-\xe6\xb5\x8b.png"});
   });
   EXPECT_EQ(err, "");
   EXPECT_TRUE(context.commandLineProblems.empty());
   EXPECT_EQ(context.pictures.folder, wxString::FromUTF8(folder));
   EXPECT_TRUE(wxFileName::DirExists(wxString::FromUTF8(folder)));
   EXPECT_EQ(context.pictures.nameTemplate, wxString::FromUTF8("Messung-f\xc3\xbcr-{n}"));
-  EXPECT_EQ(context.connection.rawCapturePath, wxString::FromUTF8("/tmp/Aufzeichnung-\xc3\xbc.txt"));
+  EXPECT_EQ(context.connection.rawCapturePath,
+            wxString::FromUTF8("/tmp/Aufzeichnung-\xc3\xbc.txt"));
   EXPECT_EQ(context.portOption, wxString::FromUTF8("COM\xe6\xb5\x8b"));
   ASSERT_EQ(context.filesToOpen.size(), 1u);
   EXPECT_EQ(context.filesToOpen[0], wxString::FromUTF8("Bild-\xe6\xb5\x8b.png"));
