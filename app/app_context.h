@@ -39,6 +39,7 @@ struct CommandLineProblem {
     kBadKeepAtMost,    // -k with anything but a count from 0 to kKeepAtMostHighest
     kBadNameTemplate,  // -t with an unknown field (`field`) or nothing
     kFolderNotMade,    // -s with a folder that could not be made
+    kNotText,          // a value, or a file argument (letter '\0'), that is no text
   };
   Kind kind;
   char letter;

@@ -2,10 +2,13 @@
 // started, so that "-h" prints its text and ends the program without opening
 // the display (it works on a machine without one).
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/log.h>
@@ -13,12 +16,105 @@
 #include "app/screen_dump_app.h"
 #include "serial/serialport.h"
 
+#ifdef __WINDOWS__
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 wxIMPLEMENT_APP_NO_MAIN(ScreenDumpApp);
+
+namespace {
+
+#ifdef __WINDOWS__
+// The command line as the system has it (UTF-16), in UTF-8 for the option
+// scanner: argv holds it in the ANSI code page, which has no "ü" on a
+// Japanese system and no "测" on a German one. A word that is no text (a lone
+// surrogate) becomes a byte that is never UTF-8, so that the scanner reports
+// it as it reports any value it cannot read. Empty when the system gives no
+// wide command line that matches argv.
+std::vector<std::string> WideArguments(int argc) {
+  std::vector<std::string> words;
+  int n = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (wide == nullptr) return words;
+  for (int i = 0; i < n; ++i) {
+    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, nullptr, 0,
+                                         nullptr, nullptr);
+    std::string word(size > 0 ? static_cast<size_t>(size) : 1, '\0');
+    if (size > 0) {
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, &word[0], size, nullptr,
+                          nullptr);
+      word.resize(static_cast<size_t>(size) - 1);
+    } else {
+      word = "\xff";
+    }
+    words.push_back(std::move(word));
+  }
+  LocalFree(wide);
+  if (static_cast<int>(words.size()) != argc) words.clear();
+  return words;
+}
+
+bool HasStandardHandle(DWORD which) {
+  const HANDLE h = GetStdHandle(which);
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
+// A windowed program started from a prompt has no standard output or error:
+// for the time of the option scan, the usage text and the complaints about
+// the command line go to the console of the prompt, when there is one.
+// Output that is redirected to a file or a pipe stays where it goes.
+class ParentConsole {
+ public:
+  ParentConsole()
+      : out_(!HasStandardHandle(STD_OUTPUT_HANDLE)), err_(!HasStandardHandle(STD_ERROR_HANDLE)) {
+    if (!(out_ || err_) || !AttachConsole(ATTACH_PARENT_PROCESS)) {
+      out_ = err_ = false;
+      return;
+    }
+    if (out_) std::freopen("CONOUT$", "w", stdout);
+    if (err_) std::freopen("CONOUT$", "w", stderr);
+  }
+  // Lets the console go once the window runs: attached, the program would end
+  // with the prompt's window and with every Ctrl+C typed there.
+  ~ParentConsole() {
+    if (!(out_ || err_)) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    FreeConsole();
+    if (out_) std::freopen("NUL", "w", stdout);
+    if (err_) std::freopen("NUL", "w", stderr);
+  }
+  ParentConsole(const ParentConsole&) = delete;
+  ParentConsole& operator=(const ParentConsole&) = delete;
+
+ private:
+  bool out_;
+  bool err_;
+};
+#endif
+
+// What the option scanner is given: main()'s words, except on Windows,
+// where they come from the wide command line.
+std::optional<int> ScanCommandLine(int argc, char** argv, AppContext& context) {
+#ifdef __WINDOWS__
+  const ParentConsole console;
+  std::vector<std::string> words = WideArguments(argc);
+  if (!words.empty()) {
+    std::vector<char*> wordPointers;
+    for (std::string& w : words) wordPointers.push_back(&w[0]);
+    wordPointers.push_back(nullptr);
+    return ScreenDumpApp::ScanOptions(argc, wordPointers.data(), context);
+  }
+#endif
+  return ScreenDumpApp::ScanOptions(argc, argv, context);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   auto context = std::make_unique<AppContext>();
-  if (const std::optional<int> status = ScreenDumpApp::ScanOptions(argc, argv, *context))
-    return *status;
+  if (const std::optional<int> status = ScanCommandLine(argc, argv, *context)) return *status;
 #ifndef __WINDOWS__
   // Serial terminal programs mark the ports they use with UUCP lock files
   // there; grabix honours theirs and writes its own. GRABIX_LOCK_DIR names

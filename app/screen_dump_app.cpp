@@ -95,6 +95,21 @@ void PlaceOnScreen(const wxRect& place, wxPoint* pos, wxSize* size) {
   *size = wxSize(std::min(place.width, area.width), std::min(place.height, area.height));
 }
 
+// A word of the command line as text: UTF-8, as the desktop hands it over
+// (and as main() passes the wide command line of Windows on), else, outside
+// Windows, in the encoding of the system. Nothing when it is neither: an
+// empty name in its place would save, capture or open somewhere else.
+std::optional<wxString> WordText(const char* word) {
+  if (*word == '\0') return wxString();
+  const wxString utf8 = wxString::FromUTF8(word);
+  if (!utf8.empty()) return utf8;
+#ifndef __WINDOWS__
+  const wxString local(word, wxConvLibc);
+  if (!local.empty()) return local;
+#endif
+  return std::nullopt;
+}
+
 bool IsDriveLetter(wxUniChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool HasDrivePrefix(const wxString& path) {
@@ -122,6 +137,18 @@ std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext&
       std::fprintf(stderr, "%s: the option -%c needs a value\n", argv[0], option);
       problem(CommandLineProblem::kMissingValue);
       continue;
+    }
+    std::optional<wxString> text;
+    if (option != '?' && optionArgument != nullptr && std::strchr("prst", option) != nullptr) {
+      text = WordText(optionArgument);
+      if (!text) {
+        std::fprintf(stderr, "%s: the value of -%c cannot be read as text and is not used\n",
+                     argv[0], option);
+        // No port name is no port: the default one would be opened instead.
+        if (option == 'p') return kUsageError;
+        problem(CommandLineProblem::kNotText);
+        continue;
+      }
     }
     switch (option) {
       case 'c':
@@ -177,8 +204,7 @@ std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext&
                        optionArgument == nullptr ? "missing" : "empty");
           return kUsageError;
         }
-        // Device names are bytes on this system; the desktop's encoding is UTF-8.
-        context.portOption = wxString::FromUTF8(optionArgument);
+        context.portOption = *text;
         context.connection.portName = context.portOption;
         context.connection.portChosen = true;
         context.given.port = true;
@@ -186,13 +212,13 @@ std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext&
       case 'r':
         if (*optionArgument != '\0') {
           context.connection.rawCapture = true;
-          context.connection.rawCapturePath = wxString::FromUTF8(optionArgument);
+          context.connection.rawCapturePath = *text;
           context.given.rawCapture = true;
         }
         break;
       case 's':
         if (*optionArgument != '\0') {
-          if (!UseAutoSaveFolder(wxString::FromUTF8(optionArgument), context.pictures))
+          if (!UseAutoSaveFolder(*text, context.pictures))
             problem(CommandLineProblem::kFolderNotMade, optionArgument);
           context.given.autoSaveFolder = true;
         }
@@ -200,7 +226,7 @@ std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext&
       case 't': {
         const std::string unknown = UnknownNameField(optionArgument);
         if (unknown.empty() && *optionArgument != '\0') {
-          context.pictures.nameTemplate = wxString::FromUTF8(optionArgument);
+          context.pictures.nameTemplate = *text;
           context.given.nameTemplate = true;
         } else {
           // A name full of braces would surprise whoever looks for the
@@ -218,11 +244,14 @@ std::optional<int> ScreenDumpApp::ScanOptions(int argc, char** argv, AppContext&
         break;
     }
   }
-  // The desktop hands file names over in UTF-8; a name that is not is taken
-  // in the encoding of the system.
   for (int i = std::max<int>(nextWord, 1); i < argc; ++i) {
-    const wxString file = wxString::FromUTF8(argv[i]);
-    context.filesToOpen.push_back(file.empty() ? wxString(argv[i]) : file);
+    if (const std::optional<wxString> file = WordText(argv[i])) {
+      context.filesToOpen.push_back(*file);
+    } else {
+      std::fprintf(stderr, "%s: a file name cannot be read as text and is not opened\n", argv[0]);
+      context.commandLineProblems.push_back(
+          CommandLineProblem{CommandLineProblem::kNotText, '\0', "", ""});
+    }
   }
   return std::nullopt;
 }
@@ -251,6 +280,11 @@ wxString ScreenDumpApp::CommandLineSummary(const std::vector<CommandLineProblem>
                    ? wxString(_("-t without a template"))
                    : wxString::Format(_("-t %s has the unknown field %s"), value,
                                       wxString::FromUTF8(p.field.c_str()));
+        break;
+      case CommandLineProblem::kNotText:
+        text = p.letter == '\0'
+                   ? wxString(_("a file name is no readable text"))
+                   : wxString::Format(_("the value of -%c is no readable text"), p.letter);
         break;
       case CommandLineProblem::kFolderNotMade:
         text = wxString::Format(_("-s: the folder %s cannot be made"), value);

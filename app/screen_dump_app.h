@@ -33,10 +33,12 @@ class ScreenDumpApp : public wxApp {
   // taken). context.given notes which kept settings the command line gave.
   // Unknown options, values that are not taken and options without their
   // value are reported on stderr, noted in context.commandLineProblems and
-  // skipped. Returns nothing when the program is to go on, or the status it
-  // is to end with at once: 0 after printing the usage text for "-h";
-  // kUsageError after saying on stderr that "-p" has an empty name or none
-  // (the default port would be opened in its place).
+  // skipped; so are values and file arguments that are no text (neither
+  // UTF-8 nor, outside Windows, in the system's encoding). Returns nothing
+  // when the program is to go on, or the status it is to end with at once: 0
+  // after printing the usage text for "-h"; kUsageError after saying on
+  // stderr that "-p" has an empty name, none, or one that is no text (the
+  // default port would be opened in its place).
   static std::optional<int> ScanOptions(int argc, char** argv, AppContext& context);
   static constexpr int kUsageError = 2;
 

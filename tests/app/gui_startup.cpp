@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <wx/accel.h>
+#include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
 #include <wx/html/helpctrl.h>
@@ -148,6 +149,14 @@ TEST(StartupOptions, SetTheValuesOfTheRun) {
   }
   EXPECT_EQ(port.debugFlag, 0);  // nothing after the refused option is applied
 
+  ScanRun notText;
+  const std::string err =
+      testfiles::CaptureOutput(2, [&] { notText = Scan(port, {"grabix", "-p", "\xff"}); });
+  EXPECT_FALSE(notText.goOn);
+  EXPECT_EQ(notText.status, ScreenDumpApp::kUsageError);
+  EXPECT_NE(err.find("the value of -p cannot be read as text"), std::string::npos) << err;
+  EXPECT_EQ(port.connection.portName, "/dev/ttyUSB0");
+
   AppContext capture;
   Scan(capture, {"grabix", "-r", "/tmp/line.cap"});
   EXPECT_TRUE(capture.connection.rawCapture);
@@ -168,7 +177,7 @@ TEST(StartupOptions, AutoSaveFolderAndTemplate) {
   Scan(context, {"grabix", "-s", "new/trv", "-t", "scope-{n:3}"});
   EXPECT_TRUE(context.pictures.autoSave);
   EXPECT_EQ(context.pictures.folder, wxString::FromUTF8(temp.path()) + "/new/trv");
-  EXPECT_TRUE(wxDirExists(context.pictures.folder));
+  EXPECT_TRUE(wxFileName::DirExists(context.pictures.folder));
   EXPECT_EQ(context.pictures.nameTemplate, "scope-{n:3}");
 
   std::string err = testfiles::CaptureOutput(2, [&] { Scan(context, {"grabix", "-t", "a-{nr}"}); });
@@ -245,6 +254,15 @@ TEST(StartupOptions, WrongInputIsSummedUpForTheWindow) {
        {"unknown option -x", "unknown option -y", "not \"9\"", "the option -s needs a value"},
        "Command line: unknown option -x; unknown option -y; -l 9 is no language (0, 1 or 2): the "
        "system's is used; -s needs a value"},
+      // Bytes that are no text in any encoding of the system: the value is
+      // not used, rather than taken as an empty one.
+      {{"grabix", "-t", "\xff{n}"}, {"the value of -t cannot be read as text"},
+       "Command line: the value of -t is no readable text"},
+      {{"grabix", "-s", "a\xff", "-r", "\xfe"},
+       {"the value of -s cannot be read", "the value of -r cannot be read"},
+       "Command line: the value of -s is no readable text; the value of -r is no readable text"},
+      {{"grabix", "x.png", "\xff.png"}, {"a file name cannot be read as text"},
+       "Command line: a file name is no readable text"},
       {{"grabix", "-c", "-l", "2", "-o", "-k", "3"}, {}, ""},
   };
   for (const auto& c : cases) {
@@ -261,6 +279,29 @@ TEST(StartupOptions, WrongInputIsSummedUpForTheWindow) {
     }
     EXPECT_EQ(ScreenDumpApp::CommandLineSummary(context.commandLineProblems), c.summary);
   }
+}
+
+// Values and file names outside ASCII, in UTF-8 (as Windows' wide command
+// line reaches the scanner too), are taken whole.
+TEST(StartupOptions, ValuesOutsideAsciiAreTakenWhole) {
+  const testfiles::ScopedTempDir temp("grabix-text");
+  const std::string folder = temp.path() + "/Pr\xc3\xbc" "fung \xe6\xb5\x8b";
+  AppContext context;
+  const std::string err = testfiles::CaptureOutput(2, [&] {
+    Scan(context, {"grabix", "-s", folder, "-t", "Messung-f\xc3\xbcr-{n}", "-r",
+                   "/tmp/Aufzeichnung-\xc3\xbc.txt", "-p", "COM\xe6\xb5\x8b",
+                   "Bild-\xe6\xb5\x8b.png"});
+  });
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(context.commandLineProblems.empty());
+  EXPECT_EQ(context.pictures.folder, wxString::FromUTF8(folder));
+  EXPECT_TRUE(wxFileName::DirExists(wxString::FromUTF8(folder)));
+  EXPECT_EQ(context.pictures.nameTemplate, wxString::FromUTF8("Messung-f\xc3\xbcr-{n}"));
+  EXPECT_EQ(context.connection.rawCapturePath,
+            wxString::FromUTF8("/tmp/Aufzeichnung-\xc3\xbc.txt"));
+  EXPECT_EQ(context.portOption, wxString::FromUTF8("COM\xe6\xb5\x8b"));
+  ASSERT_EQ(context.filesToOpen.size(), 1u);
+  EXPECT_EQ(context.filesToOpen[0], wxString::FromUTF8("Bild-\xe6\xb5\x8b.png"));
 }
 
 // -o opens the connection at start; like -p, -r, -s, -t and -k it is noted
