@@ -103,6 +103,7 @@ grabix_check() {
   return "$rc"
 }
 step grabix_com5_picture grabix_check
+step grabix_keys_and_settings xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" /usr/bin/python3 "$repo/tests/windows/keys_and_settings.py" "$wine_run" "$build/grabix.exe" "$out/keys-and-settings"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test-windows: FAILED: ${failed[*]} (logs in $out)" >&2
