@@ -52,6 +52,9 @@ void ImageWindow::Init(wxMDIParentFrame* parent, wxWindowID id, const wxString& 
   // while the window comes up already find the members initialised.
   Create(parent, id, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame");
   SetName("Canvas");
+  // MSW gives a child frame without icons the system's default one in its
+  // title; a picture shows the program's own.
+  SetIcons(parent->GetIcons());
   // No background colour of its own: the canvas covers the whole window and
   // paints every pixel (see PictureCanvas).
 

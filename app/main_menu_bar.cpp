@@ -1,5 +1,8 @@
 #include "app/main_menu_bar.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include <wx/accel.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
@@ -42,6 +45,15 @@ wxMenu* WindowMenuOf(wxMenuBar* menuBar) {
 
 wxMenuBar* CreateMainMenuBar() {
   auto item = [](wxMenu* menu, int id) { return menu->Append(id, MainMenuText(id)); };
+  // Keys beyond the one in the text. MSW reads an item's keys when the item
+  // is appended, so they are given before that.
+  auto itemWithKeys = [](wxMenu* menu, int id,
+                         std::initializer_list<std::pair<int, int>> keys) {
+    auto* menuItem = new wxMenuItem(menu, id, MainMenuText(id));
+    for (const auto& [flags, key] : keys)
+      menuItem->AddExtraAccel(wxAcceleratorEntry(flags, key, id));
+    return menu->Append(menuItem);
+  };
   wxMenu* fileMenu = new wxMenu;
   item(fileMenu, ID_OPEN_PORT);
   item(fileMenu, ID_CLOSE_PORT);
@@ -50,9 +62,8 @@ wxMenuBar* CreateMainMenuBar() {
   item(fileMenu, ID_PRINT_PREVIEW);
   item(fileMenu, ID_PRINT);
   item(fileMenu, ID_SAVE_ALL);
-  wxMenuItem* closeItem = item(fileMenu, ID_CLOSE_WINDOW);
   // The key other programs with document windows close one with.
-  closeItem->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_F4, ID_CLOSE_WINDOW));
+  itemWithKeys(fileMenu, ID_CLOSE_WINDOW, {{wxACCEL_CTRL, WXK_F4}});
   item(fileMenu, ID_EXIT);
 
   wxMenu* editMenu = new wxMenu;
@@ -62,12 +73,9 @@ wxMenuBar* CreateMainMenuBar() {
   wxMenu* viewMenu = new wxMenu;
   item(viewMenu, ID_NEXT_WINDOW);
   item(viewMenu, ID_PREVIOUS_WINDOW);
-  wxMenuItem* zoomIn = item(viewMenu, ID_ZOOM_IN);
   // The same keys without Shift, and on the number block.
-  zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, '=', ID_ZOOM_IN));
-  zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_ADD, ID_ZOOM_IN));
-  wxMenuItem* zoomOut = item(viewMenu, ID_ZOOM_OUT);
-  zoomOut->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_ZOOM_OUT));
+  itemWithKeys(viewMenu, ID_ZOOM_IN, {{wxACCEL_CTRL, '='}, {wxACCEL_CTRL, WXK_NUMPAD_ADD}});
+  itemWithKeys(viewMenu, ID_ZOOM_OUT, {{wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT}});
   item(viewMenu, ID_ZOOM_ACTUAL_SIZE);
   item(viewMenu, ID_ZOOM_FIT);
   viewMenu->AppendCheckItem(ID_PRINTABLE_COLOURS, MainMenuText(ID_PRINTABLE_COLOURS));

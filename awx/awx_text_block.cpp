@@ -79,6 +79,17 @@ void awxTextBlock::RenderText() {
   dc.SelectObject(wxNullBitmap);
 }
 
+bool awxTextBlock::FitImage() {
+  const wxSize size = GetClientSize();
+  const wxSize wanted(std::max(1, size.x), std::max(1, size.y));
+  if (m_image->GetSize() == wanted) return false;
+  // An image kept at an older, smaller size leaves part of the control
+  // unpainted, which MSW shows black.
+  delete m_image;
+  m_image = new wxBitmap(wanted.x, wanted.y, wxBITMAP_SCREEN_DEPTH);
+  return true;
+}
+
 void awxTextBlock::EnsureLaidOut() {
   if (m_laidOut) return;
   WrapText();
@@ -95,11 +106,14 @@ void awxTextBlock::OnPaint(wxPaintEvent&) {
   // Not every platform sends an erase event before the first paint of a
   // control; the text must be ready whichever way the paint comes.
   EnsureLaidOut();
+  // A paint may come before the size event that belongs to it.
+  if (FitImage()) RenderText();
   wxPaintDC dc(this);
   dc.DrawBitmap(*m_image, 0, 0, false);
 }
 
 void awxTextBlock::OnSize(wxSizeEvent& event) {
+  FitImage();
   RenderText();
   event.Skip();
 }

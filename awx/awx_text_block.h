@@ -10,8 +10,8 @@
 // later text or size changes do not break it again.
 class awxTextBlock : public wxControl {
  public:
-  // `size` must be given with both values positive: it is also the size of
-  // the off-screen image, which never changes.
+  // `size` must be given with both values positive. The off-screen image
+  // follows the client size: it is made again whenever that changes.
   awxTextBlock(wxWindow* parent, wxWindowID id, const wxString& text,
                const wxPoint& pos, const wxSize& size, long style = 0,
                const wxString& name = "textBlock");
@@ -39,6 +39,9 @@ class awxTextBlock : public wxControl {
  private:
   // Wraps and renders unless that happened already.
   void EnsureLaidOut();
+  // Makes the image again when the client size differs from it; true if it
+  // did (the new image holds no text yet).
+  bool FitImage();
 
   wxBitmap* m_image = nullptr;
   wxArrayString m_lines;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -74,6 +75,7 @@ int DirectoryAt(const std::string& path) {
 }
 int MakeDirectory(const std::string& path) { return _wmkdir(Wide(path).c_str()); }
 constexpr char kSeparators[] = "/\\";
+constexpr char kSeparator = '\\';  // the one printed paths use
 #else
 std::vector<std::string> Arguments(int argc, char** argv) { return {argv, argv + argc}; }
 int OpenForReading(const std::string& path) {
@@ -88,6 +90,7 @@ int DirectoryAt(const std::string& path) {
 }
 int MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777); }
 constexpr char kSeparators[] = "/";
+constexpr char kSeparator = '/';
 #endif
 
 // Exit statuses.
@@ -273,7 +276,7 @@ bool Converter::MakePicture(const DumpReceiver& receiver, const wxString& source
   char file[64];
   std::snprintf(file, sizeof file, incomplete ? "dump-%04d-incomplete.%s" : "dump-%04d.%s",
                 pictures_, format_.name);
-  const std::string path = dir_.empty() ? std::string(file) : dir_ + "/" + file;
+  const std::string path = dir_.empty() ? std::string(file) : dir_ + kSeparator + file;
   const wxString shown = wxString::FromUTF8(path.c_str());
 
   // The names are the tool's own: whatever stands under one gives way.
@@ -386,7 +389,10 @@ int main(int argc, char** argv) {
       if (arg == "-o") {
         if (value.empty()) return UsageError(_("option -o needs a directory"));
         dir = value;
-        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+        // The paths the tool prints use one separator, the system's own.
+        std::replace_if(dir.begin(), dir.end(),
+                        [](char c) { return std::strchr(kSeparators, c) != nullptr; }, kSeparator);
+        while (dir.size() > 1 && dir.back() == kSeparator) dir.pop_back();
       } else {
         format = nullptr;
         for (const Format& f : kFormats) {

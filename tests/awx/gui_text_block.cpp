@@ -53,6 +53,18 @@ class TextBlockTest : public ::testing::Test {
 
 using LineList = std::vector<wxString>;
 
+// Rows of `img` that hold any pixel different from `background`.
+std::vector<bool> InkRows(const wxImage& img, const wxColour& background) {
+  std::vector<bool> rows(img.GetHeight(), false);
+  for (int y = 0; y < img.GetHeight(); ++y)
+    for (int x = 0; x < img.GetWidth(); ++x)
+      if (wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)) != background) {
+        rows[y] = true;
+        break;
+      }
+  return rows;
+}
+
 TEST_F(TextBlockTest, WrapsAtSpacesAndLineFeeds) {
   const wxString longWord = "Supercalifragilisticexpialidocious";
   struct Case {
@@ -105,19 +117,21 @@ TEST_F(TextBlockTest, WrapsOnceBeforeTheFirstPaintAndNeverAgain) {
   ASSERT_TRUE(guitest::WaitRepainted({block}));
   EXPECT_EQ(LinesOf(block), (LineList{"one two"}));
   EXPECT_EQ(block->GetLabel(), "three\nfour five");
-  EXPECT_EQ(block->GetImage().GetSize(), wxSize(304, 100));
 }
 
-// Rows of `img` that hold any pixel different from `background`.
-std::vector<bool> InkRows(const wxImage& img, const wxColour& background) {
-  std::vector<bool> rows(img.GetHeight(), false);
-  for (int y = 0; y < img.GetHeight(); ++y)
-    for (int x = 0; x < img.GetWidth(); ++x)
-      if (wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)) != background) {
-        rows[y] = true;
-        break;
-      }
-  return rows;
+// The image follows the client size both ways, and what a larger size adds
+// is the button face, never an unpainted (black) strip.
+TEST_F(TextBlockTest, ImageFollowsTheSize) {
+  const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  awxTextBlock* block = Shown("", 100, 30);
+  for (const wxSize size : {wxSize(180, 60), wxSize(40, 20), wxSize(300, 33)}) {
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+    block->SetSize(size);
+    ASSERT_TRUE(guitest::WaitRepainted({block}));
+    ASSERT_EQ(block->GetClientSize(), size);
+    EXPECT_EQ(block->GetImage().GetSize(), size);
+    for (bool ink : InkRows(block->GetImage().ConvertToImage(), face)) ASSERT_FALSE(ink);
+  }
 }
 
 TEST_F(TextBlockTest, RendersLinesFlushLeftOnTheButtonFace) {

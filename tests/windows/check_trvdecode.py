@@ -20,8 +20,9 @@ def main():
     out, stdout_file = sys.argv[1:3]
     problems = []
     lines = [l.rstrip("\r\n") for l in open(stdout_file, encoding="utf-8")]
-    # trvdecode names each picture as "-o" gave the folder: the folder's name.
-    folder = os.path.basename(os.path.normpath(out)) + "/"
+    # trvdecode names each picture as "-o" gave the folder, the folder's name,
+    # joined with the system's separator.
+    folder = os.path.basename(os.path.normpath(out)) + "\\"
     want = [folder + "dump-0001.png: 64 x 32 pixels, 1 bit per pixel",
             folder + "dump-0002.png: 320 x 240 pixels, 3 bits per pixel",
             folder + "dump-0003.png: 64 x 64 pixels, 8 bits per pixel"]
