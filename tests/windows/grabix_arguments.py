@@ -12,7 +12,6 @@ own Xvfb on a display number the server picks. Exits 0 when every kind passed.
 """
 
 import os
-import pty
 import re
 import subprocess
 import sys
@@ -21,7 +20,7 @@ import time
 
 from PIL import Image
 
-from grabix_e2e import HEIGHT, WIDTH, dump_frame, picture, wait_for
+from grabix_e2e import HEIGHT, WIDTH, com5_line, dump_frame, end_program, picture, wait_for
 
 # The part of every name that differs from kind to kind.
 KINDS = [
@@ -46,13 +45,7 @@ def run_kind(wine_run, exe, out, kind, value, raster, rows):
     literal = "Messung-" + value + "-"
     prefix = os.environ["WINEPREFIX"]
 
-    master, slave = pty.openpty()
-    port_path = os.ttyname(slave)
-    os.close(slave)
-    link = os.path.join(prefix, "dosdevices", "com5")
-    if os.path.lexists(link):
-        os.remove(link)
-    os.symlink(port_path, link)
+    master = com5_line(prefix)
     before = termios.tcgetattr(master)
 
     # Wine turns the Linux words into the Windows command line in the
@@ -101,13 +94,7 @@ def run_kind(wine_run, exe, out, kind, value, raster, rows):
                             % (capture, None if got is None else len(got), len(sent)))
         return problems
     finally:
-        program.terminate()
-        try:
-            program.wait(10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-        subprocess.run(["wineserver", "-k"], env=os.environ, check=False)
-        os.close(master)
+        end_program(program, master)
 
 
 def start_xvfb():

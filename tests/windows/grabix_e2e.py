@@ -83,11 +83,8 @@ def find_picture(shot, rows):
     return None
 
 
-def main():
-    wine_run, exe, out = sys.argv[1:4]
-    os.makedirs(out, exist_ok=True)
-    prefix = os.environ["WINEPREFIX"]
-
+def com5_line(prefix):
+    """A pseudo-terminal the program sees as COM5; its master, which plays the instrument."""
     master, slave = pty.openpty()
     port_path = os.ttyname(slave)
     os.close(slave)
@@ -96,6 +93,26 @@ def main():
     if os.path.lexists(link):
         os.remove(link)
     os.symlink(port_path, link)
+    return master
+
+
+def end_program(program, master):
+    """Ends the program under Wine, then Wine, and closes the line."""
+    program.terminate()
+    try:
+        program.wait(10)
+    except subprocess.TimeoutExpired:
+        program.kill()
+    subprocess.run(["wineserver", "-k"], env=os.environ, check=False)
+    os.close(master)
+
+
+def main():
+    wine_run, exe, out = sys.argv[1:4]
+    os.makedirs(out, exist_ok=True)
+    prefix = os.environ["WINEPREFIX"]
+
+    master = com5_line(prefix)
     before = termios.tcgetattr(master)
 
     env = dict(os.environ, WINE_RUN_STDERR=os.path.join(out, "grabix-wine-stderr.log"))
@@ -175,13 +192,7 @@ def main():
         ok = True
         return 0
     finally:
-        program.terminate()
-        try:
-            program.wait(10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-        subprocess.run(["wineserver", "-k"], env=os.environ, check=False)
-        os.close(master)
+        end_program(program, master)
         if not ok:
             print("grabix_e2e: see " + out, file=sys.stderr)
 

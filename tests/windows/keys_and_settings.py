@@ -12,7 +12,6 @@ The environment must name the X display (DISPLAY) and the Wine prefix
 """
 
 import os
-import pty
 import subprocess
 import sys
 import termios
@@ -20,7 +19,7 @@ import time
 
 from PIL import Image
 
-from grabix_e2e import HEIGHT, WIDTH, dump_frame, picture, wait_for
+from grabix_e2e import HEIGHT, WIDTH, com5_line, dump_frame, end_program, picture, wait_for
 
 
 def scaled(rows, zoom):
@@ -79,14 +78,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     prefix = os.environ["WINEPREFIX"]
 
-    master, slave = pty.openpty()
-    port_path = os.ttyname(slave)
-    os.close(slave)
-    link = os.path.join(prefix, "dosdevices", "com5")
-    os.makedirs(os.path.dirname(link), exist_ok=True)
-    if os.path.lexists(link):
-        os.remove(link)
-    os.symlink(port_path, link)
+    master = com5_line(prefix)
     before = termios.tcgetattr(master)
 
     env = dict(os.environ, WINE_RUN_STDERR=os.path.join(out, "wine-stderr.log"))
@@ -166,13 +158,7 @@ def main():
             else:
                 print("keys_and_settings: no black bar in the settings dialog")
     finally:
-        program.terminate()
-        try:
-            program.wait(10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-        subprocess.run(["wineserver", "-k"], env=os.environ, check=False)
-        os.close(master)
+        end_program(program, master)
     for f in failures:
         print("keys_and_settings: FAILED: " + f, file=sys.stderr)
     return 1 if failures else 0
