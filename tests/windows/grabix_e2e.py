@@ -66,7 +66,7 @@ def find_picture(shot, rows):
     data = shot.tobytes()
     stride = w * 3
     first = rows[0]
-    for y in range(h - HEIGHT + 1):
+    for y in range(h - len(rows) + 1):
         line = data[y * stride:(y + 1) * stride]
         start = 0
         while True:
@@ -78,7 +78,7 @@ def find_picture(shot, rows):
                 continue
             x = at // 3
             if all(data[(y + r) * stride + at:(y + r) * stride + at + len(first)] == rows[r]
-                   for r in range(HEIGHT)):
+                   for r in range(len(rows))):
                 return x, y
     return None
 

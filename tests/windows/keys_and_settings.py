@@ -19,7 +19,8 @@ import time
 
 from PIL import Image
 
-from grabix_e2e import HEIGHT, WIDTH, com5_line, dump_frame, end_program, picture, wait_for
+from grabix_e2e import (HEIGHT, WIDTH, com5_line, dump_frame, end_program, find_picture,
+                        picture, wait_for)
 
 
 def scaled(rows, zoom):
@@ -33,20 +34,7 @@ def scaled(rows, zoom):
 
 def shows(shot, rows):
     """True when the rows stand on the screenshot one below the other."""
-    w, h = shot.size
-    data = shot.tobytes()
-    stride = w * 3
-    first = rows[0]
-    for y in range(h - len(rows) + 1):
-        line = data[y * stride:(y + 1) * stride]
-        at = line.find(first)
-        while at >= 0:
-            if at % 3 == 0 and all(
-                    data[(y + r) * stride + at:(y + r) * stride + at + len(first)] == rows[r]
-                    for r in range(len(rows))):
-                return True
-            at = line.find(first, at + 1)
-    return False
+    return find_picture(shot, rows) is not None
 
 
 def black_bars(image, thick=3, long=12):
