@@ -10,6 +10,7 @@
 #include <climits>
 #include <string>
 
+#include <glib.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 
@@ -56,6 +57,10 @@ guitest::DriveModal<wxDirDialog> SaveAllFrom(std::string* shown) {
 // the Start menu starts it in its installation folder.
 class SaveFoldersTest : public frametest::FrameFixture {
  protected:
+  // GLib reads XDG_CONFIG_HOME once, and GTK's file chooser writes below it
+  // after a case has ended: read now, it is the private folder of the whole
+  // run, not a case's home that is gone by then.
+  static void SetUpTestSuite() { g_get_user_config_dir(); }
   void SetUp() override {
     ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
     const std::string program = programFolder_.path();
