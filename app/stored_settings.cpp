@@ -1,7 +1,6 @@
 #include "app/stored_settings.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include <wx/confbase.h>
@@ -22,6 +21,7 @@
 
 #include "app/app_context.h"
 #include "app/name_template.h"
+#include "settings/user_folders.h"
 
 namespace {
 
@@ -216,19 +216,7 @@ StoredSettings::StoredSettings() : StoredSettings(DefaultFilePath()) {}
 
 StoredSettings::StoredSettings(const wxString& path) : where_(path) {}
 
-wxString StoredSettings::DefaultFilePath() {
-  // A relative XDG_CONFIG_HOME is to be ignored, as the base-directory
-  // rules say.
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  wxString base;
-  if (xdg && xdg[0] == '/') {
-    base = wxString(xdg, *wxConvFileName);
-  } else {
-    const char* home = std::getenv("HOME");
-    base = wxString(home ? home : "", *wxConvFileName) + "/.config";
-  }
-  return base + "/grabix/settings.ini";
-}
+wxString StoredSettings::DefaultFilePath() { return UserConfigFolder() + "/grabix/settings.ini"; }
 
 std::unique_ptr<wxConfigBase> StoredSettings::OpenForReading(bool* unreadable) const {
   std::string bytes;

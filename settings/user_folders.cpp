@@ -61,10 +61,7 @@ wxString PicturesEntry(const wxString& line, const wxString& home) {
 // The pictures folder the user-dirs file names; empty when there is no
 // file or it names none.
 wxString XdgPicturesFolder(const wxString& home) {
-  wxString configHome;
-  if (!wxGetEnv("XDG_CONFIG_HOME", &configHome) || !configHome.StartsWith("/"))
-    configHome = home + "/.config";
-  const wxString path = configHome + "/user-dirs.dirs";
+  const wxString path = UserConfigFolder() + "/user-dirs.dirs";
   if (!wxFileName::FileExists(path)) return wxString();
   wxString text;
   {
@@ -85,6 +82,14 @@ wxString XdgPicturesFolder(const wxString& home) {
 #endif
 
 }  // namespace
+
+#ifndef __WINDOWS__
+wxString UserConfigFolder() {
+  wxString configHome;
+  if (wxGetEnv("XDG_CONFIG_HOME", &configHome) && configHome.StartsWith("/")) return configHome;
+  return HomeFolder() + "/.config";
+}
+#endif
 
 wxString PicturesFolder() {
   const wxString home = HomeFolder();

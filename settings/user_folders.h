@@ -11,6 +11,13 @@
 // program's own folder when it is started from a menu or a shortcut.
 wxString PicturesFolder();
 
+#ifndef __WINDOWS__
+// The folder of the user's configuration files: XDG_CONFIG_HOME when it is
+// an absolute path (a relative one is to be ignored, as the base-directory
+// rules say), otherwise ~/.config.
+wxString UserConfigFolder();
+#endif
+
 // `folder` when it is there, otherwise PicturesFolder(): where a dialog
 // starts that should open in `folder` (the one used last, the one a setting
 // names) but must not open in one that is gone.
