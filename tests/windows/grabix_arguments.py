@@ -65,7 +65,7 @@ def run_kind(wine_run, exe, out, kind, value, raster, rows):
             attrs = termios.tcgetattr(master)
             return attrs != before and attrs[5] == termios.B115200
         if not wait_for("COM5 to open", opened, 90):
-            return ["the port did not open"]
+            return ["the port did not open; " + what_was_there(program, base)]
         time.sleep(2)  # past the stale-input drain that follows the open
         sent = dump_frame(raster)
         os.write(master, sent)
@@ -95,6 +95,25 @@ def run_kind(wine_run, exe, out, kind, value, raster, rows):
         return problems
     finally:
         end_program(program, master)
+
+
+def what_was_there(program, base):
+    """What a start that did not open its port left to see: whether the
+    program still runs, its windows, its output and a screenshot."""
+    state = "running" if program.poll() is None else "ended with %s" % program.returncode
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                             capture_output=True, text=True, check=False).stdout.split()
+    names = [subprocess.run(["xdotool", "getwindowname", w], capture_output=True, text=True,
+                            check=False).stdout.strip() for w in windows]
+    subprocess.run(["import", "-window", "root", os.path.join(base, "screen.png")],
+                   capture_output=True, check=False)
+    logs = []
+    for name in ("stdout.log", "wine-stderr.log"):
+        path = os.path.join(base, name)
+        text = open(path, errors="replace").read()[-2000:] if os.path.exists(path) else ""
+        logs.append("%s: %r" % (name, text))
+    return "the program is %s, windows %r, %s (screenshot %s)" % (
+        state, names, "; ".join(logs), os.path.join(base, "screen.png"))
 
 
 def start_xvfb():

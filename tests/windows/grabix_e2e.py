@@ -104,6 +104,9 @@ def end_program(program, master):
     except subprocess.TimeoutExpired:
         program.kill()
     subprocess.run(["wineserver", "-k"], env=os.environ, check=False)
+    # -k gives up after a few seconds on a server still busy ending (saving
+    # the registry, say); the next start must not meet it half gone.
+    subprocess.run(["wineserver", "-w"], env=os.environ, check=False, timeout=60)
     os.close(master)
 
 
