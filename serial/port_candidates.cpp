@@ -215,12 +215,15 @@ std::string DescribeWindowsPort(const WindowsPortDevice& device) {
   if (!maker.empty() && UpperCase(product).compare(0, maker.size(), UpperCase(maker)) != 0)
     adapter = product.empty() ? maker : maker + " " + product;
 
+  // A maker alone is the driver's, not the device's.
+  if (product.empty() && ids.serial.empty()) adapter.clear();
+
   std::vector<std::string> details;
   if (name.empty()) {
     name = adapter;
     if (name.empty() && !ids.vendor.empty() && !ids.product.empty())
       name = "USB " + ids.vendor + ":" + ids.product;
-  } else if (!adapter.empty() && (!product.empty() || !ids.serial.empty())) {
+  } else if (!adapter.empty()) {
     details.push_back(adapter);
   }
   if (!ids.serial.empty()) details.push_back(ids.serial);

@@ -179,6 +179,7 @@ TEST(PortCandidates, WindowsDevicesAreDescribedFromTheirDeviceInformation) {
       {"only the ids, as on Linux", {"", "", "", "", "USB\\VID_2341&PID_0043\\7563"},
        "USB 2341:0043 (7563)"},
       {"nothing known", {"", "", "", "", ""}, ""},
+      {"a maker alone", {"", "", "Microsoft", "", "ROOT\\PORTS\\0000"}, ""},
       {"blanks only", {" ", "\t", " ", " ", " "}, ""},
       {"an instance id of another form", {"", "", "", "", "USB\\VID_2341"}, ""},
       {"FTDI without a serial number", {"", "", "", "", "FTDIBUS\\VID_0403+PID_6001\\0000"},
