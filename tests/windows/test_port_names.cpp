@@ -127,7 +127,8 @@ TEST_F(PortNames, TheSettingsPageKeepsTheTypedSpelling) {
 }
 
 // GUID_DEVCLASS_PORTS and DEVPKEY_Device_BusReportedDeviceDesc.
-const GUID kPortsClass = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+const GUID kPortsClass = {
+    0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
 const DEVPROPKEY kBusReportedDeviceDesc = {
     {0x540b947e, 0x8b40, 0x45bc, {0xa8, 0xa2, 0x6a, 0x0b, 0x89, 0x4c, 0xbd, 0xa2}}, 4};
 
@@ -143,48 +144,7 @@ class RegisteredPort {
  public:
   RegisteredPort(const wchar_t* instanceId, const wchar_t* portName, const wchar_t* friendlyName,
                  const wchar_t* maker, const wchar_t* product) {
-    set_ = SetupDiCreateDeviceInfoList(&kPortsClass, nullptr);
-    if (set_ == INVALID_HANDLE_VALUE) return;
-    device_.cbSize = sizeof device_;
-    // One left by a run that did not finish goes first.
-    if (SetupDiOpenDeviceInfoW(set_, instanceId, nullptr, 0, &device_)) {
-      SetupDiRemoveDevice(set_, &device_);
-      SetupDiDeleteDeviceInfo(set_, &device_);
-    }
-    device_ = SP_DEVINFO_DATA{};
-    device_.cbSize = sizeof device_;
-    if (!SetupDiCreateDeviceInfoW(set_, instanceId, &kPortsClass, nullptr, nullptr, 0, &device_)) {
-      step_ = "SetupDiCreateDeviceInfo";
-      return;
-    }
-    if (!SetupDiRegisterDeviceInfo(set_, &device_, 0, nullptr, nullptr, nullptr)) {
-      step_ = "SetupDiRegisterDeviceInfo";
-      return;
-    }
-    registered_ = true;
-    if (!SetText(SPDRP_FRIENDLYNAME, friendlyName) || !SetText(SPDRP_MFG, maker)) {
-      step_ = "SetupDiSetDeviceRegistryProperty";
-      return;
-    }
-    if (!SetupDiSetDevicePropertyW(set_, &device_, &kBusReportedDeviceDesc, DEVPROP_TYPE_STRING,
-                                   reinterpret_cast<const BYTE*>(product), Bytes(product), 0)) {
-      step_ = "SetupDiSetDeviceProperty";
-      return;
-    }
-    HKEY key = SetupDiCreateDevRegKeyW(set_, &device_, DICS_FLAG_GLOBAL, 0, DIREG_DEV, nullptr,
-                                       nullptr);
-    if (key == INVALID_HANDLE_VALUE) {
-      step_ = "SetupDiCreateDevRegKey";
-      return;
-    }
-    const LONG status = RegSetValueExW(key, L"PortName", 0, REG_SZ,
-                                       reinterpret_cast<const BYTE*>(portName), Bytes(portName));
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS) {
-      step_ = "RegSetValueEx PortName";
-      return;
-    }
-    step_.clear();
+    Register(instanceId, portName, friendlyName, maker, product);
   }
   ~RegisteredPort() {
     if (registered_) SetupDiRemoveDevice(set_, &device_);
@@ -194,11 +154,46 @@ class RegisteredPort {
   RegisteredPort& operator=(const RegisteredPort&) = delete;
 
   // The call that failed, with its error; empty when the device is there.
-  std::string Failure() const {
-    return step_.empty() ? step_ : step_ + " failed, error " + std::to_string(GetLastError());
-  }
+  const std::string& Failure() const { return failure_; }
 
  private:
+  void Register(const wchar_t* instanceId, const wchar_t* portName, const wchar_t* friendlyName,
+                const wchar_t* maker, const wchar_t* product) {
+    set_ = SetupDiCreateDeviceInfoList(&kPortsClass, nullptr);
+    if (set_ == INVALID_HANDLE_VALUE) return Fail("SetupDiCreateDeviceInfoList");
+    device_.cbSize = sizeof device_;
+    // One left by a run that did not finish goes first.
+    if (SetupDiOpenDeviceInfoW(set_, instanceId, nullptr, 0, &device_)) {
+      SetupDiRemoveDevice(set_, &device_);
+      SetupDiDeleteDeviceInfo(set_, &device_);
+    }
+    device_ = SP_DEVINFO_DATA{};
+    device_.cbSize = sizeof device_;
+    if (!SetupDiCreateDeviceInfoW(set_, instanceId, &kPortsClass, nullptr, nullptr, 0, &device_))
+      return Fail("SetupDiCreateDeviceInfo");
+    if (!SetupDiRegisterDeviceInfo(set_, &device_, 0, nullptr, nullptr, nullptr))
+      return Fail("SetupDiRegisterDeviceInfo");
+    registered_ = true;
+    if (!SetText(SPDRP_FRIENDLYNAME, friendlyName) || !SetText(SPDRP_MFG, maker))
+      return Fail("SetupDiSetDeviceRegistryProperty");
+    if (!SetupDiSetDevicePropertyW(set_, &device_, &kBusReportedDeviceDesc, DEVPROP_TYPE_STRING,
+                                   reinterpret_cast<const BYTE*>(product), Bytes(product), 0))
+      return Fail("SetupDiSetDeviceProperty");
+    HKEY key = SetupDiCreateDevRegKeyW(set_, &device_, DICS_FLAG_GLOBAL, 0, DIREG_DEV, nullptr,
+                                       nullptr);
+    if (key == INVALID_HANDLE_VALUE) return Fail("SetupDiCreateDevRegKey");
+    const LONG status = RegSetValueExW(key, L"PortName", 0, REG_SZ,
+                                       reinterpret_cast<const BYTE*>(portName), Bytes(portName));
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) {
+      SetLastError(static_cast<DWORD>(status));
+      return Fail("RegSetValueEx PortName");
+    }
+    failure_.clear();
+  }
+  void Fail(const char* call) {
+    failure_ = std::string(call) + " failed, error " + std::to_string(GetLastError());
+  }
   static DWORD Bytes(const wchar_t* text) {
     return static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
   }
@@ -210,7 +205,7 @@ class RegisteredPort {
   HDEVINFO set_ = INVALID_HANDLE_VALUE;
   SP_DEVINFO_DATA device_{};
   bool registered_ = false;
-  std::string step_ = "SetupDiCreateDeviceInfoList";
+  std::string failure_ = "SetupDiCreateDeviceInfoList failed";
 };
 
 TEST_F(PortNames, APortsDeviceInformationDescribesIt) {
