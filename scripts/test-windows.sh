@@ -57,6 +57,7 @@ for t in "$build"/tests/dump_*.exe "$build"/tests/app_*.exe; do
 done
 
 step windows_test_user_folders "$wine_run" "$build/tests/windows_test_user_folders.exe" --gtest_brief=1
+step windows_test_port_names xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$repo/scripts/wine-serial-test.sh" "$build/tests/windows_test_port_names.exe" --gtest_brief=1
 
 # 2. The serial port on COM5, the other side a pseudo-terminal held here.
 if [ -e "$build/tests/serial_test_serialport_windows.exe" ]; then
