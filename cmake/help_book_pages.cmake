@@ -14,7 +14,8 @@
 #
 # A marker on a line of its own goes with its line. Blocks do not nest. A
 # block left open, a closing marker without its opening one, or a marker
-# written in another way stops the build with the file and line.
+# written in another way (a comment that begins with "linux" or "windows" in
+# any case) stops the build with the file and line.
 
 cmake_minimum_required(VERSION 3.16)
 
@@ -63,7 +64,8 @@ function(make_page file out_file)
     string(SUBSTRING "${rest}" 0 ${stop} comment)
     string(SUBSTRING "${rest}" ${stop} -1 rest)
 
-    if(NOT comment MATCHES "^<!--[ \t\r\n]*/?[ \t\r\n]*(linux|windows)([^a-z]|$)")
+    string(TOLOWER "${comment}" lower)
+    if(NOT lower MATCHES "^<!--[ \t\r\n]*/?[ \t\r\n]*(linux|windows)([^a-z]|$)")
       # An ordinary comment: part of the text around it.
       count_lines(line "${before}${comment}")
       set(src_line_start FALSE)
