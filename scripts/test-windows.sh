@@ -109,6 +109,8 @@ grabix_check() {
 step grabix_com5_picture grabix_check
 step console_programs /usr/bin/python3 "$repo/tests/windows/console_programs.py" "$wine_run" "$build" "$out/console"
 step grabix_non_ascii_arguments /usr/bin/python3 "$repo/tests/windows/grabix_arguments.py" "$wine_run" "$build/grabix.exe" "$out/arguments"
+step help_books_windows /usr/bin/python3 "$repo/tests/windows/help_books.py" "$build"/stage/grabix-*/grabix_help_en.zip "$build"/stage/grabix-*/grabix_help_de.zip
+step grabix_help_window xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" /usr/bin/python3 "$repo/tests/windows/help_window.py" "$wine_run" "$build/grabix.exe" "$out/help-window"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test-windows: FAILED: ${failed[*]} (logs in $out)" >&2
