@@ -8,7 +8,7 @@
        pixel, and the distance between its first two separators grows by the
        DPI's factor (measured against the 96-dpi start);
      - a picture received on COM5 is on the screen pixel for pixel (the DPI
-       does not scale it);
+       does not scale it), and at zoom 2 as 2 x 2 screen pixels per pixel;
      - the settings dialog, opened with keys, shows the icon bar's and the
        Connection page's pictures in the DPI's size, pixel for pixel, and
        elsewhere (its text blocks included) no pure black bar, the mark of an
@@ -31,8 +31,9 @@ import xml.etree.ElementTree as ET
 
 from PIL import Image
 
-from grabix_e2e import com5_line, dump_frame, end_program, find_picture, picture, wait_for
-from keys_and_settings import black_bars
+from grabix_e2e import (HEIGHT, WIDTH, com5_line, dump_frame, end_program, find_picture, picture,
+                        wait_for)
+from keys_and_settings import black_bars, scaled
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 MASK_COLOUR = (230, 231, 230)  # transparent in the Connection page's picture
@@ -273,6 +274,15 @@ def run_at(dpi, prefix, wine_run, exe, out):
                             "at %d dpi" % dpi)
         else:
             facts["received picture"] = "pixel for pixel at %s" % (found[0],)
+            # Zoom 2 shows each picture pixel as 2 x 2 screen pixels at any
+            # DPI: the top-left part, scrolled to the start, must show.
+            keys("ctrl+0", "ctrl+KP_Add")
+            double = scaled([row[:WIDTH // 3 * 3] for row in rows[:HEIGHT // 3]], 2)
+            if wait_for("the picture at 2x", lambda: find_picture(screen("zoom.png"), double)
+                        is not None, 20):
+                facts["zoom 2"] = "2 x 2 screen pixels per picture pixel"
+            else:
+                problems.append("the picture at zoom 2 is not on the screen at %d dpi" % dpi)
 
         keys("alt+o", "p")
         if not wait_for("the settings dialog", lambda: window("Settings Dialog"), 20):
