@@ -28,7 +28,7 @@ awxTextBlock::awxTextBlock(wxWindow* parent, wxWindowID id, const wxString& text
 awxTextBlock::~awxTextBlock() { delete m_image; }
 
 void awxTextBlock::WrapText() {
-  const int maxWidth = GetClientSize().x - 4;
+  const int maxWidth = GetClientSize().x - FromDIP(4);
   wxClientDC dc(this);
   dc.SetFont(GetFont());
   m_lines.Clear();
