@@ -97,8 +97,10 @@ awxButton::awxButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
   m_pictures[STATE_PRESSED] = pressed;
   m_pictures[STATE_DISABLED] = disabled.IsOk() ? disabled : normal;
 
-  m_font = new wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
-                      wxEmptyString, wxFONTENCODING_DEFAULT);
+  // The window's own font: the toolkit fits it to a new DPI before the
+  // DPI event arrives here.
+  SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
+                 wxEmptyString, wxFONTENCODING_DEFAULT));
   FitToDpi();
   Bind(wxEVT_DPI_CHANGED, &awxButton::OnDpiChanged, this);
 
@@ -107,7 +109,6 @@ awxButton::awxButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
 
 awxButton::~awxButton() {
   delete m_buffer;
-  delete m_font;
 }
 
 void awxButton::UpdateIconX() {
@@ -129,11 +130,11 @@ void awxButton::FitToDpi() {
   m_height = size.y;
   if (!m_label.empty()) {
     wxClientDC dc(this);
-    dc.SetFont(*m_font);
+    dc.SetFont(GetFont());
     wxCoord tw = 0, th = 0;
     dc.GetTextExtent(m_label, &tw, &th);
     if (tw > m_width) m_width = tw + FromDIP(8);
-    m_height += FromDIP(m_font->GetPointSize() + 2);
+    m_height += FromDIP(GetFont().GetPointSize() + 2);
   }
   UpdateIconX();
   m_iconY = 0;
@@ -236,7 +237,7 @@ void awxButton::Draw() {
   if (!HasBuffer()) return;
   wxMemoryDC dc(*m_buffer);
   DrawBackground(dc);
-  dc.SetFont(*m_font);
+  dc.SetFont(GetFont());
 
   int p = 0;
   const wxBitmap* icon = nullptr;

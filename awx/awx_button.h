@@ -110,7 +110,6 @@ class awxButton : public wxWindow {
   int m_savedState = STATE_NORMAL;
   wxBitmap* m_buffer = nullptr;
   wxString m_label;
-  wxFont* m_font = nullptr;
   // The pictures by state in all their sizes, and at the window's DPI.
   wxBitmapBundle m_pictures[4];
   wxBitmap m_icons[4];

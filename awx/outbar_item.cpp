@@ -24,13 +24,13 @@ wxOutBarItem::wxOutBarItem(wxOutBar* bar, wxWindowID id, const wxPoint& pos, con
   m_buffer = new wxBitmap(FromDIP(kWidth), FromDIP(kHeight), wxBITMAP_SCREEN_DEPTH);
   m_icon = awxPictureFor(m_pictures, this);
   Bind(wxEVT_DPI_CHANGED, &wxOutBarItem::OnDpiChanged, this);
-  m_font = new wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
-                      wxEmptyString, wxFONTENCODING_DEFAULT);
+  // The window's own font: the toolkit fits it to a new DPI.
+  SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
+                 wxEmptyString, wxFONTENCODING_DEFAULT));
 }
 
 wxOutBarItem::~wxOutBarItem() {
   delete m_buffer;
-  delete m_font;
 }
 
 wxPoint wxOutBarItem::LabelOrigin(const wxSize& textSize, const wxWindow* window) {
@@ -82,7 +82,7 @@ void wxOutBarItem::Render() {
 
 void wxOutBarItem::DrawContent(wxDC& dc) {
   if (m_icon.IsOk()) dc.DrawBitmap(m_icon, FromDIP(kIconX), FromDIP(kIconY), true);
-  dc.SetFont(*m_font);
+  dc.SetFont(GetFont());
   wxCoord tw = 0, th = 0;
   dc.GetTextExtent(m_label, &tw, &th);
   dc.SetTextForeground(TextColour(selected != 0));

@@ -65,7 +65,6 @@ class wxOutBarItem : public wxWindow {
   wxBitmap* m_buffer = nullptr;
   wxBitmapBundle m_pictures;
   wxBitmap m_icon;  // m_pictures at the window's DPI
-  wxFont* m_font = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };
