@@ -4,7 +4,7 @@
 
 #include "app/command_ids.h"
 #include "awx/awx_button.h"
-#include "awx/awx_pictures.h"
+#include "awx/awx_dpi.h"
 #include "awx/awx_separator.h"
 #include "awx/awx_toggle_button.h"
 #include "awx/awx_toolbar.h"

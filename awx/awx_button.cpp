@@ -7,7 +7,7 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
-#include "awx/awx_pictures.h"
+#include "awx/awx_dpi.h"
 #include "awx/awx_theme_attributes.h"
 #include "awx/awx_toolbar.h"
 
@@ -130,7 +130,7 @@ void awxButton::FitToDpi() {
   m_height = size.y;
   if (!m_label.empty()) {
     wxClientDC dc(this);
-    dc.SetFont(GetFont());
+    dc.SetFont(awxFontFor(GetFont(), this, dc));
     wxCoord tw = 0, th = 0;
     dc.GetTextExtent(m_label, &tw, &th);
     if (tw > m_width) m_width = tw + FromDIP(8);
@@ -237,7 +237,7 @@ void awxButton::Draw() {
   if (!HasBuffer()) return;
   wxMemoryDC dc(*m_buffer);
   DrawBackground(dc);
-  dc.SetFont(GetFont());
+  dc.SetFont(awxFontFor(GetFont(), this, dc));
 
   int p = 0;
   const wxBitmap* icon = nullptr;

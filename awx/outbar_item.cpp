@@ -4,7 +4,7 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
-#include "awx/awx_pictures.h"
+#include "awx/awx_dpi.h"
 #include "awx/awx_theme_attributes.h"
 #include "awx/outbar.h"
 
@@ -82,7 +82,7 @@ void wxOutBarItem::Render() {
 
 void wxOutBarItem::DrawContent(wxDC& dc) {
   if (m_icon.IsOk()) dc.DrawBitmap(m_icon, FromDIP(kIconX), FromDIP(kIconY), true);
-  dc.SetFont(GetFont());
+  dc.SetFont(awxFontFor(GetFont(), this, dc));
   wxCoord tw = 0, th = 0;
   dc.GetTextExtent(m_label, &tw, &th);
   dc.SetTextForeground(TextColour(selected != 0));

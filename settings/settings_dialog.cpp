@@ -5,7 +5,7 @@
 #include <wx/msgdlg.h>
 
 #include "awx/awx_page_dialog.h"
-#include "awx/awx_pictures.h"
+#include "awx/awx_dpi.h"
 #include "settings/about_page.h"
 #include "settings/connection_page.h"
 

@@ -5,8 +5,9 @@
      the common controls;
   2. for each DPI, in a Wine prefix of its own with that LogPixels:
      - the toolbar shows its pictures in the size for that DPI, pixel for
-       pixel, and the distance between its first two separators grows by the
-       DPI's factor (measured against the 96-dpi start);
+       pixel; the distance between its first two separators and the width of
+       the Quit label grow by the DPI's factor (measured against the 96-dpi
+       start);
      - a picture received on COM5 is on the screen pixel for pixel (the DPI
        does not scale it), and at zoom 2 as 2 x 2 screen pixels per pixel;
      - the settings dialog, opened with keys, shows the icon bar's and the
@@ -20,6 +21,7 @@ The environment must name the X display (DISPLAY) and the Wine prefix
 on first use. Exits 0 when everything holds.
 """
 
+import math
 import os
 import re
 import struct
@@ -251,6 +253,15 @@ def run_at(dpi, prefix, wine_run, exe, out):
             problems.append("the toolbar's quit picture for %d dpi is not on the screen" % dpi)
         else:
             facts["quit picture"] = "%dx%d at %s" % (32 * scale, 32 * scale, quit_at)
+            # The label under it, as wide as the button at most: the width
+            # of its dark ink.
+            size = int(32 * scale)
+            x0, y0 = max(band[0], quit_at[0] - int(2 * scale)), quit_at[1] + size
+            px = shot.load()
+            ink = [x for x in range(x0, quit_at[0] + size + int(2 * scale))
+                   for y in range(y0, y0 + int(20 * scale)) if max(px[x, y]) < 80]
+            if ink:
+                facts["label width"] = max(ink) - min(ink) + 1
         grooves = separators(shot, band)
         if len(grooves) < 2:
             problems.append("%d toolbar separators found at %d dpi" % (len(grooves), dpi))
@@ -307,7 +318,8 @@ def run_at(dpi, prefix, wine_run, exe, out):
                 problems.append("the %s for %d dpi is not in the dialog: %s" % (what, dpi, path))
             else:
                 plain.paste((255, 255, 255), at + (at[0] + len(pix[0]), at[1] + len(pix)))
-        bars = black_bars(plain)
+        # Text strokes grow with the DPI, and so does the smallest bar.
+        bars = black_bars(plain, thick=math.ceil(3 * scale), long=math.ceil(12 * scale))
         if bars:
             problems.append("a black bar in the settings dialog at %d dpi at %s (%d in all): %s"
                             % (dpi, bars[0], len(bars), path))
@@ -332,13 +344,19 @@ def main():
         for key, value in facts.items():
             print("dpi_check: %d dpi: %s: %s" % (dpi, key, value))
         failures += problems
-    distances = [results[d].get("separator distance") for d in (96, 144)]
-    if None not in distances:
-        ratio = distances[1] / distances[0]
-        print("dpi_check: the toolbar at 144 dpi is %.3f times as wide as at 96 dpi "
-              "(separator distance %d -> %d)" % (ratio, distances[0], distances[1]))
-        if abs(ratio - 1.5) > 0.05:
-            failures.append("the toolbar grows by %.3f from 96 to 144 dpi, not 1.5" % ratio)
+    # Measured against the 96-dpi start: the row's spacing exactly, the
+    # label's text as closely as font hinting allows.
+    for what, key, tolerance in (("the toolbar", "separator distance", 0.05),
+                                 ("the Quit label", "label width", 0.2)):
+        sizes = [results[d].get(key) for d in (96, 144)]
+        if None in sizes:
+            failures.append("no %s measured at both DPIs" % key)
+            continue
+        ratio = sizes[1] / sizes[0]
+        print("dpi_check: %s at 144 dpi is %.3f times as wide as at 96 dpi (%s %d -> %d)"
+              % (what, ratio, key, sizes[0], sizes[1]))
+        if abs(ratio - 1.5) > tolerance:
+            failures.append("%s grows by %.3f from 96 to 144 dpi, not 1.5" % (what, ratio))
     sys.stdout.flush()
     for f in failures:
         print("dpi_check: FAILED: " + f, file=sys.stderr)

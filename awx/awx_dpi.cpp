@@ -1,4 +1,4 @@
-#include "awx/awx_pictures.h"
+#include "awx/awx_dpi.h"
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
@@ -17,6 +17,20 @@ wxBitmapBundle awxPictures(const char* const* normal, const char* const* larger,
   }
   if (!normal) return wxBitmapBundle();
   return wxBitmapBundle::FromBitmaps(bitmaps);
+}
+
+wxFont awxFontFor(const wxFont& font, const wxWindow* window, const wxDC& dc) {
+  wxFont sized(font);
+#ifdef __WXMSW__
+  const int dcPpi = dc.GetPPI().y;
+  const int windowDpi = window ? window->GetDPI().y : 0;
+  if (sized.IsOk() && dcPpi > 0 && windowDpi > 0 && dcPpi != windowDpi)
+    sized.SetFractionalPointSize(sized.GetFractionalPointSize() * windowDpi / dcPpi);
+#else
+  (void)window;
+  (void)dc;
+#endif
+  return sized;
 }
 
 wxBitmap awxPictureFor(const wxBitmapBundle& pictures, const wxWindow* window) {

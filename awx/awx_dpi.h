@@ -1,11 +1,13 @@
 #pragma once
 
-// Pictures that follow a window's DPI. The kit's XPM pictures come in up to
-// three sizes (the usual one, 1.5 and 2 times that); a bundle of them hands
-// out the size a window's DPI asks for, and scales the nearest one for a DPI
-// in between.
+// Pictures and fonts that follow a window's DPI. The kit's XPM pictures come
+// in up to three sizes (the usual one, 1.5 and 2 times that); a bundle of
+// them hands out the size a window's DPI asks for, and scales the nearest one
+// for a DPI in between.
 
 #include <wx/bmpbndl.h>
+#include <wx/dc.h>
+#include <wx/font.h>
 #include <wx/window.h>
 
 // A bundle of the XPM pictures given (any but the first may be null), with
@@ -18,3 +20,8 @@ wxBitmapBundle awxPictures(const char* const* normal, const char* const* larger 
 // DIP to the window's pixels (the default size itself where pixels are
 // DIP, as on GTK). An invalid bitmap for an empty bundle.
 wxBitmap awxPictureFor(const wxBitmapBundle& pictures, const wxWindow* window);
+
+// `font` for drawing on `dc` so that its text has the size it has on
+// `window`: on MSW a memory device context fits every font to its own
+// resolution, 96 dpi, whatever the window's DPI; elsewhere the font itself.
+wxFont awxFontFor(const wxFont& font, const wxWindow* window, const wxDC& dc);
