@@ -97,8 +97,8 @@ awxButton::awxButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
   m_pictures[STATE_PRESSED] = pressed;
   m_pictures[STATE_DISABLED] = disabled.IsOk() ? disabled : normal;
 
-  // The window's own font: the toolkit fits it to a new DPI before the
-  // DPI event arrives here.
+  // The label is drawn in the window's font, sized for the window's DPI at
+  // each drawing (awxFontFor).
   SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
                  wxEmptyString, wxFONTENCODING_DEFAULT));
   FitToDpi();

@@ -24,7 +24,8 @@ wxOutBarItem::wxOutBarItem(wxOutBar* bar, wxWindowID id, const wxPoint& pos, con
   m_buffer = new wxBitmap(FromDIP(kWidth), FromDIP(kHeight), wxBITMAP_SCREEN_DEPTH);
   m_icon = awxPictureFor(m_pictures, this);
   Bind(wxEVT_DPI_CHANGED, &wxOutBarItem::OnDpiChanged, this);
-  // The window's own font: the toolkit fits it to a new DPI.
+  // The label is drawn in the window's font, sized for the window's DPI at
+  // each drawing (awxFontFor).
   SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
                  wxEmptyString, wxFONTENCODING_DEFAULT));
 }
