@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
+#include "awx/awx_dpi.h"
 #include "awx/awx_theme_attributes.h"
 #include "awx/awx_toolbar.h"
 
@@ -77,49 +78,41 @@ awxButton::awxButton() = default;
 awxButton::awxButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                      const char* const* normal, const char* const* hot,
                      const char* const* pressed, const char* const* disabled)
-    : wxWindow(parent, id, pos, size, 0) {
-  if (size.x == wxDefaultCoord && size.y == wxDefaultCoord) {
-    m_width = 32;
-    m_height = 32;
-  } else {
-    // A single default component falls back to the default edge length.
-    m_width = size.x == wxDefaultCoord ? 32 : size.x;
-    m_height = size.y == wxDefaultCoord ? 32 : size.y;
-  }
+    : awxButton(parent, id, pos, size, awxPictures(normal), awxPictures(hot),
+                awxPictures(pressed), awxPictures(disabled)) {}
+
+awxButton::awxButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                     const wxBitmapBundle& normal, const wxBitmapBundle& hot,
+                     const wxBitmapBundle& pressed, const wxBitmapBundle& disabled)
+    : wxWindow(parent, id, pos, FromDIP(size, parent), 0) {
+  // A single default component falls back to the default edge length.
+  m_dipSize = wxSize(size.x == wxDefaultCoord ? 32 : size.x, size.y == wxDefaultCoord ? 32 : size.y);
   m_state = STATE_NORMAL;
   m_enabled = true;
   m_ready = false;
   m_onToolbar = false;
 
-  if (normal) m_icons[STATE_NORMAL] = new wxIcon(normal);
-  if (hot) m_icons[STATE_HOT] = new wxIcon(hot);
-  if (pressed) m_icons[STATE_PRESSED] = new wxIcon(pressed);
-  if (disabled)
-    m_icons[STATE_DISABLED] = new wxIcon(disabled);
-  else if (normal)
-    m_icons[STATE_DISABLED] = new wxIcon(normal);
+  m_pictures[STATE_NORMAL] = normal;
+  m_pictures[STATE_HOT] = hot;
+  m_pictures[STATE_PRESSED] = pressed;
+  m_pictures[STATE_DISABLED] = disabled.IsOk() ? disabled : normal;
 
-  m_font = new wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
-                      wxEmptyString, wxFONTENCODING_DEFAULT);
-  UpdateIconX();
-  m_iconY = 0;
-  SetSize(m_width, m_height);
-  CreateBuffer();
+  // The label is drawn in the window's font, sized for the window's DPI at
+  // each drawing (awxFontFor).
+  SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
+                 wxEmptyString, wxFONTENCODING_DEFAULT));
+  FitToDpi();
+  Bind(wxEVT_DPI_CHANGED, &awxButton::OnDpiChanged, this);
 
   if (awxToolbar* toolbar = AsToolbar(parent)) m_onToolbar = toolbar->m_gradient;
 }
 
 awxButton::~awxButton() {
-  for (wxIcon*& icon : m_icons) {
-    delete icon;
-    icon = nullptr;
-  }
   delete m_buffer;
-  delete m_font;
 }
 
 void awxButton::UpdateIconX() {
-  const int iconWidth = m_icons[STATE_NORMAL] ? m_icons[STATE_NORMAL]->GetWidth() : 0;
+  const int iconWidth = m_icons[STATE_NORMAL].IsOk() ? m_icons[STATE_NORMAL].GetWidth() : 0;
   m_iconX = iconWidth > m_width ? 0 : (m_width - iconWidth) / 2;
 }
 
@@ -130,17 +123,35 @@ void awxButton::CreateBuffer() {
   m_buffer = m_width > 0 && m_height > 0 ? new wxBitmap(m_width, m_height) : new wxBitmap();
 }
 
-void awxButton::SetText(const wxString& text) {
-  wxClientDC dc(this);
-  dc.SetFont(*m_font);
-  m_label = text;
-  wxCoord tw = 0, th = 0;
-  dc.GetTextExtent(m_label, &tw, &th);
-  if (tw > m_width) m_width = tw + 8;
-  m_height += m_font->GetPointSize() + 2;
-  SetSize(m_width, m_height);
+void awxButton::FitToDpi() {
+  for (int i = 0; i < 4; ++i) m_icons[i] = awxPictureFor(m_pictures[i], this);
+  const wxSize size = FromDIP(m_dipSize);
+  m_width = size.x;
+  m_height = size.y;
+  if (!m_label.empty()) {
+    wxClientDC dc(this);
+    dc.SetFont(awxFontFor(GetFont(), this, dc));
+    wxCoord tw = 0, th = 0;
+    dc.GetTextExtent(m_label, &tw, &th);
+    if (tw > m_width) m_width = tw + FromDIP(8);
+    m_height += FromDIP(GetFont().GetPointSize() + 2);
+  }
   UpdateIconX();
+  m_iconY = 0;
+  SetSize(m_width, m_height);
   CreateBuffer();
+}
+
+void awxButton::OnDpiChanged(wxDPIChangedEvent& event) {
+  FitToDpi();
+  m_ready = false;  // drawn anew at the next paint
+  Refresh(false);
+  event.Skip();
+}
+
+void awxButton::SetText(const wxString& text) {
+  m_label = text;
+  FitToDpi();
   Redraw();
 }
 
@@ -226,41 +237,41 @@ void awxButton::Draw() {
   if (!HasBuffer()) return;
   wxMemoryDC dc(*m_buffer);
   DrawBackground(dc);
-  dc.SetFont(*m_font);
+  dc.SetFont(awxFontFor(GetFont(), this, dc));
 
   int p = 0;
-  const wxIcon* icon = nullptr;
+  const wxBitmap* icon = nullptr;
   wxPoint at(m_iconX, m_iconY);
   switch (m_state) {
     case STATE_NORMAL:
-      icon = m_icons[STATE_NORMAL];
+      icon = &m_icons[STATE_NORMAL];
       break;
     case STATE_HOT:
-      if (m_icons[STATE_HOT]) {
-        icon = m_icons[STATE_HOT];
+      if (m_icons[STATE_HOT].IsOk()) {
+        icon = &m_icons[STATE_HOT];
       } else {
         DrawFrame(dc, 2);
-        icon = m_icons[STATE_NORMAL];
+        icon = &m_icons[STATE_NORMAL];
       }
       break;
     case STATE_PRESSED:
-      if (m_icons[STATE_PRESSED]) {
-        icon = m_icons[STATE_PRESSED];
+      if (m_icons[STATE_PRESSED].IsOk()) {
+        icon = &m_icons[STATE_PRESSED];
       } else {
         DrawFrame(dc, 0);
-        icon = m_icons[STATE_NORMAL];
-        at += wxPoint(1, 1);
+        icon = &m_icons[STATE_NORMAL];
+        at += wxPoint(FromDIP(1), FromDIP(1));
       }
       p = 1;
       break;
     case STATE_DISABLED:
-      icon = m_icons[STATE_DISABLED];
+      icon = &m_icons[STATE_DISABLED];
       break;
     default:
       dc.SelectObject(wxNullBitmap);
       return;
   }
-  if (icon && icon->IsOk()) dc.DrawIcon(*icon, at);
+  if (icon && icon->IsOk()) dc.DrawBitmap(*icon, at, true);
 
   if (!m_label.empty()) {
     wxCoord tw = 0, th = 0;

@@ -11,10 +11,14 @@
 // Looks by state: normal image; hot = raised frame + normal image (or the hot
 // image); pressed = sunken frame + normal image moved by one pixel (or the
 // pressed image); disabled = disabled image and an engraved label.
+//
+// Sizes are given in DIP; the button follows its window's DPI, and takes its
+// pictures again at the new size when that changes (a move to a screen of
+// another density on MSW).
 
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/font.h>
-#include <wx/icon.h>
 #include <wx/pen.h>
 #include <wx/window.h>
 
@@ -27,11 +31,17 @@ class awxButton : public wxWindow {
 
   // Any of the XPM arrays may be null. Without a disabled image the button
   // shows (an unaltered copy of) the normal image while disabled. With the
-  // default size the button is 32 x 32.
+  // default size the button is 32 x 32 DIP.
   awxButton(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
             const wxSize& size = wxDefaultSize, const char* const* normal = nullptr,
             const char* const* hot = nullptr, const char* const* pressed = nullptr,
             const char* const* disabled = nullptr);
+  // The same with pictures in several sizes (see awxPictures); any bundle
+  // but `normal` may be empty.
+  awxButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+            const wxBitmapBundle& normal, const wxBitmapBundle& hot = wxBitmapBundle(),
+            const wxBitmapBundle& pressed = wxBitmapBundle(),
+            const wxBitmapBundle& disabled = wxBitmapBundle());
   ~awxButton() override;
 
   virtual void Disable();
@@ -85,6 +95,10 @@ class awxButton : public wxWindow {
   static wxPen LinePen(const wxColour& colour);
   void UpdateIconX();
   void CreateBuffer();
+  // Sizes the button and takes its pictures for the window's DPI, with the
+  // room the label needs.
+  void FitToDpi();
+  void OnDpiChanged(wxDPIChangedEvent& event);
   bool HasBuffer() const { return m_buffer && m_buffer->IsOk(); }
 
   int m_width = 32;
@@ -96,8 +110,11 @@ class awxButton : public wxWindow {
   int m_savedState = STATE_NORMAL;
   wxBitmap* m_buffer = nullptr;
   wxString m_label;
-  wxFont* m_font = nullptr;
-  wxIcon* m_icons[4] = {nullptr, nullptr, nullptr, nullptr};
+  // The pictures by state in all their sizes, and at the window's DPI.
+  wxBitmapBundle m_pictures[4];
+  wxBitmap m_icons[4];
+  // The size asked for, in DIP, before a label adds to it.
+  wxSize m_dipSize{32, 32};
   bool m_ready = false;
   bool m_onToolbar = false;
 

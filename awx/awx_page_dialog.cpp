@@ -68,14 +68,14 @@ awxPageDialog::~awxPageDialog() {
   delete m_headline;
 }
 
-bool awxPageDialog::AddPage(const char* const* xpm, const wxString& label, wxWindow* page,
+bool awxPageDialog::AddPage(const wxBitmapBundle& picture, const wxString& label, wxWindow* page,
                             const wxString* headline) {
   if (m_pageCount >= kMaxPages) return false;
   // A new window starts visible: keep only the newest page visible while
   // pages are added.
   if (m_pageCount > 0 && m_pages[m_pageCount - 1]) m_pages[m_pageCount - 1]->Hide();
   auto* item = new wxOutBarItem(m_outBar, kFirstPageId + m_pageCount, wxDefaultPosition,
-                                wxDefaultSize, xpm, label);
+                                wxDefaultSize, picture, label);
   m_outBar->AddItem(item);
   m_pages[m_pageCount] = page;
   m_currentPage = m_pageCount;

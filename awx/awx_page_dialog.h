@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/bmpbndl.h>
 #include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -37,11 +38,11 @@ class awxPageDialog : public wxDialog {
                 int buttons = 0);
   ~awxPageDialog() override;
 
-  // Adds a page with its icon-bar picture (XPM, 48 x 48) and label. `page`
+  // Adds a page with its icon-bar picture (48 x 48 DIP) and label. `page`
   // must be a child of GetPageParent(). `headline` null means the label is
   // the headline. False (and nothing changed) when the dialog holds
   // kMaxPages pages already.
-  bool AddPage(const char* const* xpm, const wxString& label, wxWindow* page,
+  bool AddPage(const wxBitmapBundle& picture, const wxString& label, wxWindow* page,
                const wxString* headline = nullptr);
   // Shows the page whose icon-bar label equals `label`; nothing changes when
   // no page has that label.

@@ -1,5 +1,7 @@
 #include "awx/awx_separator.h"
 
+#include <algorithm>
+
 #include <wx/dcmemory.h>
 
 // clang-format off
@@ -21,10 +23,13 @@ void awxSeparator::Draw() {
   if (!HasBuffer()) return;
   wxMemoryDC dc(*m_buffer);
   DrawBackground(dc);
+  // Each groove is one DIP wide, and the grooves and their ends are moved
+  // by DIPs.
   const int x = m_width >> 1;
+  const int t = std::max(1, FromDIP(1));
   dc.SetPen(LinePen(wxColour(192, 192, 192)));
-  dc.DrawLine(x, 1, x, m_height - 3);
+  for (int i = 0; i < t; ++i) dc.DrawLine(x + i, FromDIP(1), x + i, m_height - FromDIP(3));
   dc.SetPen(LinePen(wxColour(100, 100, 100)));
-  dc.DrawLine(x + 1, 2, x + 1, m_height - 2);
+  for (int i = 0; i < t; ++i) dc.DrawLine(x + t + i, FromDIP(2), x + t + i, m_height - FromDIP(2));
   dc.SelectObject(wxNullBitmap);
 }

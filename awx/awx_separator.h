@@ -1,6 +1,6 @@
 #pragma once
 
-// An 8 x 32 vertical groove between groups of buttons. It is a button only so
+// An 8 x 32 DIP vertical groove between groups of buttons. It is a button only so
 // that it shares the background handling; it draws no state, image or label.
 
 #include "awx/awx_button.h"

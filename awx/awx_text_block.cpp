@@ -6,6 +6,8 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include "awx/awx_dpi.h"
+
 wxBEGIN_EVENT_TABLE(awxTextBlock, wxControl)
   EVT_PAINT(awxTextBlock::OnPaint)
   EVT_SIZE(awxTextBlock::OnSize)
@@ -28,9 +30,9 @@ awxTextBlock::awxTextBlock(wxWindow* parent, wxWindowID id, const wxString& text
 awxTextBlock::~awxTextBlock() { delete m_image; }
 
 void awxTextBlock::WrapText() {
-  const int maxWidth = GetClientSize().x - 4;
+  const int maxWidth = GetClientSize().x - FromDIP(4);
   wxClientDC dc(this);
-  dc.SetFont(GetFont());
+  dc.SetFont(awxFontFor(GetFont(), this, dc));
   m_lines.Clear();
 
   const wxString text = GetLabel();
@@ -71,7 +73,7 @@ void awxTextBlock::RenderText() {
                            wxBRUSHSTYLE_SOLID));
   dc.Clear();
   dc.SetTextForeground(GetForegroundColour());
-  dc.SetFont(GetFont());
+  dc.SetFont(awxFontFor(GetFont(), this, dc));
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   const int lineHeight = dc.GetTextExtent("|").y;
   for (size_t i = 0; i < m_lines.size(); ++i)

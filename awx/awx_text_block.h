@@ -17,7 +17,7 @@ class awxTextBlock : public wxControl {
                const wxString& name = "textBlock");
   ~awxTextBlock() override;
 
-  // Breaks the label into lines for the current client width less 4 pixels.
+  // Breaks the label into lines for the current client width less 4 DIP.
   // A line ends before the word that would make it that wide or wider; a word
   // that wide by itself stands alone, whole.
   void WrapText();

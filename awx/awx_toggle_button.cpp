@@ -24,6 +24,12 @@ awxToggleButton::awxToggleButton(wxWindow* parent, wxWindowID id, const wxPoint&
                                  const char* const* disabled)
     : awxButton(parent, id, pos, size, normal, hot, pressed, disabled) {}
 
+awxToggleButton::awxToggleButton(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                 const wxSize& size, const wxBitmapBundle& normal,
+                                 const wxBitmapBundle& hot, const wxBitmapBundle& pressed,
+                                 const wxBitmapBundle& disabled)
+    : awxButton(parent, id, pos, size, normal, hot, pressed, disabled) {}
+
 void awxToggleButton::OnMouseEvent(wxMouseEvent& event) {
   if (!m_enabled) return;
   const wxEventType type = event.GetEventType();

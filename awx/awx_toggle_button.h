@@ -12,6 +12,10 @@ class awxToggleButton : public awxButton {
                   const wxSize& size = wxDefaultSize, const char* const* normal = nullptr,
                   const char* const* hot = nullptr, const char* const* pressed = nullptr,
                   const char* const* disabled = nullptr);
+  awxToggleButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                  const wxBitmapBundle& normal, const wxBitmapBundle& hot = wxBitmapBundle(),
+                  const wxBitmapBundle& pressed = wxBitmapBundle(),
+                  const wxBitmapBundle& disabled = wxBitmapBundle());
 
   void OnMouseEvent(wxMouseEvent& event) override;
   bool Press() override;

@@ -1,6 +1,7 @@
 #include "awx/awx_toolbar.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -43,15 +44,17 @@ wxColour awxToolbar::GradientColour(int index) {
 awxToolbar::awxToolbar() = default;
 
 awxToolbar::awxToolbar(wxWindow* parent, wxWindowID id)
-    : wxWindow(parent, id, wxDefaultPosition, wxSize(20, 20), wxNO_FULL_REPAINT_ON_RESIZE) {
-  m_width = 20;
-  m_height = 20;
+    : wxWindow(parent, id, wxDefaultPosition, FromDIP(wxSize(20, 20), parent),
+               wxNO_FULL_REPAINT_ON_RESIZE) {
+  m_width = GetSize().x;
+  m_height = GetSize().y;
   m_sizer = new wxBoxSizer(wxHORIZONTAL);
-  m_sizer->SetDimension(2, 1, m_width - 4, m_height - 2);
+  m_sizer->SetDimension(FromDIP(2), FromDIP(1), m_width - FromDIP(4), m_height - FromDIP(2));
   m_background = new wxBitmap(m_width, m_height);
   m_backgroundReady = false;
   m_gradient = false;
   m_border = 0;
+  Bind(wxEVT_DPI_CHANGED, &awxToolbar::OnDpiChanged, this);
 }
 
 awxToolbar::~awxToolbar() {
@@ -66,15 +69,16 @@ void awxToolbar::AddTool(wxWindow* child) {
   if (!child || !m_sizer) return;
   const wxSize childSize = child->GetSize();
   m_toolsWidth += childSize.x;
+  const int margin = FromDIP(2);
   if (childSize.y > m_height) {
-    SetSize(m_width, childSize.y + 2);
+    SetSize(m_width, childSize.y + margin);
     // The size handler normally ran during the resize already; this keeps
     // the next step right if the platform delivers the size event later.
     m_width = GetSize().x;
     m_height = GetSize().y;
   }
   if (m_toolsWidth > m_width) {
-    SetSize(m_toolsWidth + 4, m_height);
+    SetSize(m_toolsWidth + 2 * margin, m_height);
     m_width = GetSize().x;
     m_height = GetSize().y;
   }
@@ -82,21 +86,38 @@ void awxToolbar::AddTool(wxWindow* child) {
   // owner's sizer; it must ask for the size it grew to instead.
   SetMinSize(wxSize(m_width, m_height));
 
-  m_sizer->SetDimension(2, 0, m_width - 4, m_height);
+  m_sizer->SetDimension(margin, 0, m_width - 2 * margin, m_height);
   // The sizer sizes a window by its minimal size, which a plain window does
   // not have: pin it to the size the child was created with.
   child->SetMinSize(childSize);
-  m_sizer->Add(child, 0, wxALIGN_CENTER_VERTICAL | wxALL, m_border);
+  m_sizer->Add(child, 0, wxALIGN_CENTER_VERTICAL | wxALL, FromDIP(m_border));
   // The toolbar's size does not count the borders, and the sizer would
   // squeeze children whose borders do not fit. Let the row overhang instead
   // (to the right, and equally above and below): every child keeps its size
   // and stays centred in the toolbar's height.
   const wxSize row = m_sizer->CalcMin();
-  if (row.x > m_width - 4 || row.y > m_height) {
+  if (row.x > m_width - 2 * margin || row.y > m_height) {
     const int height = std::max(row.y, m_height);
-    m_sizer->SetDimension(2, (m_height - height) / 2, std::max(row.x, m_width - 4), height);
+    m_sizer->SetDimension(margin, (m_height - height) / 2, std::max(row.x, m_width - 2 * margin),
+                          height);
   }
   m_sizer->Layout();
+}
+
+void awxToolbar::OnDpiChanged(wxDPIChangedEvent& event) {
+  // The children have taken their sizes for the new DPI already: the row is
+  // laid out again from the start, at the new DPI's size.
+  std::vector<wxWindow*> row;
+  for (wxSizerItem* item : m_sizer->GetChildren())
+    if (item->GetWindow()) row.push_back(item->GetWindow());
+  m_sizer->Clear(false);
+  m_toolsWidth = 0;
+  SetSize(FromDIP(wxSize(20, 20)));
+  m_width = GetSize().x;
+  m_height = GetSize().y;
+  for (wxWindow* child : row) AddTool(child);
+  Redraw();
+  event.Skip();
 }
 
 void awxToolbar::ResetHover() {
@@ -129,13 +150,17 @@ void awxToolbar::RedrawBackground() {
 void awxToolbar::DrawGradient(wxDC& dc, int w, int h) {
   dc.SetBackground(wxBrush(GradientColour(kGradientSteps - 1)));
   dc.Clear();
+  // Entry i covers the rows of DIP row i, so the bands keep their height in
+  // DIP at any DPI.
   for (int i = 0; i < kGradientSteps; ++i) {
     // Projecting caps: each line covers the full row, end points included.
     wxPen pen(GradientColour(i), 1, wxPENSTYLE_SOLID);
     pen.SetCap(wxCAP_PROJECTING);
     dc.SetPen(pen);
-    dc.DrawLine(0, i, w - 1, i);
-    dc.DrawLine(0, h - 1 - i, w - 1, h - 1 - i);
+    for (int y = FromDIP(i); y < FromDIP(i + 1); ++y) {
+      dc.DrawLine(0, y, w - 1, y);
+      dc.DrawLine(0, h - 1 - y, w - 1, h - 1 - y);
+    }
   }
 }
 

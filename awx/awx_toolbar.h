@@ -6,6 +6,9 @@
 // (light, or in the shades of a dark theme). Image buttons on it take the piece of that background behind
 // them, so the row looks like one surface.
 //
+// Sizes and m_border are in DIP; the row is laid out again when the DPI
+// changes.
+//
 // Order of use: construct; set m_gradient and m_border; create each child
 // with the toolbar as parent and pass it to AddTool in row order; Redraw.
 
@@ -39,8 +42,8 @@ class awxToolbar : public wxWindow {
   const wxBitmap& GetBackgroundBitmap() const { return m_background ? *m_background : wxNullBitmap; }
   bool IsBackgroundReady() const { return m_backgroundReady; }
 
-  // Colour of gradient entry `index` (0 to 13): entry i paints rows i and
-  // height - 1 - i, the rest of the toolbar takes entry 13. Light blue-grey
+  // Colour of gradient entry `index` (0 to 13): entry i paints DIP rows i
+  // and height - 1 - i, the rest of the toolbar takes entry 13. Light blue-grey
   // bands in a light theme; in a dark theme shades of its button face.
   static wxColour GradientColour(int index);
   static constexpr int kGradientSteps = 14;
@@ -68,6 +71,7 @@ class awxToolbar : public wxWindow {
 
  private:
   void DrawGradient(wxDC& dc, int w, int h);
+  void OnDpiChanged(wxDPIChangedEvent& event);
 
   wxDECLARE_DYNAMIC_CLASS(awxToolbar);
   wxDECLARE_EVENT_TABLE();

@@ -7,11 +7,11 @@ wxBEGIN_EVENT_TABLE(wxOutBar, wxScrolledWindow)
 wxEND_EVENT_TABLE()
 
 wxOutBar::wxOutBar(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize&)
-    : wxScrolledWindow(parent, id, pos, wxSize(wxOutBarItem::kWidth, wxDefaultCoord),
+    : wxScrolledWindow(parent, id, pos,
+                       FromDIP(wxSize(wxOutBarItem::kWidth, wxDefaultCoord), parent),
                        wxVSCROLL | wxSUNKEN_BORDER, "wxOutBar") {
-  // Without a minimum width a sizer would shrink the bar to the width its
-  // entries ask for, which is next to nothing.
-  SetMinSize(wxSize(wxOutBarItem::kWidth, wxDefaultCoord));
+  FitToDpi();
+  Bind(wxEVT_DPI_CHANGED, &wxOutBar::OnDpiChanged, this);
   // Below the last entry the bar shows the entries' own background.
   SetBackgroundColour(wxOutBarItem::BackgroundColour(false));
   m_sizer = new wxBoxSizer(wxVERTICAL);
@@ -26,9 +26,21 @@ void wxOutBar::AddItem(wxOutBarItem* item) {
   m_sizer->Add(item, 0, wxGROW | wxALL, 0);
   m_sizer->Layout();
   ++m_count;
-  SetScrollbars(0, 1, 1, m_count * wxOutBarItem::kHeight, 0, 0, true);
+  FitToDpi();
   m_selected = item;
   item->selected = 1;
+}
+
+void wxOutBar::FitToDpi() {
+  // Without a minimum width a sizer would shrink the bar to the width its
+  // entries ask for, which is next to nothing.
+  SetMinSize(FromDIP(wxSize(wxOutBarItem::kWidth, wxDefaultCoord)));
+  if (m_count > 0) SetScrollbars(0, 1, 1, m_count * FromDIP(wxOutBarItem::kHeight), 0, 0, true);
+}
+
+void wxOutBar::OnDpiChanged(wxDPIChangedEvent& event) {
+  FitToDpi();
+  event.Skip();
 }
 
 void wxOutBar::SelectItem(wxOutBarItem* item) {

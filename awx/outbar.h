@@ -11,7 +11,7 @@ class wxOutBarItem;
 // parent; Select() changes the selection from code without any event.
 class wxOutBar : public wxScrolledWindow {
  public:
-  // The size argument is ignored: the bar is always 120 pixels wide.
+  // The size argument is ignored: the bar is always 120 DIP wide.
   wxOutBar(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
            const wxSize& size = wxDefaultSize);
 
@@ -32,6 +32,9 @@ class wxOutBar : public wxScrolledWindow {
 
  private:
   void SelectItem(wxOutBarItem* item);
+  // Width and scroll steps in the pixels of the window's DPI.
+  void FitToDpi();
+  void OnDpiChanged(wxDPIChangedEvent& event);
 
   wxOutBarItem* m_selected = nullptr;  // not owned: a child window
   wxBoxSizer* m_sizer = nullptr;       // owned through SetSizer

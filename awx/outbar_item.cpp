@@ -4,6 +4,7 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include "awx/awx_dpi.h"
 #include "awx/awx_theme_attributes.h"
 #include "awx/outbar.h"
 
@@ -14,30 +15,41 @@ wxBEGIN_EVENT_TABLE(wxOutBarItem, wxWindow)
 wxEND_EVENT_TABLE()
 
 wxOutBarItem::wxOutBarItem(wxOutBar* bar, wxWindowID id, const wxPoint& pos, const wxSize&,
-                           const char* const* xpm, const wxString& label)
-    : wxWindow(bar, id, pos, wxSize(kWidth, kHeight), 0, label), m_label(label) {
+                           const wxBitmapBundle& picture, const wxString& label)
+    : wxWindow(bar, id, pos, FromDIP(wxSize(kWidth, kHeight), bar), 0, label),
+      m_label(label),
+      m_pictures(picture) {
   // The bar's sizer stretches entries to its width; the height stays fixed.
-  SetMinSize(wxSize(wxDefaultCoord, kHeight));
-  m_buffer = new wxBitmap(kWidth, kHeight, wxBITMAP_SCREEN_DEPTH);
-  m_icon = new wxIcon(xpm);
-  m_font = new wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
-                      wxEmptyString, wxFONTENCODING_DEFAULT);
+  SetMinSize(wxSize(wxDefaultCoord, FromDIP(kHeight)));
+  m_buffer = new wxBitmap(FromDIP(kWidth), FromDIP(kHeight), wxBITMAP_SCREEN_DEPTH);
+  m_icon = awxPictureFor(m_pictures, this);
+  Bind(wxEVT_DPI_CHANGED, &wxOutBarItem::OnDpiChanged, this);
+  // The label is drawn in the window's font, sized for the window's DPI at
+  // each drawing (awxFontFor).
+  SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
+                 wxEmptyString, wxFONTENCODING_DEFAULT));
 }
 
 wxOutBarItem::~wxOutBarItem() {
   delete m_buffer;
-  delete m_icon;
-  delete m_font;
 }
 
-wxPoint wxOutBarItem::LabelOrigin(const wxSize& textSize) {
+wxPoint wxOutBarItem::LabelOrigin(const wxSize& textSize, const wxWindow* window) {
+  auto dip = [window](int v) { return window ? window->FromDIP(v) : v; };
   // Arithmetic shift: halves and rounds towards minus infinity, so a label
   // one pixel wider than the area still starts at 0 after the clamp.
-  int x = (kLabelWidth - textSize.x) >> 1;
+  int x = (dip(kLabelWidth) - textSize.x) >> 1;
   if (x < 0) x = 0;
-  int y = (kLabelHeight - textSize.y) >> 1;
+  int y = (dip(kLabelHeight) - textSize.y) >> 1;
   if (y < 0) y = 0;
-  return wxPoint(x, y + kLabelTop);
+  return wxPoint(x, y + dip(kLabelTop));
+}
+
+void wxOutBarItem::OnDpiChanged(wxDPIChangedEvent& event) {
+  m_icon = awxPictureFor(m_pictures, this);
+  SetMinSize(wxSize(wxDefaultCoord, FromDIP(kHeight)));
+  Refresh(false);
+  event.Skip();
 }
 
 wxColour wxOutBarItem::BackgroundColour(bool isSelected) {
@@ -70,13 +82,13 @@ void wxOutBarItem::Render() {
 }
 
 void wxOutBarItem::DrawContent(wxDC& dc) {
-  dc.DrawIcon(*m_icon, kIconX, kIconY);
-  dc.SetFont(*m_font);
+  if (m_icon.IsOk()) dc.DrawBitmap(m_icon, FromDIP(kIconX), FromDIP(kIconY), true);
+  dc.SetFont(awxFontFor(GetFont(), this, dc));
   wxCoord tw = 0, th = 0;
   dc.GetTextExtent(m_label, &tw, &th);
   dc.SetTextForeground(TextColour(selected != 0));
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  dc.DrawText(m_label, LabelOrigin(wxSize(tw, th)));
+  dc.DrawText(m_label, LabelOrigin(wxSize(tw, th), this));
 }
 
 void wxOutBarItem::Redraw() {

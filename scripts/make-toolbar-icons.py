@@ -2,7 +2,9 @@
 """Draws the main window's toolbar pictures and writes them as XPM files.
 
 Every picture is drawn at 8x its final 32 x 32 size and scaled down with an
-area filter, so edges come out smooth. The toolbar behind the pictures is a
+area filter, so edges come out smooth. The same drawing scaled down to 48 x 48
+and 64 x 64 gives the pictures for screens at 1.5 and 2 times the usual
+density (NAME_1_5x.xpm, NAME_2x.xpm beside NAME.xpm). The toolbar behind the pictures is a
 light blue-grey gradient and XPM knows only opaque pixels and "None", so the
 edge pixels are blended with the gradient's middle colour: pixels that are
 mostly transparent become None, the others opaque.
@@ -382,10 +384,14 @@ def draw_settings():
 # --- output -----------------------------------------------------------------
 
 
-def shrink(img):
+# The sizes written: (file name suffix, edge length in pixels).
+SCALES = (("", SIZE), ("_1_5x", SIZE * 3 // 2), ("_2x", SIZE * 2))
+
+
+def shrink(img, size=SIZE):
     # Image.resize works on premultiplied alpha, so colours at the edges do
     # not bleed towards black.
-    return img.resize((SIZE, SIZE), Image.BOX)
+    return img.resize((size, size), Image.BOX)
 
 
 def greyed(pix):
@@ -403,9 +409,10 @@ def flatten(small):
     """Opaque pixels blended with the toolbar colour, or None (returned as
     None) where the picture is mostly transparent."""
     pix = []
-    for y in range(SIZE):
+    width, height = small.size
+    for y in range(height):
         row = []
-        for x in range(SIZE):
+        for x in range(width):
             r, g, b, a = small.getpixel((x, y))
             if a < ALPHA_CUT:
                 row.append(None)
@@ -432,7 +439,7 @@ def to_xpm(pix, name):
     none = " " * cpp
     keys = {c: code(i) for i, c in enumerate(colours)}
     out = ["/* XPM */", "static const char* const %s_xpm[] = {" % name,
-           '"%d %d %d %d",' % (SIZE, SIZE, count, cpp), '"%s c None",' % none]
+           '"%d %d %d %d",' % (len(pix[0]), len(pix), count, cpp), '"%s c None",' % none]
     out += ['"%s c #%02X%02X%02X",' % ((keys[c],) + c) for c in colours]
     rows = ["".join(none if c is None else keys[c] for c in row) for row in pix]
     out += ['"%s",' % r for r in rows[:-1]] + ['"%s"' % rows[-1], "};", ""]
@@ -452,7 +459,8 @@ def gradient_strip(width, height):
     return img
 
 
-def pictures():
+def pictures(size=SIZE):
+    """The pictures at an edge length of `size` pixels, by name."""
     normal = {
         "quit": draw_quit(),
         "plug": draw_plug(),
@@ -464,7 +472,7 @@ def pictures():
     }
     out = {}
     for name, big in normal.items():
-        small = shrink(big)
+        small = shrink(big, size)
         out[name] = flatten(small)
         if name in ("plug", "save_as", "cut", "copy", "settings"):
             out[name + "_disabled"] = greyed(out[name])
@@ -499,12 +507,13 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     target = args[0] if args else os.path.join(here, "..", "resources", "toolbar")
     os.makedirs(target, exist_ok=True)
-    pics = pictures()
-    for name, pix in pics.items():
-        with open(os.path.join(target, name + ".xpm"), "w") as f:
-            f.write(to_xpm(pix, name))
-    if preview_path:
-        preview(pics, preview_path)
+    for suffix, size in SCALES:
+        pics = pictures(size)
+        for name, pix in pics.items():
+            with open(os.path.join(target, name + suffix + ".xpm"), "w") as f:
+                f.write(to_xpm(pix, name + suffix))
+        if preview_path and size == SIZE:
+            preview(pics, preview_path)
 
 
 if __name__ == "__main__":

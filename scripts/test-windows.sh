@@ -92,6 +92,7 @@ step trvdecode_german german_check
 step trvsim_com6_screens /usr/bin/python3 "$repo/tests/windows/trvsim_port.py" \
   "$wine_run" "$build/trvsim.exe" "$build/trvdecode.exe" "$out/trvsim"
 step grabix_keys_and_settings xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" /usr/bin/python3 "$repo/tests/windows/keys_and_settings.py" "$wine_run" "$build/grabix.exe" "$out/keys-and-settings"
+step grabix_dpi_96_144 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" /usr/bin/python3 "$repo/tests/windows/dpi_check.py" "$wine_run" "$build/grabix.exe" "$out/dpi"
 
 # 4. grabix.exe on COM5 under a virtual X server.
 grabix_check() {

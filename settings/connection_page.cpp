@@ -8,11 +8,14 @@
 #include <wx/intl.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/vector.h>
 
 #include "awx/awx_text_block.h"
 #include "settings/serial_port_choice.h"
 
 #include "resources/settings/connection_picture.xpm"
+#include "resources/settings/connection_picture_1_5x.xpm"
+#include "resources/settings/connection_picture_2x.xpm"
 
 namespace {
 constexpr int kDefaultPageWidth = 400;
@@ -23,13 +26,13 @@ ConnectionPage::ConnectionPage(wxWindow* parent, wxWindowID id,
                                const wxSize& size)
     : awxPage(parent, id, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER, "panel") {
   new SerialPortChoice(this, ID_CONN_PORT, portCandidates);
-  const int hintWidth = size.x > 0 ? size.x : kDefaultPageWidth;
+  const int hintWidth = size.x > 0 ? size.x : FromDIP(kDefaultPageWidth);
   new awxTextBlock(this, ID_CONN_HINT,
                    _("The TRV Print/Log Destination has to set as:\nComA: GRABIX and 115200 Baud!"),
-                   wxDefaultPosition, wxSize(hintWidth, 50), 0, "textBlock");
+                   wxDefaultPosition, wxSize(hintWidth, FromDIP(50)), 0, "textBlock");
   new awxTextBlock(this, ID_CONN_MODEL_HINT,
                    _("For using GRABIX with a TRV-S please read the hints in the online help!"),
-                   wxDefaultPosition, wxSize(350, 50), 0, "textBlock");
+                   wxDefaultPosition, FromDIP(wxSize(350, 50)), 0, "textBlock");
   ConnectionPageLayout(this, true, true);
 }
 
@@ -71,7 +74,7 @@ bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
             "uses the port, then open this dialog again.");
   if (auto* note = wxDynamicCast(FindWindow(ID_CONN_NOTE), wxStaticText)) {
     note->SetLabel(why);
-    note->Wrap(std::max(GetClientSize().x - 10, 200));
+    note->Wrap(std::max(GetClientSize().x - FromDIP(10), FromDIP(200)));
     note->Show(!why.empty());
   }
   // The page takes the room its layout needs, the note included, and the
@@ -107,42 +110,57 @@ bool ConnectionPage::GetSettings(ConnectionSettings& settings) {
   return true;
 }
 
-wxBitmap ConnectionPicture(int index) {
-  if (index != 0) return wxNullBitmap;
-  wxImage image(connection_picture_xpm);
+namespace {
+
+// Pixels of the mask colour are transparent.
+wxBitmap Masked(const char* const* xpm) {
+  wxImage image(xpm);
   image.SetMaskColour(230, 231, 230);
   return wxBitmap(image);
+}
+
+}  // namespace
+
+wxBitmap ConnectionPicture(int index) {
+  if (index != 0) return wxNullBitmap;
+  return Masked(connection_picture_xpm);
 }
 
 wxSizer* ConnectionPageLayout(wxWindow* page, bool callFit, bool setSizer) {
   // Expanding items carry no alignment in the same direction: the toolkit
   // rejects that combination, and expanding already fills the row.
   auto* main = new wxBoxSizer(wxVERTICAL);
-  main->Add(page->FindWindow(ID_CONN_HINT), 0, wxEXPAND | wxALL, 5);
+  main->Add(page->FindWindow(ID_CONN_HINT), 0, wxEXPAND | wxALL, page->FromDIP(5));
 
   auto* modelRow = new wxBoxSizer(wxHORIZONTAL);
-  main->Add(modelRow, 0, wxEXPAND | wxALL, 5);
-  auto* picture = new wxStaticBitmap(page, ID_CONN_PICTURE, ConnectionPicture(0));
+  main->Add(modelRow, 0, wxEXPAND | wxALL, page->FromDIP(5));
+  // The picture in the size the page's DPI asks for.
+  wxVector<wxBitmap> sizes;
+  sizes.push_back(ConnectionPicture(0));
+  sizes.push_back(Masked(connection_picture_1_5x_xpm));
+  sizes.push_back(Masked(connection_picture_2x_xpm));
+  auto* picture =
+      new wxStaticBitmap(page, ID_CONN_PICTURE, wxBitmapBundle::FromBitmaps(sizes));
   modelRow->Add(picture, 0, wxALIGN_CENTER | wxALL, 0);
-  modelRow->Add(page->FindWindow(ID_CONN_MODEL_HINT), 0, wxALIGN_CENTER | wxLEFT, 5);
+  modelRow->Add(page->FindWindow(ID_CONN_MODEL_HINT), 0, wxALIGN_CENTER | wxLEFT, page->FromDIP(5));
 
   auto* portRow = new wxBoxSizer(wxHORIZONTAL);
-  main->Add(portRow, 0, wxEXPAND | wxALL, 5);
+  main->Add(portRow, 0, wxEXPAND | wxALL, page->FromDIP(5));
   auto* label = new wxStaticText(page, ID_CONN_PORT_LABEL, _("Serial Port"));
-  portRow->Add(label, 0, wxALIGN_CENTER | wxALL, 5);
+  portRow->Add(label, 0, wxALIGN_CENTER | wxALL, page->FromDIP(5));
   portRow->Add(page->FindWindow(ID_CONN_PORT), 0, wxSHAPED | wxALIGN_CENTER | wxALL, 0);
-  portRow->Add(20, 20, 0, wxEXPAND | wxALL, 5);
+  portRow->Add(page->FromDIP(20), page->FromDIP(20), 0, wxEXPAND | wxALL, page->FromDIP(5));
   auto* model = new wxCheckBox(page, ID_CONN_MODEL, _("TRV-S"), wxDefaultPosition,
-                               wxSize(80, wxDefaultCoord));
+                               page->FromDIP(wxSize(80, wxDefaultCoord)));
   model->SetToolTip(_("Enable this, if you use a TRV-S"));
   portRow->Add(model, 1, wxEXPAND | wxALL, 0);
 
   // Raw capture: every byte received, appended to a file.
   auto* captureRow = new wxBoxSizer(wxHORIZONTAL);
-  main->Add(captureRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+  main->Add(captureRow, 0, wxEXPAND | wxLEFT | wxRIGHT, page->FromDIP(5));
   auto* capture = new wxCheckBox(page, ID_CONN_CAPTURE, _("Save every received byte in:"));
   capture->SetToolTip(_("The file can be turned into pictures again later (trvdecode)."));
-  captureRow->Add(capture, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  captureRow->Add(capture, 0, wxALIGN_CENTER_VERTICAL | wxALL, page->FromDIP(5));
   auto* file = new wxFilePickerCtrl(page, ID_CONN_CAPTURE_FILE, wxEmptyString,
                                     _("Raw capture file"), _("All files (*)|*"),
                                     wxDefaultPosition, wxDefaultSize,
@@ -153,12 +171,12 @@ wxSizer* ConnectionPageLayout(wxWindow* page, bool callFit, bool setSizer) {
   auto* atStart = new wxCheckBox(page, ID_CONN_OPEN_AT_START,
                                  _("Open the connection when the program starts"));
   atStart->SetToolTip(_("A device that is not there then is waited for, as after an unplug."));
-  main->Add(atStart, 0, wxALL, 10);
+  main->Add(atStart, 0, wxALL, page->FromDIP(10));
 
   // Empty and hidden unless the page cannot be used as it is.
   auto* note = new wxStaticText(page, ID_CONN_NOTE, wxEmptyString);
   note->Hide();
-  main->Add(note, 0, wxEXPAND | wxALL, 5);
+  main->Add(note, 0, wxEXPAND | wxALL, page->FromDIP(5));
 
   if (setSizer) {
     page->SetAutoLayout(true);

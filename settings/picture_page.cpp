@@ -22,12 +22,12 @@ PicturePage::PicturePage(wxWindow* parent, wxWindowID id, NameTemplateCheck chec
                          const wxPoint& pos, const wxSize& size)
     : awxPage(parent, id, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
       check_(std::move(check)) {
-  const int width = size.x > 0 ? size.x : kDefaultPageWidth;
+  const int width = size.x > 0 ? size.x : FromDIP(kDefaultPageWidth);
   auto* hint = new awxTextBlock(
       this, ID_PICT_HINT,
       _("Auto-save writes every picture to a file as soon as it\nhas arrived complete, named by "
         "the template below."),
-      wxDefaultPosition, wxSize(width, 50), 0, "textBlock");
+      wxDefaultPosition, wxSize(width, FromDIP(50)), 0, "textBlock");
   auto* autoSave = new wxCheckBox(this, ID_PICT_AUTOSAVE, _("Save every picture as it arrives"));
   auto* folderLabel = new wxStaticText(this, wxID_ANY, _("Folder"));
   auto* folder = new wxTextCtrl(this, ID_PICT_FOLDER, wxEmptyString);
@@ -52,30 +52,30 @@ PicturePage::PicturePage(wxWindow* parent, wxWindowID id, NameTemplateCheck chec
                      "picture closes. Unsaved pictures never close by themselves."));
   auto* keepUnit = new wxStaticText(this, wxID_ANY, _("pictures open (0: no limit)"));
 
-  // The Connection page's rhythm: a hint on top, then rows with 5 pixels
+  // The Connection page's rhythm: a hint on top, then rows with 5 DIP
   // around every item.
   auto* main = new wxBoxSizer(wxVERTICAL);
-  main->Add(hint, 0, wxEXPAND | wxALL, 5);
-  main->Add(autoSave, 0, wxALL, 5);
+  main->Add(hint, 0, wxEXPAND | wxALL, FromDIP(5));
+  main->Add(autoSave, 0, wxALL, FromDIP(5));
   auto* grid = new wxFlexGridSizer(3, 0, 0);
   grid->AddGrowableCol(1, 1);
-  grid->Add(folderLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  grid->Add(folder, 1, wxEXPAND | wxALL, 5);
-  grid->Add(browse, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  grid->Add(templateLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  grid->Add(nameTemplate, 1, wxEXPAND | wxALL, 5);
+  grid->Add(folderLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, FromDIP(5));
+  grid->Add(folder, 1, wxEXPAND | wxALL, FromDIP(5));
+  grid->Add(browse, 0, wxALIGN_CENTER_VERTICAL | wxALL, FromDIP(5));
+  grid->Add(templateLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, FromDIP(5));
+  grid->Add(nameTemplate, 1, wxEXPAND | wxALL, FromDIP(5));
   grid->AddSpacer(0);
   grid->AddSpacer(0);
-  grid->Add(fields, 0, wxLEFT | wxRIGHT, 5);
+  grid->Add(fields, 0, wxLEFT | wxRIGHT, FromDIP(5));
   grid->AddSpacer(0);
-  grid->Add(formatLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  grid->Add(format, 0, wxALL, 5);
+  grid->Add(formatLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, FromDIP(5));
+  grid->Add(format, 0, wxALL, FromDIP(5));
   grid->AddSpacer(0);
-  grid->Add(keepLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  grid->Add(keepLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, FromDIP(5));
   auto* keepRow = new wxBoxSizer(wxHORIZONTAL);
   keepRow->Add(keep, 0, wxALIGN_CENTER_VERTICAL);
-  keepRow->Add(keepUnit, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
-  grid->Add(keepRow, 0, wxALL, 5);
+  keepRow->Add(keepUnit, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(5));
+  grid->Add(keepRow, 0, wxALL, FromDIP(5));
   grid->AddSpacer(0);
   main->Add(grid, 0, wxEXPAND);
 

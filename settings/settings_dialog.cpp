@@ -5,23 +5,30 @@
 #include <wx/msgdlg.h>
 
 #include "awx/awx_page_dialog.h"
+#include "awx/awx_dpi.h"
 #include "settings/about_page.h"
 #include "settings/connection_page.h"
 
 #include "resources/settings/about_icon.xpm"
+#include "resources/settings/about_icon_1_5x.xpm"
+#include "resources/settings/about_icon_2x.xpm"
 #include "resources/settings/connection_icon.xpm"
+#include "resources/settings/connection_icon_1_5x.xpm"
+#include "resources/settings/connection_icon_2x.xpm"
 #include "resources/settings/pictures_icon.xpm"
+#include "resources/settings/pictures_icon_1_5x.xpm"
+#include "resources/settings/pictures_icon_2x.xpm"
 
 bool ShowSettingsDialog(wxWindow* parent, ConnectionSettings& settings, bool editable,
                         bool aboutPage, const std::vector<wxString>& portCandidates,
                         PictureSettings* pictures, const NameTemplateCheck& checkTemplate) {
-  const wxSize pageSize(400, 200);
+  const wxSize pageSize = wxWindow::FromDIP(wxSize(400, 200), parent);
   awxPageDialog dialog(parent, wxID_ANY, _("Settings Dialog"), pageSize, 0);
 
   auto* connection = new ConnectionPage(dialog.GetPageParent(), wxID_ANY, portCandidates,
                                         wxDefaultPosition, pageSize);
   const wxString connectionHeadline = _("Connection settings");
-  dialog.AddPage(connection_icon_xpm, _("Connection"), connection, &connectionHeadline);
+  dialog.AddPage(awxPictures(connection_icon_xpm, connection_icon_1_5x_xpm, connection_icon_2x_xpm), _("Connection"), connection, &connectionHeadline);
 
   PicturePage* picturePage = nullptr;
   if (pictures) {
@@ -29,7 +36,7 @@ bool ShowSettingsDialog(wxWindow* parent, ConnectionSettings& settings, bool edi
     picturePage = new PicturePage(dialog.GetPageParent(), wxID_ANY, checkTemplate,
                                   wxDefaultPosition, pageSize);
     const wxString picturesHeadline = _("Saving pictures");
-    dialog.AddPage(pictures_icon_xpm, _("Pictures"), picturePage, &picturesHeadline);
+    dialog.AddPage(awxPictures(pictures_icon_xpm, pictures_icon_1_5x_xpm, pictures_icon_2x_xpm), _("Pictures"), picturePage, &picturesHeadline);
     picturePage->SetSettings(*pictures);
     // OK with values that cannot be used says why and keeps the dialog open.
     dialog.Bind(
@@ -52,7 +59,7 @@ bool ShowSettingsDialog(wxWindow* parent, ConnectionSettings& settings, bool edi
   if (aboutPage) {
     auto* about = new AboutPage(dialog.GetPageParent(), wxID_ANY, wxDefaultPosition, pageSize);
     const wxString aboutHeadline = _("About grabix");
-    dialog.AddPage(about_icon_xpm, _("About"), about, &aboutHeadline);
+    dialog.AddPage(awxPictures(about_icon_xpm, about_icon_1_5x_xpm, about_icon_2x_xpm), _("About"), about, &aboutHeadline);
   }
 
   dialog.SelectPage(_("Connection"));

@@ -105,6 +105,42 @@ TEST_F(ToolbarTest, AddToolGrowsAndPlacesChildrenInARow) {
   EXPECT_EQ(low->GetPosition(), wxPoint(82, 12));
 }
 
+// After a change of DPI (a move to another screen on MSW) the children size
+// themselves first, then the toolbar lays the row out again from the start:
+// it may shrink, and it must equal a toolbar built at once from children of
+// those sizes. The DPI stays the same here; one child shrinks as a picture
+// for a lower DPI would make it.
+TEST_F(ToolbarTest, DpiChangeLaysTheRowOutAgainFromTheStart) {
+  auto dpiChanged = [](wxWindow* w) {
+    wxDPIChangedEvent event(wxSize(96, 96), wxSize(96, 96));
+    event.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(event);
+  };
+  auto build = [this](int tallHeight, std::vector<wxWindow*>* row) {
+    awxToolbar* tb = NewToolbar(true, 2);
+    auto* labelled = new awxButton(tb, wxID_ANY);
+    labelled->SetText("Cut");
+    row->assign({labelled, new awxSeparator(tb), Block(tb, 40, tallHeight)});
+    for (wxWindow* child : *row) tb->AddTool(child);
+    return tb;
+  };
+  std::vector<wxWindow*> moved, fresh;
+  awxToolbar* tb = build(60, &moved);
+  ASSERT_EQ(tb->GetSize().y, 62);
+  moved[2]->SetSize(40, 30);
+  for (wxWindow* child : moved) dpiChanged(child);
+  dpiChanged(tb);
+  awxToolbar* expected = build(30, &fresh);
+  EXPECT_EQ(moved[0]->GetSize(), wxSize(32, 42)) << "the label's room is added once";
+  EXPECT_EQ(tb->GetSize(), expected->GetSize());
+  EXPECT_EQ(tb->GetMinSize(), expected->GetMinSize());
+  for (size_t i = 0; i < moved.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(moved[i]->GetPosition(), fresh[i]->GetPosition());
+    EXPECT_EQ(moved[i]->GetSize(), fresh[i]->GetSize());
+  }
+}
+
 TEST_F(ToolbarTest, BorderSpacesChildrenButIsNotCountedInTheWidth) {
   awxToolbar* tb = NewToolbar(false, 3);
   wxWindow* a = Block(tb, 32, 32);
