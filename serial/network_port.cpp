@@ -122,8 +122,11 @@ int wxNetworkPort::FailSetting(TelnetEngine::Setting setting) {
 
 int wxNetworkPort::Open(const char* device, void* settings) {
   int result = BeginOpen(device, static_cast<const SerialSettings*>(settings));
-  while (result == 0 && IsOpening()) result = ContinueOpen(100);
-  return result == NETWORK_OPEN_IN_PROGRESS ? SERIAL_OPEN_DEVICE_ERROR : result;
+  if (result != 0) return result;
+  do {
+    result = ContinueOpen(100);
+  } while (result == NETWORK_OPEN_IN_PROGRESS);
+  return result;
 }
 
 int wxNetworkPort::BeginOpen(const char* device, const SerialSettings* settings) {
