@@ -430,7 +430,11 @@ void TcpConnection::Resolve(std::shared_ptr<Resolution> r, std::string host, int
   if (list) freeaddrinfo(list);
   std::lock_guard<std::mutex> lock(r->mutex);
   r->found = error == 0 && !found.entries.empty();
+#ifdef _WIN32
+  if (error != 0) r->message = gai_strerrorA(error);
+#else
   if (error != 0) r->message = gai_strerror(error);
+#endif
   r->addresses = found;
   r->finished = true;
   r->done.notify_all();
