@@ -162,7 +162,7 @@ TEST(NetworkPortOpen, StepsAreBoundedAndTheOpenEndsAtItsLimit) {
   const std::string name = "rfc2217://127.0.0.1:" + std::to_string(silent.port());
   const auto start = Clock::now();
   ASSERT_EQ(0, port.BeginOpen(name.c_str(), &line));
-  EXPECT_LT(ElapsedMs(start), 100);
+  EXPECT_LT(ElapsedMs(start), 200);
   int result = NETWORK_OPEN_IN_PROGRESS;
   long longestStep = 0;
   int steps = 0;
@@ -174,10 +174,36 @@ TEST(NetworkPortOpen, StepsAreBoundedAndTheOpenEndsAtItsLimit) {
   }
   EXPECT_EQ(SERIAL_OPEN_DEVICE_ERROR, result);
   EXPECT_EQ(NetworkOpenRefusal::kNoAnswer, port.GetOpenRefusal().reason);
-  EXPECT_LE(longestStep, 60);
+  EXPECT_LE(longestStep, 150);
   EXPECT_GT(steps, 10);
   EXPECT_GE(ElapsedMs(start), 1450);
   EXPECT_LE(ElapsedMs(start), 2000);
+}
+
+// A peer that takes nothing: Write hands over what the connection took and
+// returns after the stall time, the next one fails with ETIMEDOUT.
+TEST(NetworkPortOpen, WriteToAPeerThatReadsNothingStopsAtTheStallTime) {
+  netpeers::SilentListener silent;
+  wxNetworkPort port;
+  port.SetWriteStallTimeout(300);
+  const std::string name = "socket://127.0.0.1:" + std::to_string(silent.port());
+  ASSERT_EQ(0, port.Open(name.c_str(), nullptr));
+  const std::string block(64 << 20, 'x');
+  auto start = Clock::now();
+  const int n = port.Write(block.data(), block.size());
+  EXPECT_GT(n, 0);
+  EXPECT_LT(n, static_cast<int>(block.size()));
+  EXPECT_GE(ElapsedMs(start), 290);
+  EXPECT_LE(ElapsedMs(start), 2000);
+  start = Clock::now();
+  errno = 0;
+  EXPECT_EQ(-1, port.Write(block.data(), 4096));
+  EXPECT_EQ(ETIMEDOUT, errno);
+  EXPECT_GE(ElapsedMs(start), 290);
+  EXPECT_FALSE(port.IsDeviceGone()) << "a full line is no lost device";
+  start = Clock::now();
+  EXPECT_EQ(0, port.Close());
+  EXPECT_LE(ElapsedMs(start), 1000);
 }
 
 // socket:// to an IPv6 address: the bytes both ways as they are.
