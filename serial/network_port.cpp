@@ -185,6 +185,7 @@ int wxNetworkPort::ContinueOpen(int waitMs) {
       if (NowMs() >= deadlineMs_) return Fail(NetworkOpenRefusal::kNoAnswer, ETIMEDOUT);
       return NETWORK_OPEN_IN_PROGRESS;
     }
+    refusal_.connected = true;
     if (target_.scheme == NetworkPortName::kSocket) {
       phase_ = kOpen;
       return 0;
@@ -233,10 +234,7 @@ int wxNetworkPort::ContinueOpen(int waitMs) {
       }
     }
     const int64_t now = NowMs();
-    if (now >= deadlineMs_) {
-      refusal_.detail = settingsSent_ ? "settings" : "com-port option";
-      return Fail(NetworkOpenRefusal::kNoAnswer, ETIMEDOUT);
-    }
+    if (now >= deadlineMs_) return Fail(NetworkOpenRefusal::kNoAnswer, ETIMEDOUT);
     int64_t until = std::min(stepEnd, deadlineMs_);
     if (controlsDueMs_ != 0) until = std::min(until, controlsDueMs_);
     if (now >= until && now >= stepEnd) return NETWORK_OPEN_IN_PROGRESS;

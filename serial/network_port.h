@@ -56,6 +56,9 @@ struct NetworkOpenRefusal {
   TelnetEngine::Setting setting = TelnetEngine::kBaudRate;
   uint32_t requested = 0;  // in the COM-port option's values (see TelnetEngine)
   uint32_t answered = 0;
+  // The connection itself was made (with kNoAnswer: the server took the
+  // connection and did not answer in time).
+  bool connected = false;
   std::string detail;
 };
 

@@ -146,6 +146,7 @@ TEST(NetworkPortOpen, FailuresNameTheirReasonInTime) {
     EXPECT_LE(ms, c.maxMs);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_FALSE(port.IsOpening());
+    EXPECT_EQ(c.reason == NetworkOpenRefusal::kNoAnswer, port.GetOpenRefusal().connected);
     if (c.reason == NetworkOpenRefusal::kHostNotFound) {
       EXPECT_FALSE(port.GetOpenRefusal().detail.empty()) << "the resolver's words";
     }
