@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "serial/network_port.h"
@@ -96,7 +97,10 @@ TEST_F(NetworkPortWindows, Rfc2217SetsTheLine) {
 
 TEST_F(NetworkPortWindows, BytesComeBackExactly) {
   const std::string bytes = AwkwardBytes();
-  for (const std::string& name : {Env("GRABIX_TEST_RFC2217"), Env("GRABIX_TEST_SOCKET")}) {
+  // The raw accepter once more by host name, through the system's resolver.
+  std::string byName = Env("GRABIX_TEST_SOCKET");
+  byName.replace(byName.find("127.0.0.1"), 9, "localhost");
+  for (const std::string& name : {Env("GRABIX_TEST_RFC2217"), Env("GRABIX_TEST_SOCKET"), byName}) {
     SCOPED_TRACE(name);
     std::unique_ptr<SerialPortBase> port = MakePortDevice(name.c_str());
     EXPECT_STREQ("wxNetworkPort", port->GetTypeName());
