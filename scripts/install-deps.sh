@@ -12,6 +12,8 @@ packages=(
   imagemagick python3-pil poppler-utils desktop-file-utils
   clang
   dpkg-dev file
+  python3-serial
+  libyaml-0-2 libopenipmi0 libavahi-client3 libwrap0 libpython3.11 libssl3
 )
 
 "$(dirname "$0")/ensure-packages.sh" "${packages[@]}"

@@ -65,6 +65,8 @@ if [ -e "$build/tests/serial_test_serialport_windows.exe" ]; then
     "$repo/scripts/wine-serial-test.sh" "$build/tests/serial_test_serialport_windows.exe"
 fi
 
+step serial_network_port_windows "$repo/scripts/ser2net-wine-test.sh" "$build/tests/serial_test_network_port_windows.exe" --gtest_brief=1
+
 # 3. trvdecode.exe: the sample capture into pictures, twice into the same
 # folder (the second run replaces every file), and its texts in German.
 trvdecode_check() {
