@@ -6,7 +6,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
-#include "app/name_template.h"
+#include "base/name_template.h"
 #include "settings/picture_settings.h"
 
 class ImageWindow;

@@ -52,7 +52,7 @@ step() {  # step NAME COMMAND...: runs one check and notes its result
 }
 
 # 1. Core tests. Wine's first start makes the prefix (about half a minute).
-for t in "$build"/tests/dump_*.exe "$build"/tests/app_*.exe; do
+for t in "$build"/tests/dump_*.exe "$build"/tests/base_*.exe "$build"/tests/app_*.exe; do
   step "$(basename "$t" .exe)" "$wine_run" "$t" --gtest_brief=1
 done
 

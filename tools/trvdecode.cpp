@@ -13,7 +13,6 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
-#include <shellapi.h>
 #else
 #include <unistd.h>
 #endif
@@ -29,6 +28,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "base/command_line_words.h"
 #include "imagefile/image_file_writer.h"
 #include "dump/capture_scan.h"
 #include "dump/dump_receiver.h"
@@ -43,19 +43,6 @@ namespace {
 #ifdef _WIN32
 std::wstring Wide(const std::string& utf8) {
   return wxString::FromUTF8(utf8.c_str()).ToStdWstring();
-}
-
-// The command line as the system has it (UTF-16), in UTF-8: argv holds it in
-// the console's code page, which cannot name every file.
-std::vector<std::string> Arguments(int argc, char** argv) {
-  int n = 0;
-  std::vector<std::string> args;
-  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
-    for (int i = 0; i < n; ++i) args.push_back(wxString(wide[i]).utf8_string());
-    LocalFree(wide);
-  }
-  if (static_cast<int>(args.size()) != argc) args.assign(argv, argv + argc);
-  return args;
 }
 
 int OpenForReading(const std::string& path) {
@@ -77,7 +64,6 @@ int MakeDirectory(const std::string& path) { return _wmkdir(Wide(path).c_str());
 constexpr char kSeparators[] = "/\\";
 constexpr char kSeparator = '\\';  // the one printed paths use
 #else
-std::vector<std::string> Arguments(int argc, char** argv) { return {argv, argv + argc}; }
 int OpenForReading(const std::string& path) {
   return path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
@@ -358,7 +344,7 @@ int main(int argc, char** argv) {
   const ToolStartup startup("trvdecode", argc, argv);
   if (!startup.IsOk()) return kExitFailure;
 
-  const std::vector<std::string> args = Arguments(argc, argv);
+  const std::vector<std::string> args = CommandLineWords(argc, argv);
   std::string dir;
   const Format* format = &kFormats[0];
   std::vector<std::string> files;
