@@ -91,15 +91,6 @@ struct Options {
   std::vector<std::string> images;
 };
 
-bool ParseLong(const std::string& text, long min, long max, long& value) {
-  long v = 0;
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  if (r.ec != std::errc() || r.ptr != end || v < min || v > max) return false;
-  value = v;
-  return true;
-}
-
 // Decimal point only, whatever the locale says.
 bool ParseSeconds(const std::string& text, double& value) {
   double v = 0;
