@@ -108,10 +108,10 @@ constexpr char kFileNameTemplate[] = "dump-{n:4}";
 
 wxString Usage() {
   return wxString::Format(
-      _("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [-t TEMPLATE] [--strict] [--printable]\n"
-        "                 [--keep-incomplete] FILE...\n"
+      _("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [-t TEMPLATE] [--strict]\n"
+        "                 [--printable] [--keep-incomplete] FILE...\n"
         "       trvdecode --port PORT [--baud N] [--count N] [-r FILE] [-o DIR]\n"
-        "                 [-f png|bmp|jpg] [-t TEMPLATE] [--printable] [--keep-incomplete]\n"
+        "                 [-f FMT] [-t TEMPLATE] [--printable] [--keep-incomplete]\n"
         "Decodes the screen dumps of a TRV instrument into picture files: from streams\n"
         "captured from its serial line (for example with a terminal program's log), or\n"
         "live from the serial port it is connected to.\n"

@@ -384,9 +384,8 @@ TEST_F(Trvdecode, ExitStatusesAndMessages) {
 
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [-t TEMPLATE] [--strict] "
-                           "[--printable]\n"
-                           "                 [--keep-incomplete] FILE...\n"
+  EXPECT_EQ(help.out.rfind("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [-t TEMPLATE] [--strict]\n"
+                           "                 [--printable] [--keep-incomplete] FILE...\n"
                            "       trvdecode --port PORT [--baud N] [--count N] [-r FILE] [-o DIR]\n",
                            0),
             0u)
