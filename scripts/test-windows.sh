@@ -108,6 +108,8 @@ grabix_check() {
 step grabix_com5_picture grabix_check
 step console_programs /usr/bin/python3 "$repo/tests/windows/console_programs.py" "$wine_run" "$build" "$out/console"
 step grabix_non_ascii_arguments /usr/bin/python3 "$repo/tests/windows/grabix_arguments.py" "$wine_run" "$build/grabix.exe" "$out/arguments"
+step trvdecode_com5_port /usr/bin/python3 "$repo/tests/windows/trvdecode_port.py" "$wine_run" "$build/trvdecode.exe" "$out/trvdecode-port"
+step trvsim_non_ascii_arguments /usr/bin/python3 "$repo/tests/windows/trvsim_arguments.py" "$wine_run" "$build/trvsim.exe" "$out/trvsim-arguments"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test-windows: FAILED: ${failed[*]} (logs in $out)" >&2
