@@ -359,8 +359,10 @@ std::string Converter::PicturePath(const DumpHeader& h, bool incomplete) {
   if (incomplete) stem += "-incomplete";
   const std::string prefix = options_.dir.empty() ? std::string() : options_.dir + kSeparator;
   if (options_.replaceExisting) return prefix + stem + "." + options_.format->name;
+  // A name that cannot even be looked at counts as free: the write then
+  // says why it fails, where counting on would never end.
   return prefix + FreeFileName(stem, options_.format->name, [&prefix](const std::string& name) {
-           return DirectoryAt(prefix + name) != -1 || errno != ENOENT;
+           return DirectoryAt(prefix + name) != -1;
          });
 }
 
@@ -601,7 +603,8 @@ int ReceiveFromPort(Converter& converter, const PortOptions& o) {
         SleepMs(kIdlePollMs);
         continue;
       }
-      // The device went away: what it had begun is cut off.
+      // The device went away (or fails for good): what it had begun is cut
+      // off, and it is opened again once it is back.
       device.reset();
       streaming = false;
       if (!converter.EndStream(_("%s: the device went away inside a dump (byte offset %lld)"))) {
