@@ -31,13 +31,12 @@
 #include <string>
 #include <vector>
 
-#include <wx/image.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
 #include "base/command_line_words.h"
 #include "base/name_template.h"
-#include "imagefile/image_file_writer.h"
+#include "imagefile/rgb_file_writer.h"
 #include "dump/capture_scan.h"
 #include "dump/dump_receiver.h"
 #include "dump/header_comment.h"
@@ -161,12 +160,12 @@ wxString Usage() {
 
 struct Format {
   const char* name;       // as given with -f, and the file extension
-  wxBitmapType type;
+  RgbFileFormat format;
 };
 const Format kFormats[] = {
-    {"png", wxBITMAP_TYPE_PNG},
-    {"bmp", wxBITMAP_TYPE_BMP},
-    {"jpg", wxBITMAP_TYPE_JPEG},
+    {"png", RgbFileFormat::kPng},
+    {"bmp", RgbFileFormat::kBmp},
+    {"jpg", RgbFileFormat::kJpeg},
 };
 
 // How the pictures are made and named.
@@ -379,16 +378,13 @@ bool Converter::MakePicture(bool incomplete) {
   decoder.Decode(data, length);
   if (decoder.Width() == 0) return true;  // nothing a picture could hold
 
-  wxImage image;
-  {
-    wxLogNull quiet;  // a failed allocation is reported as such below
-    image.Create(decoder.Width(), decoder.Height(), false);
-  }
-  if (!image.IsOk() || image.GetData() == nullptr) return false;
-  std::memcpy(image.GetData(), decoder.Pixels(),
-              static_cast<size_t>(decoder.Width()) * decoder.Height() * 3);
+  const size_t pixels = static_cast<size_t>(decoder.Width()) * decoder.Height();
+  std::vector<uint8_t> printed;
+  const uint8_t* rgb = decoder.Pixels();
   if (options_.printable) {
-    MakePrintable(image.GetData(), static_cast<size_t>(decoder.Width()) * decoder.Height());
+    printed.assign(rgb, rgb + pixels * 3);
+    MakePrintable(printed.data(), pixels);
+    rgb = printed.data();
   }
 
   ++pictures_;
@@ -401,8 +397,8 @@ bool Converter::MakePicture(bool incomplete) {
   const std::string header = HeaderComment(h.headerText);
   ImageFileText text;
   if (!header.empty()) text.emplace_back("Comment", header);
-  if (!WriteImageFile(image, path, &error, options_.format->type, ExistingImageFile::kReplace,
-                      text)) {
+  if (!WriteRgbFile(rgb, decoder.Width(), decoder.Height(), path, options_.format->format, &error,
+                    ExistingImageFile::kReplace, text)) {
     Error(wxString::Format(_("cannot write %s: %s"), shown, error));
     writeFailed_ = true;
     return true;
@@ -692,7 +688,7 @@ bool MakeDirectories(const std::string& dir, int& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Base library and image handlers only: no display is opened or needed.
+  // The toolkit's base library only: no display is opened or needed.
   const ToolStartup startup("trvdecode", argc, argv);
   if (!startup.IsOk()) return kExitFailure;
 
@@ -791,10 +787,6 @@ int main(int argc, char** argv) {
   // A service started again after a restart must not overwrite what it
   // received before.
   pictures.replaceExisting = !live;
-
-  wxImage::AddHandler(new wxPNGHandler);
-  wxImage::AddHandler(new wxJPEGHandler);
-  // The BMP handler is always present.
 
   if (!pictures.dir.empty()) {
     int error = 0;

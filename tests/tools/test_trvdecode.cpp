@@ -620,21 +620,28 @@ TEST_F(Trvdecode, CrLfLineEndsGiveTheSamePicturesUnlessStrict) {
 #endif
 
 // The largest picture needs 64 MiB of raster, then 192 MiB of decoded pixels
-// and 192 MiB more for the image: under a limit on the address space one of
-// these fails, and the tool says so instead of crashing. The two limits
-// reach the decoder and the image on our build machines.
+// and the encoder's buffers: under a limit on the address space one of these
+// fails, and the tool says so instead of crashing. The two limits reach the
+// decoder and the encoder on our build machines.
 TEST_F(Trvdecode, OutOfMemoryEndsWithAMessage) {
 #ifdef GRABIX_TEST_ASAN
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
 #endif
   // A short data section completes the dump; the memory is sized from the header.
   WriteFile(Path("big.txt"), FrameStart(HeaderKeys(8192, 8192, 8)) + "00" + dumpframes::FrameEnd());
-  for (const char* limitKiB : {"300000", "450000"}) {
-    SCOPED_TRACE(std::string("ulimit -v ") + limitKiB);
-    const Result r = Shell("bash -c " + Quote(std::string("ulimit -c 0; ulimit -v ") + limitKiB +
+  const struct {
+    const char* limitKiB;
+    const char* err;
+  } cases[] = {
+      {"250000", "trvdecode: big.txt: out of memory for a picture of 8192 x 8192 pixels\n"},
+      {"300000", "trvdecode: cannot write out/dump-0001.png: Cannot allocate memory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("ulimit -v ") + c.limitKiB);
+    const Result r = Shell("bash -c " + Quote(std::string("ulimit -c 0; ulimit -v ") + c.limitKiB +
                                               "; exec " + Quote(TrvdecodePath()) + " -o out big.txt"));
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_EQ(r.err, "trvdecode: big.txt: out of memory for a picture of 8192 x 8192 pixels\n");
+    EXPECT_EQ(r.err, c.err);
     EXPECT_TRUE(ListDir(Path("out")).empty());
   }
 }
