@@ -31,7 +31,6 @@ wxString Displayable(const NativePath& path) { return wxString::FromUTF8(path.c_
 
 wxString SystemError(int code) { return wxSysErrorMsgStr(static_cast<unsigned long>(code)); }
 
-
 // The temporary file being written, for RemoveImageFileInProgress. A signal
 // handler may read it at any moment, so it lives in storage that is never
 // allocated or freed, and the flag says when the name in it is whole.
