@@ -57,6 +57,7 @@ for t in "$build"/tests/dump_*.exe "$build"/tests/base_*.exe "$build"/tests/app_
 done
 
 step windows_test_user_folders "$wine_run" "$build/tests/windows_test_user_folders.exe" --gtest_brief=1
+step windows_test_port_names xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$repo/scripts/wine-serial-test.sh" "$build/tests/windows_test_port_names.exe" --gtest_brief=1
 
 # 2. The serial port on COM5, the other side a pseudo-terminal held here.
 if [ -e "$build/tests/serial_test_serialport_windows.exe" ]; then
@@ -108,6 +109,8 @@ grabix_check() {
 step grabix_com5_picture grabix_check
 step console_programs /usr/bin/python3 "$repo/tests/windows/console_programs.py" "$wine_run" "$build" "$out/console"
 step grabix_non_ascii_arguments /usr/bin/python3 "$repo/tests/windows/grabix_arguments.py" "$wine_run" "$build/grabix.exe" "$out/arguments"
+step help_books_windows /usr/bin/python3 "$repo/tests/windows/help_books.py" "$build"/stage/grabix-*/grabix_help_en.zip "$build"/stage/grabix-*/grabix_help_de.zip
+step grabix_help_window xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" /usr/bin/python3 "$repo/tests/windows/help_window.py" "$wine_run" "$build/grabix.exe" "$out/help-window"
 step trvdecode_com5_port /usr/bin/python3 "$repo/tests/windows/trvdecode_port.py" "$wine_run" "$build/trvdecode.exe" "$out/trvdecode-port"
 step trvsim_non_ascii_arguments /usr/bin/python3 "$repo/tests/windows/trvsim_arguments.py" "$wine_run" "$build/trvsim.exe" "$out/trvsim-arguments"
 

@@ -94,14 +94,16 @@ std::vector<std::string> BuildWindowsPortCandidates(const std::vector<std::strin
                                                     const std::string& portOption) {
   std::vector<std::string> candidates;
   std::vector<std::string> keys;
+  const std::string optionKey = portOption.empty() ? std::string() : WindowsPortKey(portOption);
   const auto add = [&](const std::string& name) {
     const std::string key = WindowsPortKey(name);
     if (std::find(keys.begin(), keys.end(), key) != keys.end()) return;
     keys.push_back(key);
-    candidates.push_back(name);
+    // What the user typed is what the list and the status line show.
+    candidates.push_back(key == optionKey ? portOption : name);
   };
 
-  for (int i = 1; i <= 9; ++i) add("com" + std::to_string(i));
+  for (int i = 1; i <= 9; ++i) add("COM" + std::to_string(i));
   std::vector<std::string> listed;
   for (const std::string& name : listedPorts)
     if (!name.empty()) listed.push_back(name);
@@ -111,6 +113,129 @@ std::vector<std::string> BuildWindowsPortCandidates(const std::vector<std::strin
   for (const std::string& name : listed) add(name);
   if (!portOption.empty()) add(portOption);
   return candidates;
+}
+
+bool SameWindowsPort(const std::string& a, const std::string& b) {
+  return WindowsPortKey(a) == WindowsPortKey(b);
+}
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// `name` without a trailing "(COMn)": the list puts the port's name first.
+std::string WithoutComName(const std::string& name) {
+  const std::string text = Trimmed(name);
+  if (text.empty() || text.back() != ')') return text;
+  const size_t open = text.rfind('(');
+  if (open == std::string::npos) return text;
+  const std::string inside = text.substr(open + 1, text.size() - open - 2);
+  if (wxSerialPort::ComPortNumber(inside.c_str(), false) == 0) return text;
+  return Trimmed(text.substr(0, open));
+}
+
+bool ContainsIgnoringCase(const std::string& text, const std::string& part) {
+  return UpperCase(text).find(UpperCase(part)) != std::string::npos;
+}
+
+// The value after `tag` ("VID_") in one of `fields` (in capitals), in lower
+// case as sysfs gives USB ids; empty when none has it.
+std::string IdField(const std::vector<std::string>& fields, const std::string& tag) {
+  for (const std::string& field : fields)
+    if (field.size() > tag.size() && field.compare(0, tag.size(), tag) == 0) {
+      std::string value = field.substr(tag.size());
+      for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return value;
+    }
+  return std::string();
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+    parts.push_back(text.substr(start, at - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// What an instance id tells of the device: its USB ids and its serial number.
+struct InstanceIds {
+  std::string vendor;
+  std::string product;
+  std::string serial;
+};
+
+InstanceIds ReadInstanceId(const std::string& instanceId) {
+  InstanceIds ids;
+  const std::vector<std::string> parts = Split(instanceId, '\\');
+  if (parts.size() != 3) return ids;
+  const std::string bus = UpperCase(parts[0]);
+  if (bus == "USB") {
+    const std::vector<std::string> fields = Split(UpperCase(parts[1]), '&');
+    ids.vendor = IdField(fields, "VID_");
+    ids.product = IdField(fields, "PID_");
+    // Windows numbers the instance itself ('&') where the device reports no
+    // serial number, and for each interface of a composite device (MI_nn).
+    if (parts[2].find('&') == std::string::npos && !ids.vendor.empty())
+      ids.serial = Trimmed(parts[2]);
+  } else if (bus == "FTDIBUS") {
+    // "VID_0403+PID_6001+A50285BIA": the FTDI driver appends the channel
+    // letter of the chip to the serial number.
+    const std::vector<std::string> fields = Split(parts[1], '+');
+    std::vector<std::string> upper;
+    for (const std::string& field : fields) upper.push_back(UpperCase(field));
+    ids.vendor = IdField(upper, "VID_");
+    ids.product = IdField(upper, "PID_");
+    if (fields.size() >= 3 && fields[2].size() > 1)
+      ids.serial = Trimmed(fields[2].substr(0, fields[2].size() - 1));
+  }
+  return ids;
+}
+
+}  // namespace
+
+std::string DescribeWindowsPort(const WindowsPortDevice& device) {
+  std::string name = WithoutComName(device.friendlyName);
+  if (name.empty()) name = WithoutComName(device.deviceDescription);
+  std::string maker = Trimmed(device.maker);
+  if (!maker.empty() && maker.front() == '(') maker.clear();  // "(Standard port types)"
+  std::string product = Trimmed(device.busDescription);
+  if (!product.empty() && UpperCase(product) == UpperCase(name)) product.clear();
+  const InstanceIds ids = ReadInstanceId(Trimmed(device.instanceId));
+
+  // Maker and product as the Linux list joins them.
+  if (!name.empty() && !maker.empty() && ContainsIgnoringCase(name, maker)) maker.clear();
+  std::string adapter = product;
+  if (!maker.empty() && UpperCase(product).compare(0, maker.size(), UpperCase(maker)) != 0)
+    adapter = product.empty() ? maker : maker + " " + product;
+
+  // A maker alone is the driver's, not the device's.
+  if (product.empty() && ids.serial.empty()) adapter.clear();
+
+  std::vector<std::string> details;
+  if (name.empty()) {
+    name = adapter;
+    if (name.empty() && !ids.vendor.empty() && !ids.product.empty())
+      name = "USB " + ids.vendor + ":" + ids.product;
+  } else if (!adapter.empty()) {
+    details.push_back(adapter);
+  }
+  if (!ids.serial.empty()) details.push_back(ids.serial);
+  if (name.empty()) {
+    if (details.empty()) return std::string();
+    name = details.front();
+    details.erase(details.begin());
+  }
+  std::string text = name;
+  for (size_t i = 0; i < details.size(); ++i) text += (i == 0 ? " (" : ", ") + details[i];
+  if (!details.empty()) text += ")";
+  return text;
 }
 
 namespace {

@@ -29,6 +29,8 @@ std::vector<std::string> DefaultPortCandidates(const std::string& portOption) {
   return BuildPortCandidates(consoles, entries, portOption);
 }
 
+bool SamePortName(const std::string& a, const std::string& b) { return a == b; }
+
 namespace {
 
 std::string ReadAttribute(const std::string& path) {

@@ -6,7 +6,11 @@
 // How the program connects to the instrument. One record for the whole run;
 // the program keeps it between runs (app/stored_settings.h).
 struct ConnectionSettings {
+#ifdef __WINDOWS__
+  wxString portName = "COM1";  // passed to the port's Open; spelt as Windows lists it
+#else
   wxString portName = "com1";  // passed to the port's Open
+#endif
   int32_t baudRate = 115200;   // set from olderModel whenever the port opens
   bool olderModel = false;     // the older model TRV-S talks at 38400 baud
   // Raw capture: every byte received is appended to rawCapturePath.

@@ -4,6 +4,7 @@
 
 #include <wx/intl.h>
 
+#include "serial/port_candidates.h"
 #include "settings/serial_port_search.h"
 
 SerialPortChoice::SerialPortChoice(wxWindow* parent, wxWindowID id,
@@ -29,10 +30,15 @@ wxString SerialPortChoice::GetSelectedPort() const {
 }
 
 bool SerialPortChoice::SelectPort(const wxString& port) {
-  const int index = ports_.Index(port);
-  if (index == wxNOT_FOUND) return false;
-  SetSelection(index);
-  return true;
+  // Windows port names ignore letter case: "com5" is the entry COM5.
+  const std::string wanted = port.utf8_string();
+  for (size_t i = 0; i < ports_.size(); ++i) {
+    if (SamePortName(ports_[i].utf8_string(), wanted)) {
+      SetSelection(static_cast<int>(i));
+      return true;
+    }
+  }
+  return false;
 }
 
 const wxString& SerialPortChoice::AddMissingPort(const wxString& port) {

@@ -23,7 +23,8 @@ class SerialPortChoice : public wxChoice {
   void SetPorts(const wxArrayString& ports);
   // The port name of the selected entry; empty when none is selected.
   wxString GetSelectedPort() const;
-  // Selects the entry of port name `port`; false when there is none.
+  // Selects the entry of port name `port`, compared as this system compares
+  // port names (SamePortName); false when there is none.
   bool SelectPort(const wxString& port);
   // Adds an entry for port name `port`, which the search did not find,
   // labelled "<port> (not found)"; returns `port`.

@@ -24,7 +24,9 @@ std::vector<wxString> PortCandidates(const wxString& portOption);
 // left out. Shows an application-modal progress dialog while it runs.
 wxArrayString FindSerialPorts(const std::vector<wxString>& candidates);
 
-// The text a port list shows for port name `port`: the name, and for a USB
-// adapter what it is ("/dev/ttyUSB0 — FTDI FT232R USB UART (A50285BI),
-// usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"; see DescribePort).
+// The text a port list shows for port name `port`: the name as given, and
+// for a device the system describes what it is ("/dev/ttyUSB0 — FTDI FT232R
+// USB UART (A50285BI), usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"; on
+// Windows "COM3 — USB Serial Port (FTDI FT232R USB UART, A50285BI)"; see
+// DescribePort).
 wxString PortLabel(const wxString& port);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -716,17 +717,39 @@ TEST_P(HelpBooks, LoadWithAllPages) {
   EXPECT_EQ(rec.GetStart(), "index.htm");
   EXPECT_FALSE(rec.GetTitle().empty());
 
+  // Every page, as its text.
+  std::map<wxString, wxString> html;
+  wxFileSystem fs;
+  for (const wxString& page : pages) {
+    std::unique_ptr<wxFSFile> f(fs.OpenFile(book + "#zip:" + page));
+    ASSERT_TRUE(f) << page;
+    char buf[4096];
+    wxInputStream* in = f->GetStream();
+    std::string bytes;
+    while (in->Read(buf, sizeof buf).LastRead() > 0) bytes.append(buf, in->LastRead());
+    html[page] = wxString::FromUTF8(bytes.data(), bytes.size());
+  }
+  // `target` ("page.htm" or "page.htm#anchor") names a page of the book and,
+  // if it has one, an anchor on it.
+  const auto leadsSomewhere = [&](const wxString& target) {
+    const wxString page = target.BeforeFirst('#');
+    const wxString anchor = target.AfterFirst('#');
+    const auto it = html.find(page);
+    return it != html.end() &&
+           (anchor.empty() || it->second.Contains("<a name=\"" + anchor + "\">"));
+  };
+
   // The contents reach every page, and every entry's page opens and has text.
   const wxHtmlHelpDataItems& contents = data.GetContentsArray();
   ASSERT_GT(contents.size(), 1u);
   std::set<wxString> reached;
-  wxFileSystem fs;
   for (size_t i = 1; i < contents.size(); ++i) {
     const wxHtmlHelpDataItem& item = contents[i];
     EXPECT_FALSE(item.name.empty());
     reached.insert(item.page.BeforeFirst('#'));
     std::unique_ptr<wxFSFile> f(fs.OpenFile(item.GetFullPath()));
     ASSERT_TRUE(f) << "cannot open " << item.GetFullPath().utf8_str();
+    EXPECT_TRUE(leadsSomewhere(item.page)) << "contents entry " << item.name.utf8_str();
   }
   EXPECT_EQ(reached, expectedPages);
   // The first entry is the overview, with its name in the book's language
@@ -738,27 +761,43 @@ TEST_P(HelpBooks, LoadWithAllPages) {
   for (size_t i = 0; i < index.size(); ++i) {
     std::unique_ptr<wxFSFile> f(fs.OpenFile(index[i].GetFullPath()));
     EXPECT_TRUE(f) << "index entry " << index[i].name.utf8_str() << " leads nowhere";
+    EXPECT_TRUE(leadsSomewhere(index[i].page)) << "index entry " << index[i].name.utf8_str();
   }
 
-  // Links between pages lead to pages of the book.
-  for (const wxString& page : pages) {
-    std::unique_ptr<wxFSFile> f(fs.OpenFile(book + "#zip:" + page));
-    ASSERT_TRUE(f);
-    wxString html;
-    char buf[4096];
-    wxInputStream* in = f->GetStream();
-    while (in->Read(buf, sizeof buf).LastRead() > 0) html += wxString::FromUTF8(buf, in->LastRead());
-    EXPECT_TRUE(html.Contains("<h1>")) << page;
-    EXPECT_TRUE(html.Contains("charset=utf-8")) << page;
-    wxString rest = html;
+  // Links lead to pages and anchors of the book.
+  for (const auto& [page, text] : html) {
+    EXPECT_TRUE(text.Contains("<h1>")) << page;
+    EXPECT_TRUE(text.Contains("charset=utf-8")) << page;
+    wxString rest = text;
     for (int pos; (pos = rest.Find("href=\"")) != wxNOT_FOUND;) {
       rest = rest.Mid(pos + 6);
-      const wxString target = rest.BeforeFirst('"').BeforeFirst('#');
-      if (!target.empty()) {
-        EXPECT_EQ(pages.count(target), 1u) << page << " links to " << target;
-      }
+      const wxString target = rest.BeforeFirst('"');
+      EXPECT_TRUE(leadsSomewhere(target.StartsWith("#") ? page + target : target))
+          << page << " links to " << target;
     }
   }
+
+  // The book is the Linux one, made from the pages shared with Windows: no
+  // platform marker is left in it, and it speaks of Linux, not of Windows.
+  for (const auto& [page, text] : html) {
+    const wxString lower = text.Lower();
+    for (const char* marker : {"<!-- linux", "<!-- /linux", "<!-- windows", "<!-- /windows"})
+      EXPECT_FALSE(lower.Contains(marker)) << page << " holds " << marker;
+    for (const char* windowsOnly : {"devmgmt.msc", "grabix.exe", "trvsim.exe", "C:\\Users"})
+      EXPECT_FALSE(text.Contains(windowsOnly)) << page << " holds " << windowsOnly;
+  }
+  const std::pair<const char*, const char*> linuxTexts[] = {
+      {"cable.htm", "<code>/dev/ttyUSB0</code>"},
+      {"connect.htm", "<code>dialout</code>"},
+      {"connect.htm", "<code>/var/lock/LCK..ttyUSB0</code>"},
+      {"trouble.htm", "sudo usermod -a -G dialout $USER"},
+      {"settings.htm", "<code>/dev/serial/by-id/</code>"},
+      {"settings.htm", "<code>~/.config/grabix/settings.ini</code>"},
+      {"cmdline.htm", "<code>-s ~/Pictures/trv</code>"},
+      {"pictures.htm", "<pre>grabix -p /dev/ttyUSB0 -s ~/Pictures/trv -r ~/trv.cap</pre>"},
+  };
+  for (const auto& [page, needed] : linuxTexts)
+    EXPECT_TRUE(html[page].Contains(needed)) << page << " lacks " << needed;
 }
 
 INSTANTIATE_TEST_SUITE_P(EnglishAndGerman, HelpBooks, ::testing::Values("en", "de"));

@@ -68,10 +68,14 @@ TEST(PortCandidates, BuiltFromConsolesDevicesAndTheCommandLine) {
 // The Windows list, built from given registry names; portable, so it runs
 // here too.
 TEST(PortCandidates, WindowsListFromTheRegistryAndTheCommandLine) {
-  const std::vector<std::string> coms = {"com1", "com2", "com3", "com4", "com5",
-                                         "com6", "com7", "com8", "com9"};
+  const std::vector<std::string> coms = {"COM1", "COM2", "COM3", "COM4", "COM5",
+                                         "COM6", "COM7", "COM8", "COM9"};
   auto plus = [](std::vector<std::string> v, std::initializer_list<std::string> more) {
     v.insert(v.end(), more);
+    return v;
+  };
+  auto spelled = [](std::vector<std::string> v, size_t index, const std::string& name) {
+    v[index] = name;
     return v;
   };
   struct Case {
@@ -91,14 +95,107 @@ TEST(PortCandidates, WindowsListFromTheRegistryAndTheCommandLine) {
       {"a command-line port of its own comes last", {"COM12"}, "COM30",
        plus(coms, {"COM12", "COM30"})},
       {"as given", {}, "\\\\.\\COM30", plus(coms, {"\\\\.\\COM30"})},
-      {"a listed command-line port is not repeated", {"COM12"}, "com12", plus(coms, {"COM12"})},
-      {"nor in the device form", {"COM12"}, "\\\\.\\COM12", plus(coms, {"COM12"})},
+      {"a listed command-line port is not repeated, and keeps the typed spelling", {"COM12"},
+       "com12", plus(coms, {"com12"})},
+      {"nor in the device form", {"COM12"}, "\\\\.\\COM12", plus(coms, {"\\\\.\\COM12"})},
       {"nor one of the first nine", {}, "COM3", coms},
+      {"which keeps its spelling too", {"COM5"}, "com5", spelled(coms, 4, "com5")},
       {"nor with a leading zero taken for a number", {}, "com03", plus(coms, {"com03"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(BuildWindowsPortCandidates(c.listed, c.option), c.expected);
+  }
+}
+
+TEST(PortCandidates, WindowsPortNamesIgnoreLetterCaseAndTheDeviceForm) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"COM5", "com5", true},       {"COM5", "\\\\.\\com5", true}, {"CNCA0", "cnca0", true},
+      {"COM5", "COM50", false},     {"COM5", "CNCA0", false},      {"com05", "COM5", false},
+      {"", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(c.same, SameWindowsPort(c.a, c.b));
+    EXPECT_EQ(c.same, SameWindowsPort(c.b, c.a));
+  }
+}
+
+// What the Windows port list says about a device, from what the device
+// information holds for real adapters.
+TEST(PortCandidates, WindowsDevicesAreDescribedFromTheirDeviceInformation) {
+  const struct {
+    const char* what;
+    WindowsPortDevice device;
+    std::string description;
+  } cases[] = {
+      {"FTDI with a serial number (the driver appends the channel letter)",
+       {"USB Serial Port (COM3)", "USB Serial Port", "FTDI", "FT232R USB UART",
+        "FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000"},
+       "USB Serial Port (FTDI FT232R USB UART, A50285BI)"},
+      {"FTDI through the USB driver",
+       {"USB Serial Converter (COM4)", "", "FTDI", "FT232R USB UART",
+        "USB\\VID_0403&PID_6001\\A50285BI"},
+       "USB Serial Converter (FTDI FT232R USB UART, A50285BI)"},
+      {"Prolific without a serial number, its maker already in the name",
+       {"Prolific USB-to-Serial Comm Port (COM4)", "Prolific USB-to-Serial Comm Port",
+        "Prolific", "USB-Serial Controller", "USB\\VID_067B&PID_2303\\5&2B1E0F2&0&2"},
+       "Prolific USB-to-Serial Comm Port (USB-Serial Controller)"},
+      {"CH340",
+       {"USB-SERIAL CH340 (COM5)", "USB-SERIAL CH340", "wch.cn", "USB Serial",
+        "USB\\VID_1A86&PID_7523\\5&3A4B1C2&0&1"},
+       "USB-SERIAL CH340 (wch.cn USB Serial)"},
+      {"a built-in port: a placeholder maker, no bus",
+       {"Communications Port (COM1)", "Communications Port", "(Standard port types)", "",
+        "ACPI\\PNP0501\\0"},
+       "Communications Port"},
+      {"the COM name in the friendly name is not repeated, whatever its number",
+       {"Virtual Port (com12) ", "", "", "", "ROOT\\PORTS\\0000"}, "Virtual Port"},
+      {"other parentheses stay", {"Port (RS-485)", "", "", "", ""}, "Port (RS-485)"},
+      {"a Bluetooth link: the driver's maker alone says nothing of the device",
+       {"Standard Serial over Bluetooth link (COM6)", "Standard Serial over Bluetooth link",
+        "Microsoft", "",
+        "BTHENUM\\{00001101-0000-1000-8000-00805F9B34FB}_LOCALMFG&0000\\7&1D80ECD3&0&"
+        "000000000000_00000000"},
+       "Standard Serial over Bluetooth link"},
+      {"a product the same as the name is said once",
+       {"USB Serial Device (COM8)", "", "Microsoft", "usb serial device",
+        "USB\\VID_2341&PID_0043\\7563"},
+       "USB Serial Device (Microsoft, 7563)"},
+      {"an interface of a composite device has no serial number",
+       {"USB Serial Device (COM9)", "", "", "Arduino Leonardo",
+        "USB\\VID_2341&PID_8036&MI_00\\6&1A2B3C4D&0&0000"},
+       "USB Serial Device (Arduino Leonardo)"},
+      {"no friendly name: the description", {"", "USB Serial Port (COM3)", "", "", ""},
+       "USB Serial Port"},
+      {"no name at all: maker and product, as on Linux",
+       {"", "", "FTDI", "FT232R USB UART", "FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000"},
+       "FTDI FT232R USB UART (A50285BI)"},
+      {"the product naming its maker", {"", "", "FTDI", "FTDI FT232R", ""}, "FTDI FT232R"},
+      {"only the ids, as on Linux", {"", "", "", "", "USB\\VID_2341&PID_0043\\7563"},
+       "USB 2341:0043 (7563)"},
+      {"nothing known", {"", "", "", "", ""}, ""},
+      {"a maker alone", {"", "", "Microsoft", "", "ROOT\\PORTS\\0000"}, ""},
+      {"blanks only", {" ", "\t", " ", " ", " "}, ""},
+      {"an instance id of another form", {"", "", "", "", "USB\\VID_2341"}, ""},
+      {"FTDI without a serial number", {"", "", "", "", "FTDIBUS\\VID_0403+PID_6001\\0000"},
+       "USB 0403:6001"},
+      {"non-ASCII names pass unchanged",
+       {"USB-Seriell-Adapter (COM7)", "", "M\xc3\xbcller Me\xc3\x9ftechnik",
+        "Pr\xc3\xbc" "fadapter \xe6\xb8\xac\xe5\xae\x9a", "USB\\VID_1234&PID_5678\\M\xc3\x9c" "01"},
+       "USB-Seriell-Adapter (M\xc3\xbcller Me\xc3\x9ftechnik Pr\xc3\xbc" "fadapter "
+       "\xe6\xb8\xac\xe5\xae\x9a, M\xc3\x9c" "01)"},
+      {"a non-ASCII maker that the product names",
+       {"", "", "M\xc3\xbcller", "M\xc3\xbcller Pr\xc3\xbc" "fadapter", ""},
+       "M\xc3\xbcller Pr\xc3\xbc" "fadapter"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.description, DescribeWindowsPort(c.device));
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -358,12 +359,13 @@ TEST(ComPortCandidates, PortsTheRegistryListsAreSearched) {
   for (const wchar_t* valueName : names) RegDeleteValueW(key, valueName);
   RegCloseKey(key);
 
-  // COM3 is com3 already; COM42 comes after the first nine, the option last.
+  // COM3 is among the first nine already; COM42 comes after them, the
+  // option last.
   ASSERT_GE(candidates.size(), 11u);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ("com" + std::to_string(i + 1), candidates[i]);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ("COM" + std::to_string(i + 1), candidates[i]);
   EXPECT_EQ("COM42", candidates[candidates.size() - 2]);
   EXPECT_EQ("COM77", candidates.back());
-  for (const std::string& c : candidates) EXPECT_NE("COM3", c);
+  EXPECT_EQ(1, std::count(candidates.begin(), candidates.end(), std::string("COM3")));
 }
 
 }  // namespace
