@@ -17,7 +17,7 @@
 #include <wx/regex.h>
 #include <wx/stattext.h>
 
-#include "app/name_template.h"
+#include "base/name_template.h"
 #include "app/picture_budget.h"
 #include "tests/app/frame_test_support.h"
 #include "tests/common/command_output.h"
