@@ -108,6 +108,7 @@ grabix_check() {
 step grabix_com5_picture grabix_check
 step console_programs /usr/bin/python3 "$repo/tests/windows/console_programs.py" "$wine_run" "$build" "$out/console"
 step grabix_non_ascii_arguments /usr/bin/python3 "$repo/tests/windows/grabix_arguments.py" "$wine_run" "$build/grabix.exe" "$out/arguments"
+step installer_round_trip env WINEPREFIX="$build/wineprefix-installer" /usr/bin/python3 "$repo/tests/windows/installer.py" "$wine_run" "$build" "$out/installer"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test-windows: FAILED: ${failed[*]} (logs in $out)" >&2
