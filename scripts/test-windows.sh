@@ -108,7 +108,7 @@ grabix_check() {
 step grabix_com5_picture grabix_check
 step console_programs /usr/bin/python3 "$repo/tests/windows/console_programs.py" "$wine_run" "$build" "$out/console"
 step grabix_non_ascii_arguments /usr/bin/python3 "$repo/tests/windows/grabix_arguments.py" "$wine_run" "$build/grabix.exe" "$out/arguments"
-step installer_round_trip env WINEPREFIX="$build/wineprefix-installer" /usr/bin/python3 "$repo/tests/windows/installer.py" "$wine_run" "$build" "$out/installer"
+step installer_round_trip env WINEPREFIX="$build/wineprefix-installer" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" /usr/bin/python3 "$repo/tests/windows/installer.py" "$wine_run" "$build" "$out/installer"
 step grabix_status_texts xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$wine_run" "$build/tests/windows_gui_status_texts.exe" --gtest_brief=1
 
 if [ ${#failed[@]} -gt 0 ]; then

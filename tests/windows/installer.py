@@ -8,11 +8,15 @@ kind kept them) and the Start menu entries in place; grabix.exe -h runs from
 there; a silent uninstall takes away all of that, leaves a file of the user's
 in the folder, and keeps the user's settings unless told /REMOVESETTINGS.
 
+Once more, the uninstaller's pages in German on an X display, its question
+answered Yes: the settings go as well.
+
 Usage: installer.py WINE_RUN BUILD_DIR OUTPUT_DIR
-WINEPREFIX names the prefix to use (removed and made again). Exits 0 when
-every round holds.
+WINEPREFIX names the prefix to use (removed and made again), DISPLAY an X
+display for the uninstaller's pages. Exits 0 when every round holds.
 """
 
+import collections
 import filecmp
 import glob
 import os
@@ -29,12 +33,20 @@ SETTINGS_KEY = r"HKCU\Software\grabix"
 MENU = "ProgramData/Microsoft/Windows/Start Menu/Programs/TRV Screendump Utility"
 LINKS = {"TRV Screendump Utility.lnk": "grabix.exe", "Uninstall.lnk": "uninstall.exe"}
 
-# Install arguments, the folder they install to, uninstall arguments, whether
-# the user keeps a file of their own in the folder, whether the settings stay.
+# Install arguments, the folder they install to, how the uninstaller runs
+# (silent with these arguments, or its pages shown in a language, its
+# question answered with a key), whether the user keeps a file of their own
+# in the folder, whether the settings stay.
+Round = collections.namedtuple("Round", "install folder uninstall pages user_file keep")
+# A language's locale, the word in the uninstaller's window title, the key
+# that answers Yes.
+Pages = collections.namedtuple("Pages", "locale title yes")
 ROUNDS = [
-    ([], r"C:\Program Files\grabix", [], True, True),
-    ([r"/D=C:\Messplatz-Prüfung\grabix"], r"C:\Messplatz-Prüfung\grabix", ["/REMOVESETTINGS"],
-     False, False),
+    Round([], r"C:\Program Files\grabix", [], None, True, True),
+    Round([r"/D=C:\Messplatz-Prüfung\grabix"], r"C:\Messplatz-Prüfung\grabix", ["/REMOVESETTINGS"],
+          None, False, False),
+    Round([], r"C:\Program Files\grabix", [], Pages("de_DE.UTF-8", "Deinstallation", "j"), False,
+          False),
 ]
 
 AMD64 = 0x8664
@@ -103,7 +115,59 @@ class Wine:
         return values
 
 
-def round_trip(wine, setup, stage, install_args, folder, uninstall_args, user_file, keep):
+def windows_named(word):
+    r = subprocess.run(["xdotool", "search", "--name", word], capture_output=True, text=True)
+    return r.stdout.split()
+
+
+def wait_for(condition, seconds=30):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.2)
+    return condition()
+
+
+def press(window, key):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False, timeout=10)
+    subprocess.run(["xdotool", "key", key], check=False, timeout=10)
+
+
+def uninstall_by_pages(wine, folder, pages):
+    """Runs the uninstaller with its pages in a language, as a user would:
+    Uninstall on the first page, Yes to the question about the settings,
+    Close on the last. Problems found on the way."""
+    env = dict(wine.env, LANG=pages.locale, LC_ALL=pages.locale)
+    program = subprocess.Popen([wine.wine_run, folder + "\\uninstall.exe"], env=env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        if not wait_for(lambda: len(windows_named(pages.title)) == 1):
+            return ["no uninstaller window titled with %r" % pages.title]
+        main = windows_named(pages.title)[0]
+        press(main, "Return")
+        # The question comes in a box with the uninstaller's title.
+        if not wait_for(lambda: len(windows_named(pages.title)) == 2):
+            return ["the uninstaller asked no question"]
+        box = [w for w in windows_named(pages.title) if w != main][0]
+        press(box, pages.yes)
+        if not wait_for(lambda: len(windows_named(pages.title)) == 1):
+            return ["the question stayed open"]
+        time.sleep(1)  # the last page, once the files are gone
+        press(main, "Return")
+        program.wait(60)
+        return [] if program.returncode == 0 else ["the uninstaller ended with %d" % program.returncode]
+    finally:
+        if program.poll() is None:
+            program.kill()
+            subprocess.run(["wineserver", "-k"], env=wine.env, check=False)
+
+
+def round_trip(wine, setup, stage, case):
+    install_args, folder, uninstall_args, user_file, keep = (case.install, case.folder,
+                                                             case.uninstall, case.user_file,
+                                                             case.keep)
     problems = []
     where = wine.unix(folder)
     # What an installer of the 32-bit kind left in the 32-bit view.
@@ -167,11 +231,15 @@ def round_trip(wine, setup, stage, install_args, folder, uninstall_args, user_fi
             f.write("the user's own file\n")
 
     started = time.monotonic()
-    r = wine.run(folder + "\\uninstall.exe", "/S", *uninstall_args)
-    print("installer: uninstall %s: exit %d, %.1f s" % (" ".join(uninstall_args) or "(plain)",
-                                                        r.returncode, time.monotonic() - started))
-    if r.returncode != 0:
-        problems.append("the silent uninstall failed with %d" % r.returncode)
+    if case.pages:
+        problems += uninstall_by_pages(wine, folder, case.pages)
+        how = "by its pages in %s" % case.pages.locale
+    else:
+        done = wine.run(folder + "\\uninstall.exe", "/S", *uninstall_args)
+        how = "/S " + " ".join(uninstall_args)
+        if done.returncode != 0:
+            problems.append("the silent uninstall failed with %d" % done.returncode)
+    print("installer: uninstall %s: %.1f s" % (how, time.monotonic() - started))
     left = files_under(where) if os.path.isdir(where) else set()
     if left != ({"my-notes.txt"} if user_file else set()):
         problems.append("left in the folder: %s" % sorted(left))
@@ -210,11 +278,10 @@ def main():
     shutil.rmtree(prefix, ignore_errors=True)
     wine = Wine(wine_run, prefix, out)
     bad = 0
-    for install_args, folder, uninstall_args, user_file, keep in ROUNDS:
-        problems = round_trip(wine, setup, stage, install_args, folder, uninstall_args, user_file,
-                              keep)
+    for r in ROUNDS:
+        problems = round_trip(wine, setup, stage, r)
         for p in problems:
-            print("installer: %s: %s" % (folder, p), file=sys.stderr)
+            print("installer: %s: %s" % (r.folder, p), file=sys.stderr)
         bad += len(problems)
     return 1 if bad else 0
 
