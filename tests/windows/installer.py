@@ -8,8 +8,9 @@ kind kept them) and the Start menu entries in place; grabix.exe -h runs from
 there; a silent uninstall takes away all of that, leaves a file of the user's
 in the folder, and keeps the user's settings unless told /REMOVESETTINGS.
 
-Once more, the uninstaller's pages in German on an X display, its question
-answered Yes: the settings go as well.
+Once more by their pages on an X display: the setup's in English, whose last
+page starts grabix; the uninstaller's in German, its question answered Yes:
+the settings go as well.
 
 Usage: installer.py WINE_RUN BUILD_DIR OUTPUT_DIR
 WINEPREFIX names the prefix to use (removed and made again), DISPLAY an X
@@ -33,21 +34,23 @@ SETTINGS_KEY = r"HKCU\Software\grabix"
 MENU = "ProgramData/Microsoft/Windows/Start Menu/Programs/TRV Screendump Utility"
 LINKS = {"TRV Screendump Utility.lnk": "grabix.exe", "Uninstall.lnk": "uninstall.exe"}
 
-# Install arguments, the folder they install to, how the uninstaller runs
-# (silent with these arguments, or its pages shown in a language, its
-# question answered with a key), whether the user keeps a file of their own
-# in the folder, whether the settings stay.
-Round = collections.namedtuple("Round", "install folder uninstall pages user_file keep")
-# A language's locale, the word in the uninstaller's window title, the key
-# that answers Yes.
+# How the setup runs (silent with these arguments, or its pages shown in a
+# language), the folder it installs to, how the uninstaller runs (the same
+# way), whether the user keeps a file of their own in the folder, whether the
+# settings stay.
+Round = collections.namedtuple("Round", "install folder uninstall user_file keep")
+# A language's locale, the word in the window title of the setup or the
+# uninstaller, the key that answers Yes to the question.
 Pages = collections.namedtuple("Pages", "locale title yes")
 ROUNDS = [
-    Round([], r"C:\Program Files\grabix", [], None, True, True),
+    Round([], r"C:\Program Files\grabix", [], True, True),
     Round([r"/D=C:\Messplatz-Prüfung\grabix"], r"C:\Messplatz-Prüfung\grabix", ["/REMOVESETTINGS"],
-          None, False, False),
-    Round([], r"C:\Program Files\grabix", [], Pages("de_DE.UTF-8", "Deinstallation", "j"), False,
-          False),
+          False, False),
+    Round(Pages("C.UTF-8", "Setup", None), r"C:\Program Files\grabix",
+          Pages("de_DE.UTF-8", "Deinstallation", "j"), False, False),
 ]
+# The title of the program's main window.
+PROGRAM_TITLE = "^TRV Screendump Utility$"
 
 AMD64 = 0x8664
 
@@ -164,6 +167,37 @@ def uninstall_by_pages(wine, folder, pages):
             subprocess.run(["wineserver", "-k"], env=wine.env, check=False)
 
 
+def install_by_pages(wine, setup, pages):
+    """Runs the setup with its pages in a language, as a user would: I Agree,
+    Install, then Finish with "Start grabix" ticked, as it is at first.
+    Problems found on the way; grabix, started by the last page, is ended."""
+    env = dict(wine.env, LANG=pages.locale, LC_ALL=pages.locale)
+    program = subprocess.Popen([wine.wine_run, setup], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        if not wait_for(lambda: len(windows_named(pages.title)) == 1):
+            return ["no setup window titled with %r" % pages.title]
+        main = windows_named(pages.title)[0]
+        press(main, "Return")  # the licence
+        time.sleep(1)
+        press(main, "Return")  # the folder
+        # The last page has Finish where the files page has a Next that is
+        # disabled until the files are in place.
+        time.sleep(6)
+        press(main, "Return")
+        if not wait_for(lambda: windows_named(PROGRAM_TITLE), 40):
+            return ["grabix did not start from the last page"]
+        return []
+    finally:
+        # Wine's server ends grabix; then the setup's own Wine run returns.
+        subprocess.run(["wineserver", "-k"], env=wine.env, check=False)
+        subprocess.run(["wineserver", "-w"], env=wine.env, check=False, timeout=60)
+        try:
+            program.wait(30)
+        except subprocess.TimeoutExpired:
+            program.kill()
+
+
 def round_trip(wine, setup, stage, case):
     install_args, folder, uninstall_args, user_file, keep = (case.install, case.folder,
                                                              case.uninstall, case.user_file,
@@ -175,11 +209,17 @@ def round_trip(wine, setup, stage, case):
              "/reg:32")
 
     started = time.monotonic()
-    r = wine.run(setup, "/S", *install_args)
-    print("installer: install to %s: exit %d, %.1f s" % (folder, r.returncode,
-                                                          time.monotonic() - started))
-    if r.returncode != 0:
-        return ["the silent install failed with %d" % r.returncode]
+    if isinstance(install_args, Pages):
+        problems = install_by_pages(wine, setup, install_args)
+        how = "by its pages in %s" % install_args.locale
+    else:
+        done = wine.run(setup, "/S", *install_args)
+        how = "/S " + " ".join(install_args)
+        if done.returncode != 0:
+            problems.append("the silent install failed with %d" % done.returncode)
+    print("installer: install %s to %s: %.1f s" % (how, folder, time.monotonic() - started))
+    if problems:
+        return problems
 
     staged = files_under(stage)
     installed = files_under(where) if os.path.isdir(where) else set()
@@ -231,9 +271,9 @@ def round_trip(wine, setup, stage, case):
             f.write("the user's own file\n")
 
     started = time.monotonic()
-    if case.pages:
-        problems += uninstall_by_pages(wine, folder, case.pages)
-        how = "by its pages in %s" % case.pages.locale
+    if isinstance(uninstall_args, Pages):
+        problems += uninstall_by_pages(wine, folder, uninstall_args)
+        how = "by its pages in %s" % uninstall_args.locale
     else:
         done = wine.run(folder + "\\uninstall.exe", "/S", *uninstall_args)
         how = "/S " + " ".join(uninstall_args)
