@@ -43,8 +43,8 @@ BrandingText " "
 
 LangString StartProgram ${LANG_ENGLISH} "Start grabix"
 LangString StartProgram ${LANG_GERMAN} "grabix starten"
-LangString RemoveSettings ${LANG_ENGLISH} "Also remove your grabix settings (port, folders, window places)?"
-LangString RemoveSettings ${LANG_GERMAN} "Auch Ihre Einstellungen von grabix entfernen (Anschluss, Ordner, Fensterpositionen)?"
+LangString RemoveSettings ${LANG_ENGLISH} "Also remove your grabix settings (port, folders, window positions)?"
+LangString RemoveSettings ${LANG_GERMAN} "Auch Ihre grabix-Einstellungen entfernen (Anschluss, Ordner, Fensterpositionen)?"
 
 Function .onInit
   SetRegView 64
@@ -87,8 +87,8 @@ Section "grabix"
 SectionEnd
 
 Section "Uninstall"
-  ; Asked before anything is gone, so that a No leaves all of it in place
-  ; should the user close the uninstaller here.
+  ; The settings go with /REMOVESETTINGS or a Yes; a silent uninstall takes
+  ; the answer No.
   ${un.GetParameters} $R0
   ClearErrors
   ${un.GetOptions} $R0 "/REMOVESETTINGS" $R1

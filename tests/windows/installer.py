@@ -214,7 +214,7 @@ def round_trip(wine, setup, stage, case):
         how = "by its pages in %s" % install_args.locale
     else:
         done = wine.run(setup, "/S", *install_args)
-        how = "/S " + " ".join(install_args)
+        how = " ".join(["/S"] + install_args)
         if done.returncode != 0:
             problems.append("the silent install failed with %d" % done.returncode)
     print("installer: install %s to %s: %.1f s" % (how, folder, time.monotonic() - started))
@@ -276,7 +276,7 @@ def round_trip(wine, setup, stage, case):
         how = "by its pages in %s" % uninstall_args.locale
     else:
         done = wine.run(folder + "\\uninstall.exe", "/S", *uninstall_args)
-        how = "/S " + " ".join(uninstall_args)
+        how = " ".join(["/S"] + uninstall_args)
         if done.returncode != 0:
             problems.append("the silent uninstall failed with %d" % done.returncode)
     print("installer: uninstall %s: %.1f s" % (how, time.monotonic() - started))
