@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/intl.h>
 
+#include "app/shortened_text.h"
 #include "awx/awx_gauge.h"
 #include "awx/awx_theme_attributes.h"
 
@@ -27,6 +28,13 @@ ReceiveStatusBar::ReceiveStatusBar(wxWindow* parent)
   awxFixThemeAttributes(this);
   PlaceOverField(gauge_, 1);
   PlaceOverField(cancelButton_, 2);
+  // A text too long for its field loses its middle, where the start and the
+  // end tell most (a file name, a port); a field too narrow even for that
+  // shows nothing rather than a text cut off.
+  SetTextShortener([](const wxString& text, const TextFits& fits) {
+    const wxString shortened = ShortenInMiddle(text, fits);
+    return fits(shortened) ? shortened : wxString();
+  });
 }
 
 int ReceiveStatusBar::AddField(int width) {
