@@ -3,7 +3,6 @@
 // the display (it works on a machine without one).
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,15 +82,7 @@ std::optional<int> ScanCommandLine(int argc, char** argv, AppContext& context) {
 int main(int argc, char** argv) {
   auto context = std::make_unique<AppContext>();
   if (const std::optional<int> status = ScanCommandLine(argc, argv, *context)) return *status;
-#ifndef __WINDOWS__
-  // Serial terminal programs mark the ports they use with UUCP lock files
-  // there; grabix honours theirs and writes its own. GRABIX_LOCK_DIR names
-  // another folder, for tests that look at the lock file.
-  SerialAccessPaths access = wxSerialPort::GetAccessPaths();
-  const char* lockDir = std::getenv("GRABIX_LOCK_DIR");
-  access.lockDir = lockDir && *lockDir ? lockDir : "/var/lock";
-  wxSerialPort::SetAccessPaths(access);
-#endif
+  wxSerialPort::UseSharedLockFiles();  // no such files on Windows: a no-op there
   // Until the display is open, messages can only go to the terminal: the
   // toolkit's default target would try to show a message box and crash when
   // there is no display. OnInit hands logging back to the toolkit.

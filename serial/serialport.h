@@ -214,6 +214,10 @@ class wxSerialPort : public SerialPortBase {
   // Windows).
   static void SetAccessPaths(const SerialAccessPaths& paths);
   static SerialAccessPaths GetAccessPaths();
+  // Every later Open honours the UUCP lock files that serial terminal
+  // programs share and writes its own: in /var/lock, or in the folder the
+  // environment's GRABIX_LOCK_DIR names (for tests that look at them).
+  static void UseSharedLockFiles();
 
   // True once the open device has gone away (hang-up, unplugged adapter,
   // closed other end): a lasting loss, unlike a passing error. Reset by

@@ -800,15 +800,7 @@ int main(int argc, char** argv) {
 
   Converter converter(pictures);
   if (live) {
-#ifndef _WIN32
-    // The UUCP lock files of serial terminal programs are honoured, and one
-    // of its own is written, as grabix does (GRABIX_LOCK_DIR names another
-    // folder).
-    SerialAccessPaths access = wxSerialPort::GetAccessPaths();
-    const char* lockDir = std::getenv("GRABIX_LOCK_DIR");
-    access.lockDir = lockDir && *lockDir ? lockDir : "/var/lock";
-    wxSerialPort::SetAccessPaths(access);
-#endif
+    wxSerialPort::UseSharedLockFiles();  // as grabix does
     StopReceivingOnSignals();
     const int status = ReceiveFromPort(converter, port);
 #ifdef _WIN32

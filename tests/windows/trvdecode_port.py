@@ -16,12 +16,8 @@ import time
 
 from PIL import Image
 
-from grabix_e2e import HEIGHT, WIDTH, com5_line, dump_frame, picture, wait_for
+from grabix_e2e import HEIGHT, WIDTH, com5_line, dump_frame, picture, wait_for, windows_path
 
-
-def windows_path(path):
-    """The path under Wine's drive Z:, which is the Linux root."""
-    return "Z:" + path.replace("/", "\\")
 
 
 def main():

@@ -13,10 +13,8 @@ import sys
 
 from PIL import Image
 
+from grabix_e2e import windows_path
 
-def windows_path(path):
-    """The path under Wine's drive Z:, which is the Linux root."""
-    return "Z:" + path.replace("/", "\\")
 
 
 def main():
