@@ -979,12 +979,12 @@ TEST_F(TrvdecodeNetwork, LiveDumpsThroughTheServer) {
     const int status = child_->Wait(10000);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << child_->Err();
-    const std::vector<std::string> names = ListDir(Path(out));
-    ASSERT_EQ(names.size(), 2u) << child_->Out();
-    EXPECT_TRUE(HiddenFiles(Path(out)).empty());
-    // The port's name as a file name: no separators, nothing of the path
+    // The port's name as a file name: its separators replaced, nothing of it
     // taken as folders.
-    for (const std::string& n : names) EXPECT_EQ(n.find_first_of("/:"), std::string::npos) << n;
+    const std::string safe = c.port.substr(0, c.port.find(':')) + "___127.0.0.1_" +
+                             c.port.substr(c.port.rfind(':') + 1);
+    const std::vector<std::string> names = {"net-1-" + safe + ".png", "net-2-" + safe + ".png"};
+    EXPECT_EQ(ListDir(Path(out)), names);
     EXPECT_EQ(Lines(child_->Out()),
               (std::vector<std::string>{out + "/" + names[0] + ": 40 x 24 pixels, 1 bit per pixel",
                                         out + "/" + names[1] + ": 37 x 16 pixels, 8 bits per pixel"}));
