@@ -478,29 +478,21 @@ int wxNetworkPort::ChangeLines(int mask) {
   return SendQueued(writeStallMs_ > 0 ? writeStallMs_ : -1) == 0 ? 0 : -1;
 }
 
-int wxNetworkPort::SetLines(int mask) {
+int wxNetworkPort::SwitchLines(int mask, bool on) {
   if (!(mask & (LINE_DTR | LINE_RTS))) {
     errno = EINVAL;
     return -1;
   }
   if (!ControlsAllowed()) return -1;
-  if (mask & LINE_DTR) engine_.SendControl(kControlDtrOn);
-  if (mask & LINE_RTS) engine_.SendControl(kControlRtsOn);
+  if (mask & LINE_DTR) engine_.SendControl(on ? kControlDtrOn : kControlDtrOff);
+  if (mask & LINE_RTS) engine_.SendControl(on ? kControlRtsOn : kControlRtsOff);
   QueueEngineOutput();
   return SendQueued(writeStallMs_ > 0 ? writeStallMs_ : -1) == 0 ? 0 : -1;
 }
 
-int wxNetworkPort::ClearLines(int mask) {
-  if (!(mask & (LINE_DTR | LINE_RTS))) {
-    errno = EINVAL;
-    return -1;
-  }
-  if (!ControlsAllowed()) return -1;
-  if (mask & LINE_DTR) engine_.SendControl(kControlDtrOff);
-  if (mask & LINE_RTS) engine_.SendControl(kControlRtsOff);
-  QueueEngineOutput();
-  return SendQueued(writeStallMs_ > 0 ? writeStallMs_ : -1) == 0 ? 0 : -1;
-}
+int wxNetworkPort::SetLines(int mask) { return SwitchLines(mask, true); }
+
+int wxNetworkPort::ClearLines(int mask) { return SwitchLines(mask, false); }
 
 int wxNetworkPort::GetLines(int* state) {
   if (!state) {

@@ -173,6 +173,9 @@ class wxNetworkPort : public SerialPortBase {
   // took the option.
   void RequestSettings();
   bool ControlsAllowed();
+  // Turns DTR and/or RTS (as `mask` names them) on or off and sends the
+  // commands; the other line is left as it is.
+  int SwitchLines(int mask, bool on);
   int NoteLost();
 
   Phase phase_;

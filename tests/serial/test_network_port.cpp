@@ -334,6 +334,59 @@ TEST(NetworkPortOpen, TheServersAnswersDecideTheOpen) {
   }
 }
 
+// DTR and RTS switched on an open port reach the server as SET-CONTROL
+// commands, each line on its own, in the order asked; a mask naming neither
+// line is refused without a word on the wire.
+TEST(NetworkPortOpen, LineSwitchesReachTheServer) {
+  auto sb = [](std::initializer_list<int> body) {
+    std::string s = "\xff\xfa\x2c";
+    for (int v : body) s += static_cast<char>(v);
+    return s + "\xff\xf0";
+  };
+  const std::string opening("\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x2c", 15);
+  const std::string answers = sb({101, 0, 1, 0xc2, 0}) + sb({102, 8}) + sb({103, 1}) +
+                              sb({104, 1}) + sb({105, 8}) + sb({105, 11}) + sb({105, 3});
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
+  ASSERT_EQ(0, listen(listener, 1));
+  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len));
+  std::string afterOpen;
+  std::thread server([&] {
+    const int s = accept(listener, nullptr, nullptr);
+    send(s, opening.data(), opening.size(), MSG_NOSIGNAL);
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    const std::string lastSetting = sb({5, 3});
+    while (got.find(lastSetting) == std::string::npos && (n = recv(s, buf, sizeof buf, 0)) > 0)
+      got.append(buf, static_cast<size_t>(n));
+    afterOpen = got.substr(got.find(lastSetting) + lastSetting.size());
+    send(s, answers.data(), answers.size(), MSG_NOSIGNAL);
+    while ((n = recv(s, buf, sizeof buf, 0)) > 0) afterOpen.append(buf, static_cast<size_t>(n));
+    close(s);
+  });
+  {
+    wxNetworkPort port;
+    SerialSettings line = Instrument();
+    const std::string name = "rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    ASSERT_EQ(0, port.Open(name.c_str(), &line));
+    EXPECT_EQ(0, port.ClearLines(LINE_RTS));
+    EXPECT_EQ(0, port.SetLines(LINE_DTR | LINE_RTS));
+    EXPECT_EQ(0, port.ClearLines(LINE_DTR));
+    errno = 0;
+    EXPECT_EQ(-1, port.SetLines(0));
+    EXPECT_EQ(EINVAL, errno);
+    port.Close();
+  }
+  server.join();
+  close(listener);
+  EXPECT_EQ(sb({5, 12}) + sb({5, 8}) + sb({5, 11}) + sb({5, 9}), afterOpen);
+}
+
 // ser2net with an RFC 2217 and a raw accepter, each in front of a
 // pseudo-terminal of its own.
 class Ser2netTest : public ::testing::Test {
