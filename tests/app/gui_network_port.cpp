@@ -9,6 +9,8 @@
 
 #include <termios.h>
 
+#include <cerrno>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "app/command_ids.h"
 #include "app/connection.h"
+#include "serial/network_port.h"
 #include "settings/connection_page.h"
 #include "settings/serial_port_choice.h"
 #include "tests/app/frame_test_support.h"
@@ -249,6 +252,44 @@ TEST_F(NetworkPortTest, TheSettingsPageTakesATypedName) {
   EXPECT_EQ(shown->GetStringSelection(), name);
   page->Destroy();
   again->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The reasons that need no server to show: the refused settings in the
+// words of the line settings.
+TEST(NetworkFailureText, NamesTheSettingAskedAndAnswered) {
+  const auto refused = [](TelnetEngine::Setting setting, uint32_t asked, uint32_t answered) {
+    NetworkOpenRefusal r;
+    r.reason = NetworkOpenRefusal::kSettingRefused;
+    r.setting = setting;
+    r.requested = asked;
+    r.answered = answered;
+    return r;
+  };
+  NetworkOpenRefusal silent;
+  silent.reason = NetworkOpenRefusal::kNoAnswer;
+  const struct {
+    NetworkOpenRefusal refusal;
+    int error;
+    const char* text;
+  } cases[] = {
+      {refused(TelnetEngine::kBaudRate, 115200, 9600), EINVAL,
+       "the server refused a setting: baud rate 115200 asked, 9600 answered"},
+      {refused(TelnetEngine::kFlowControl, 3, 1), EINVAL,
+       "the server refused a setting: handshake RTS/CTS asked, none answered"},
+      {refused(TelnetEngine::kParity, 1, 3), EINVAL,
+       "the server refused a setting: parity N asked, E answered"},
+      {refused(TelnetEngine::kStopSize, 1, 3), EINVAL,
+       "the server refused a setting: stop bits 1 asked, 1.5 answered"},
+      {silent, ETIMEDOUT, "no answer within 5 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DescribeNetworkFailure(c.error, c.refusal, 5000), c.text);
+  }
 }
 
 }  // namespace
