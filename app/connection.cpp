@@ -454,6 +454,16 @@ void Connection::CloseNow() {
 }
 
 void Connection::ReportLost(const wxString& portName) {
+  if (network_) {
+    ShowNotice(&lostNotice_, _("Connection lost"),
+               wxString::Format(_("The connection to the port %s was lost: the server ended "
+                                  "it or cannot be reached.\n\nThe pictures received so far "
+                                  "are kept. The port is connected again by itself as soon as "
+                                  "the server answers (a click on the plug stops waiting)."),
+                                portName),
+               wxART_ERROR);
+    return;
+  }
   ShowNotice(&lostNotice_, _("Connection lost"),
              wxString::Format(_("The connection to the port %s was lost: the device is no "
                                 "longer there.\n\nThe pictures received so far are kept. Check "

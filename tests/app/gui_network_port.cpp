@@ -20,6 +20,7 @@
 
 #include "app/command_ids.h"
 #include "app/connection.h"
+#include "app/receive_timer.h"
 #include "serial/network_port.h"
 #include "settings/connection_page.h"
 #include "settings/serial_port_choice.h"
@@ -141,6 +142,8 @@ TEST_F(NetworkPortTest, AServerThatGoesAndComesBackIsReconnected) {
   ASSERT_TRUE(guitest::WaitFor([&] { return frame->IsWaitingForDevice(); }, 4000))
       << StatusLine(frame);
   EXPECT_TRUE(StatusLine(frame).Contains("waiting for the device...")) << StatusLine(frame);
+  ASSERT_TRUE(guitest::WaitFor([&] { return frame->GetConnection().GetLostNotice(); }, 3000));
+  EXPECT_TRUE(frametest::NoticeText(frame->GetConnection().GetLostNotice()).Contains("server"));
   // Retries against nothing that listens cost the window nothing.
   long longest = 0;
   PumpUntil([] { return false; }, 2500, &longest);
@@ -150,6 +153,7 @@ TEST_F(NetworkPortTest, AServerThatGoesAndComesBackIsReconnected) {
   ASSERT_TRUE(server->Start()) << server->Err();
   ASSERT_TRUE(guitest::WaitFor([&] { return frame->IsPortOpen(); }, 8000)) << StatusLine(frame);
   SendAndCheck(rfcPty, 4);
+  EXPECT_EQ(frame->GetConnection().GetLostNotice(), nullptr) << "the notice goes when the server is back";
 }
 
 TEST_F(NetworkPortTest, FailuresGiveTheirReasonsWhileTheWindowAnswers) {
@@ -187,6 +191,13 @@ TEST_F(NetworkPortTest, FailuresGiveTheirReasonsWhileTheWindowAnswers) {
   ASSERT_TRUE(frame->GetConnection().IsConnecting());
   Command(frame, ID_TOGGLE_PORT);
   EXPECT_FALSE(frame->GetConnection().IsConnecting());
+  EXPECT_EQ(Line(), "8N1 115200 " + context.connection.portName + " disconnect");
+  // And so by File > Close.
+  Command(frame, ID_TOGGLE_PORT);
+  ASSERT_TRUE(frame->GetConnection().IsConnecting());
+  Command(frame, ID_CLOSE_PORT);
+  EXPECT_FALSE(frame->GetConnection().IsConnecting());
+  EXPECT_FALSE(frame->GetReceiveTimer()->IsRunning()) << "no connection, no ticks";
   EXPECT_EQ(Line(), "8N1 115200 " + context.connection.portName + " disconnect");
 }
 
