@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 #include <termios.h>
 
 #include <fstream>
@@ -51,19 +52,22 @@ TEST_F(TrvsimNetwork, ScreensReachThePseudoTerminalBehindTheServer) {
         {"trvsim", "--port", name, "--baud", "115200", "--rtscts", "--bpp", "1", "--count", "1",
          "--interval", "0"},
         {"LC_ALL=C"}, Path(""), Path("sim.out"), Path("sim.err"));
+    // The line while trvsim is connected: ser2net puts its own back when
+    // the client goes. The rate and handshake trvsim asked for, against
+    // ser2net's 9600 without handshake.
+    bool lineSet = false;
+    for (int i = 0; i < 500 && rfc2217 && !lineSet; ++i) {
+      termios t{};
+      lineSet = tcgetattr(pty.slave(), &t) == 0 && cfgetospeed(&t) == B115200 &&
+                (t.c_cflag & CRTSCTS) != 0;
+      if (!lineSet) usleep(10000);
+    }
+    EXPECT_EQ(lineSet, rfc2217) << "115200 with RTS/CTS through the server";
     const std::string got = pty.Receive(reference.size(), 20000);
     const int status = sim.Wait(15000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sim.Err();
     ASSERT_EQ(got.size(), reference.size()) << sim.Err();
     EXPECT_TRUE(got == reference) << "the stream changed on its way";
-    if (rfc2217) {
-      // The rate and handshake trvsim asked for, against ser2net's 9600
-      // without handshake.
-      termios t{};
-      ASSERT_EQ(tcgetattr(pty.slave(), &t), 0);
-      EXPECT_EQ(cfgetospeed(&t), B115200);
-      EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
-    }
     const std::string capture = rfc2217 ? "rfc.txt" : "raw.txt";
     std::ofstream(Path(capture), std::ios::binary) << got;
     const tooltest::Result decoded =
