@@ -50,7 +50,7 @@ bool ConnectionPage::AskNetworkPort() {
   for (;;) {
     wxTextEntryDialog ask(this,
                           _("The port of an instrument behind a serial device server:\n"
-                            "rfc2217://HOST:PORT sets the line (115200 baud, 8N1, RTS/CTS) "
+                            "rfc2217://HOST:PORT sets the line (the instrument's rate, 8N1, RTS/CTS) "
                             "through the server;\nsocket://HOST:PORT is bytes only, the line "
                             "is as the server is set up."),
                           _("Network port"), name);
