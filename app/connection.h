@@ -70,8 +70,10 @@ class Connection {
   // progress is finished at once first.
   bool Open(ConnectionSettings& settings);
   // Open, and on failure tell the user which port could not be opened and
-  // why. Both start the raw capture the settings ask for once the port is
-  // open; a capture file that fails is told once, in a notice.
+  // why (a network connection that fails later, in a tick, is the caller's
+  // to tell: OpenFailureMessage). Both start the raw capture the settings
+  // ask for once the port is open; a capture file that fails is told once,
+  // in a notice.
   bool OpenOrReport(ConnectionSettings& settings);
   // The text that tells the user why the last Open failed: the classic
   // message, the device path and the system's reason.
