@@ -9,7 +9,7 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
-#include "app/name_template.h"
+#include "base/name_template.h"
 #include "app/picture_budget.h"
 #include "settings/connection_settings.h"
 #include "settings/picture_settings.h"

@@ -3,7 +3,6 @@
 // the display (it works on a machine without one).
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,11 +13,11 @@
 #include <wx/log.h>
 
 #include "app/screen_dump_app.h"
+#include "base/command_line_words.h"
 #include "serial/serialport.h"
 
 #ifdef __WINDOWS__
 #include <windows.h>
-#include <shellapi.h>
 #endif
 
 wxIMPLEMENT_APP_NO_MAIN(ScreenDumpApp);
@@ -26,35 +25,6 @@ wxIMPLEMENT_APP_NO_MAIN(ScreenDumpApp);
 namespace {
 
 #ifdef __WINDOWS__
-// The command line as the system has it (UTF-16), in UTF-8 for the option
-// scanner: argv holds it in the ANSI code page, which has no "ü" on a
-// Japanese system and no "测" on a German one. A word that is no text (a lone
-// surrogate) becomes a byte that is never UTF-8, so that the scanner reports
-// it as it reports any value it cannot read. Empty when the system gives no
-// wide command line that matches argv.
-std::vector<std::string> WideArguments(int argc) {
-  std::vector<std::string> words;
-  int n = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
-  if (wide == nullptr) return words;
-  for (int i = 0; i < n; ++i) {
-    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, nullptr, 0,
-                                         nullptr, nullptr);
-    std::string word(size > 0 ? static_cast<size_t>(size) : 1, '\0');
-    if (size > 0) {
-      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, &word[0], size, nullptr,
-                          nullptr);
-      word.resize(static_cast<size_t>(size) - 1);
-    } else {
-      word = "\xff";
-    }
-    words.push_back(std::move(word));
-  }
-  LocalFree(wide);
-  if (static_cast<int>(words.size()) != argc) words.clear();
-  return words;
-}
-
 bool HasStandardHandle(DWORD which) {
   const HANDLE h = GetStdHandle(which);
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
@@ -94,20 +64,17 @@ class ParentConsole {
 };
 #endif
 
-// What the option scanner is given: main()'s words, except on Windows,
-// where they come from the wide command line.
+// What the option scanner is given: main()'s words, on Windows from the
+// wide command line.
 std::optional<int> ScanCommandLine(int argc, char** argv, AppContext& context) {
 #ifdef __WINDOWS__
   const ParentConsole console;
-  std::vector<std::string> words = WideArguments(argc);
-  if (!words.empty()) {
-    std::vector<char*> wordPointers;
-    for (std::string& w : words) wordPointers.push_back(&w[0]);
-    wordPointers.push_back(nullptr);
-    return ScreenDumpApp::ScanOptions(argc, wordPointers.data(), context);
-  }
 #endif
-  return ScreenDumpApp::ScanOptions(argc, argv, context);
+  std::vector<std::string> words = CommandLineWords(argc, argv);
+  std::vector<char*> wordPointers;
+  for (std::string& w : words) wordPointers.push_back(&w[0]);
+  wordPointers.push_back(nullptr);
+  return ScreenDumpApp::ScanOptions(argc, wordPointers.data(), context);
 }
 
 }  // namespace
@@ -115,15 +82,7 @@ std::optional<int> ScanCommandLine(int argc, char** argv, AppContext& context) {
 int main(int argc, char** argv) {
   auto context = std::make_unique<AppContext>();
   if (const std::optional<int> status = ScanCommandLine(argc, argv, *context)) return *status;
-#ifndef __WINDOWS__
-  // Serial terminal programs mark the ports they use with UUCP lock files
-  // there; grabix honours theirs and writes its own. GRABIX_LOCK_DIR names
-  // another folder, for tests that look at the lock file.
-  SerialAccessPaths access = wxSerialPort::GetAccessPaths();
-  const char* lockDir = std::getenv("GRABIX_LOCK_DIR");
-  access.lockDir = lockDir && *lockDir ? lockDir : "/var/lock";
-  wxSerialPort::SetAccessPaths(access);
-#endif
+  wxSerialPort::UseSharedLockFiles();  // no such files on Windows: a no-op there
   // Until the display is open, messages can only go to the terminal: the
   // toolkit's default target would try to show a message box and crash when
   // there is no display. OnInit hands logging back to the toolkit.

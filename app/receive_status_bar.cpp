@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/intl.h>
 
+#include "app/shortened_text.h"
 #include "awx/awx_gauge.h"
 #include "awx/awx_theme_attributes.h"
 
@@ -16,17 +17,25 @@ wxEND_EVENT_TABLE()
 
 ReceiveStatusBar::ReceiveStatusBar(wxWindow* parent)
     : awxStatusBar(parent, wxID_ANY, wxSTB_SIZEGRIP, wxEmptyString) {
-  static const int widths[3] = {-1, 100, 100};
+  // Sizes in pixels at 96 dpi: a scaled Windows display makes them larger.
+  const int widths[3] = {-1, FromDIP(100), FromDIP(100)};
   SetFieldsCount(3, widths);
   // Moved many times a second while a dump arrives: a gauge that shows a
   // new value at once, without a repaint of the bar and the frame around it.
   gauge_ = new awxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, "gauge");
-  cancelButton_ = AddInstantButton(wxID_CANCEL, _("Cancel"), wxSize(80, 20), "button");
-  SetMinHeight(20);
+  cancelButton_ = AddInstantButton(wxID_CANCEL, _("Cancel"), FromDIP(wxSize(80, 20)), "button");
+  SetMinHeight(FromDIP(20));
   // The bar is repainted whenever the gauge moves.
   awxFixThemeAttributes(this);
   PlaceOverField(gauge_, 1);
   PlaceOverField(cancelButton_, 2);
+  // A text too long for its field loses its middle, where the start and the
+  // end tell most (a file name, a port); a field too narrow even for that
+  // shows nothing rather than a text cut off.
+  SetTextShortener([](const wxString& text, const TextFits& fits) {
+    const wxString shortened = ShortenInMiddle(text, fits);
+    return fits(shortened) ? shortened : wxString();
+  });
 }
 
 int ReceiveStatusBar::AddField(int width) {

@@ -6,7 +6,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
-#include "app/name_template.h"
+#include "base/name_template.h"
 #include "settings/picture_settings.h"
 
 class ImageWindow;
@@ -40,7 +40,7 @@ wxString SaveFileTypeNames();
 wxString ProposeSaveFileName(const wxDateTime& when,
                              const std::function<bool(const wxString& name)>& taken);
 
-// The same by a name template (see app/name_template.h): the stem for
+// The same by a name template (see base/name_template.h): the stem for
 // `fields`, ".extension", and a number added until `taken` reports the name
 // free.
 wxString ProposeSaveFileName(const NameFields& fields, const wxString& nameTemplate,

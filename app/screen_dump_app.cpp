@@ -13,7 +13,7 @@
 #include <wx/stdpaths.h>
 
 #include "app/main_frame.h"
-#include "app/name_template.h"
+#include "base/name_template.h"
 #include "app/scan_option.h"
 #include "settings/make_folder.h"
 #include "app/stored_settings.h"

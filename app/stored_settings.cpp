@@ -20,7 +20,7 @@
 #endif
 
 #include "app/app_context.h"
-#include "app/name_template.h"
+#include "base/name_template.h"
 #include "settings/user_folders.h"
 
 namespace {

@@ -103,6 +103,8 @@ void awxStatusBar::SetFittingText(int field, FittingText make) {
   RefitTexts();
 }
 
+void awxStatusBar::SetTextShortener(Shortener shorten) { shorten_ = std::move(shorten); }
+
 int awxStatusBar::TextAllowance(int field) const {
   int allowance = 2 * kTextMargin;
   if (field != GetFieldsCount() - 1) return allowance;
@@ -128,10 +130,20 @@ bool awxStatusBar::FitsField(int field, const wxString& text) const {
   return GetTextRect(field, rect) && GetTextExtent(text).x <= rect.width;
 }
 
+int awxStatusBar::RectOverWidth(int field) const {
+  wxRect rect;
+  if (GetStatusWidth(field) >= 0 && GetFieldRect(field, rect)) return rect.width - GetStatusWidth(field);
+  // A field of variable width has no width of its own to compare with: it
+  // is laid out as the others are, the last one (with the grip) aside.
+  for (int i = 0; i + 1 < GetFieldsCount(); ++i) {
+    if (GetStatusWidth(i) >= 0 && GetFieldRect(i, rect)) return rect.width - GetStatusWidth(i);
+  }
+  return -2 * GetBorderX();
+}
+
 int awxStatusBar::FieldWidthFor(int field, const wxString& text) const {
-  // A field's rectangle lies inside its width by the bar's border on either
-  // side; one pixel more than the text, which is clipped at its last column.
-  return GetTextExtent(text).x + TextAllowance(field) + 2 * GetBorderX() + 1;
+  // One pixel more than the text, which is clipped at its last column.
+  return GetTextExtent(text).x + TextAllowance(field) + 1 - RectOverWidth(field);
 }
 
 int awxStatusBar::WidthToShow(int field, const wxString& text) const {
@@ -159,27 +171,54 @@ void awxStatusBar::SetStatusWidths(int n, const int widths[]) {
 bool awxStatusBar::SizeByText(int field) {
   const auto sized = sizedByText_.find(field);
   if (sized == sizedByText_.end() || field >= GetFieldsCount()) return false;
-  // However long its text, the field leaves the rest of the bar most of
-  // the room: fields of variable width squeezed to nothing are worse.
-  // Fields sized by their text are served left to right: a later one gets
-  // what the earlier ones leave.
-  int room = GetClientSize().x - reservedForVariable_;
-#if !defined(__WXMSW__) && !defined(__WXOSX__)
-  // The generic bar shares out the width left of its size grip.
-  if (ShowsSizeGrip()) room -= GetSizeGripRect().width;
-#endif
-  for (int i = 0; i < GetFieldsCount(); ++i) {
-    const bool later = i > field && sizedByText_.count(i) > 0;
-    if (i != field && !later && GetStatusWidth(i) > 0) room -= GetStatusWidth(i);
+  const int need = FieldWidthFor(field, GetFullText(field));
+  // A bar laid out over-full leaves its fields of variable width nothing
+  // rather than less: a second pass sees what the first one freed.
+  bool changed = false;
+  for (int pass = 0; pass < 3; ++pass) {
+    // However long its text, the field leaves the rest of the bar most of
+    // the room: fields of variable width squeezed to nothing are worse.
+    // Fields sized by their text are served left to right: a later one gets
+    // what the earlier ones leave. The room is what the fields of variable
+    // width have beyond their reserve, as the bar lays them out: the margins
+    // the native bar adds to each field and its size grip are in it.
+    int room = std::max(0, GetStatusWidth(field));
+    int variable = -1;
+    int variableWidth = 0;
+    for (int i = 0; i < GetFieldsCount(); ++i) {
+      wxRect rect;
+      if (GetStatusWidth(i) < 0) {
+        if (variable < 0) variable = i;
+        if (GetFieldRect(i, rect)) variableWidth += rect.width;
+      } else if (i > field && sizedByText_.count(i) > 0) {
+        room += GetStatusWidth(i);
+      }
+    }
+    if (variable >= 0) {
+      room += variableWidth - reservedForVariable_ - RectOverWidth(variable);
+    } else {
+      // Without such fields the room is what the others leave of the bar.
+      room = GetClientSize().x;
+      for (int i = 0; i < GetFieldsCount(); ++i) {
+        const bool later = i > field && sizedByText_.count(i) > 0;
+        if (i != field && !later && GetStatusWidth(i) > 0) room -= GetStatusWidth(i);
+      }
+    }
+    const int most = std::max(sized->second, std::min(GetClientSize().x / 3, room));
+    const int wanted = std::clamp(need, sized->second, most);
+    if (GetStatusWidth(field) == wanted) break;
+    std::vector<int> widths;
+    for (int i = 0; i < GetFieldsCount(); ++i) widths.push_back(i == field ? wanted : GetStatusWidth(i));
+    SetStatusWidths(static_cast<int>(widths.size()), widths.data());
+    changed = true;
   }
-  const int most = std::max(sized->second, std::min(GetClientSize().x / 3, room));
-  const int wanted =
-      std::clamp(FieldWidthFor(field, GetStatusText(field)), sized->second, most);
-  if (GetStatusWidth(field) == wanted) return false;
-  std::vector<int> widths;
-  for (int i = 0; i < GetFieldsCount(); ++i) widths.push_back(i == field ? wanted : GetStatusWidth(i));
-  SetStatusWidths(static_cast<int>(widths.size()), widths.data());
-  return true;
+  return changed;
+}
+
+wxString awxStatusBar::GetFullText(int field) const {
+  const auto fitting = fitting_.find(field);
+  if (fitting == fitting_.end()) return GetStatusText(field);
+  return fitting->second.make([](const wxString&) { return true; });
 }
 
 bool awxStatusBar::SizeAllByText() {
@@ -188,21 +227,44 @@ bool awxStatusBar::SizeAllByText() {
   return changed;
 }
 
+bool awxStatusBar::RefitText(int field) {
+  const auto fitting = fitting_.find(field);
+  if (fitting == fitting_.end() || field >= GetFieldsCount()) return false;
+  fitting->second.shown =
+      fitting->second.make([this, field](const wxString& text) { return FitsField(field, text); });
+  const bool wasOwn = settingOwnText_;
+  settingOwnText_ = true;
+  SetStatusText(fitting->second.shown, field);
+  settingOwnText_ = wasOwn;
+  return true;
+}
+
 void awxStatusBar::RefitTexts() {
-  for (auto& [field, fitting] : fitting_) {
-    if (field >= GetFieldsCount()) continue;
-    fitting.shown = fitting.make([this, field = field](const wxString& text) { return FitsField(field, text); });
-    settingOwnText_ = true;
-    SetStatusText(fitting.shown, field);
-    settingOwnText_ = false;
-  }
+  for (const auto& fitting : fitting_) RefitText(fitting.first);
 }
 
 void awxStatusBar::DoUpdateStatusText(int number) {
-  // Another text set on a fitting field ends its fitting.
-  const auto fitting = fitting_.find(number);
-  if (!settingOwnText_ && fitting != fitting_.end() && GetStatusText(number) != fitting->second.shown)
-    fitting_.erase(fitting);
+  if (!settingOwnText_) {
+    // Another text set on a fitting field ends its fitting.
+    const auto fitting = fitting_.find(number);
+    if (fitting != fitting_.end() && GetStatusText(number) != fitting->second.shown)
+      fitting_.erase(fitting);
+    if (shorten_ && fitting_.count(number) == 0) {
+      // The text is the field's fitting text from now on: its whole text
+      // sizes the field, and it shows as it fits there. What the field holds
+      // after that is shown below.
+      const wxString text = GetStatusText(number);
+      fitting_[number] =
+          Fitting{[shorten = shorten_, text](const TextFits& fits) { return shorten(text, fits); }, text};
+      if (SizeByText(number)) {
+        PlaceControls();
+        RefitTexts();
+        Refresh();
+      } else {
+        RefitText(number);
+      }
+    }
+  }
   if (SizeByText(number)) {
     PlaceControls();
     RefitTexts();

@@ -53,6 +53,17 @@ class awxStatusBar : public wxStatusBar {
   // Shows in field `field` the text `make` gives; `make` is asked again
   // whenever the field's width changes, until another text is set there.
   void SetFittingText(int field, FittingText make);
+  // Makes a text, told the text meant for a field and what fits the field.
+  using Shortener = std::function<wxString(const wxString& text, const TextFits& fits)>;
+  // After this, a text set on any field in the ordinary way is shown as
+  // `shorten` gives it, made again whenever the field's width changes (the
+  // text sets the field's width, where it is sized by its text); an empty
+  // `shorten` shows such texts as they are.
+  void SetTextShortener(Shortener shorten);
+
+  // The text meant for field `field`, which shows shortened where it does
+  // not fit: a fitting text as it reads where everything fits.
+  wxString GetFullText(int field) const;
 
   // The part of field `field` that its text is drawn in: the field less the
   // bar's margins and, for the last field, the size grip. False when there
@@ -64,7 +75,8 @@ class awxStatusBar : public wxStatusBar {
   // The width the bar needs for field `field` to show `text` whole while
   // the other fields keep their widths (fields of variable width take none).
   int WidthToShow(int field, const wxString& text) const;
-  // The width field `field` needs for `text`, margins and grip included.
+  // The width to give field `field` (as SetStatusWidths takes it) for
+  // `text` to show whole in it, margins and grip included.
   int FieldWidthFor(int field, const wxString& text) const;
 
   // Moves the controls along with the fields.
@@ -83,6 +95,13 @@ class awxStatusBar : public wxStatusBar {
   void PlaceControls();
   // The pixels of field `field` that its text may not use.
   int TextAllowance(int field) const;
+  // How much wider field `field`'s rectangle is than the width it is given
+  // (less than nothing where it is narrower). The native bar of MSW adds its
+  // margins to every field and the size grip to the last; the generic bar
+  // takes its border from each.
+  int RectOverWidth(int field) const;
+  // Makes the fitting text of field `field` again; false when it has none.
+  bool RefitText(int field);
   // Gives a field sized by its text the width its text needs; true when a
   // width changed (the fields moved).
   bool SizeByText(int field);
@@ -98,6 +117,7 @@ class awxStatusBar : public wxStatusBar {
   std::map<int, int> sizedByText_;  // field -> least width
   int reservedForVariable_ = 0;
   std::map<int, Fitting> fitting_;  // field -> its text's maker
+  Shortener shorten_;
   bool settingOwnText_ = false;
 
   wxDECLARE_EVENT_TABLE();

@@ -7,18 +7,9 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
-// What becomes of a file that is already at the path.
-enum class ExistingImageFile {
-  kUpdate,   // the user's own file: a symbolic link keeps pointing where it did
-             // (the file it names is replaced), and the file keeps its permissions
-  kReplace,  // a generated name: whatever is at the path gives way to a new file
-             // with the usual permissions
-};
+#include "imagefile/whole_file.h"
 
-// Text a PNG file carries about its picture: (keyword, text) pairs in UTF-8,
-// written in this order as text chunks ("Comment", "Source", "Creation
-// Time", ...). Keywords are 1 to 79 Latin-1 letters; other formats ignore it.
-using ImageFileText = std::vector<std::pair<std::string, std::string>>;
+// Picture files from the toolkit's images (Save As in the program).
 
 // Writes `image` to `path` in the format `type` names, or with
 // wxBITMAP_TYPE_ANY in the format the path's extension names (bmp, jpg, png,
@@ -39,18 +30,3 @@ bool WriteImageFile(const wxImage& image, const std::string& path, wxString* err
                     wxBitmapType type = wxBITMAP_TYPE_ANY,
                     ExistingImageFile existing = ExistingImageFile::kUpdate,
                     const ImageFileText& text = {});
-
-// `png` (a whole PNG file) with `text` as text chunks right behind its
-// header chunk: tEXt for Latin-1 text, iTXt for other UTF-8 text. Pairs
-// whose keyword is not 1 to 79 printable Latin-1 characters are left out;
-// `png` is returned as it is when it does not begin like a PNG file.
-std::string AddPngText(const std::string& png, const ImageFileText& text);
-
-// Removes the temporary file of the picture being written at this moment, if
-// there is one, so that a program ended by a signal leaves no hidden
-// half-written file behind; the target path stays as it was. It uses only
-// calls that are safe in a signal handler, which is where it belongs: the
-// handler then ends the program as the signal would have. One write at a
-// time is known (the one that registered its temporary last), and a name
-// longer than the system's path limit is not.
-void RemoveImageFileInProgress();

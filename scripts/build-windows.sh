@@ -49,8 +49,37 @@ rm -f "$zip_file"
 echo "build-windows: $zip_file"
 
 if command -v makensis >/dev/null; then
+  # The installer's file list, made from the staged folder: what it puts in
+  # place, and what its uninstaller removes again (files, then the folders
+  # deepest first, each only when empty).
+  files_nsh=$PWD/$build/installer-files.nsh
+  winpath() { local p=${1#./}; p=${p#.}; printf '%s' "${p//\//\\}"; }
+  if (cd "$stage" && find . | grep -q '["$]'); then
+    echo "build-windows: a staged name holds a character the installer script cannot quote" >&2
+    exit 1
+  fi
+  {
+    echo '!macro InstallStagedFiles'
+    while read -r dir; do
+      rel=$(winpath "$dir")
+      echo "  SetOutPath \"\$INSTDIR${rel:+\\$rel}\""
+      while read -r file; do
+        echo "  File \"\${STAGE}\\$(winpath "$file")\""
+      done < <(cd "$stage" && find "$dir" -mindepth 1 -maxdepth 1 -type f | sort)
+    done < <(cd "$stage" && find . -type d | sort)
+    echo '!macroend'
+    echo '!macro UninstallStagedFiles'
+    while read -r file; do
+      echo "  Delete \"\$INSTDIR\\$(winpath "$file")\""
+    done < <(cd "$stage" && find . -type f | sort)
+    while read -r dir; do
+      echo "  RMDir \"\$INSTDIR\\$(winpath "$dir")\""
+    done < <(cd "$stage" && find . -mindepth 1 -type d | sort -r)
+    echo '!macroend'
+  } > "$files_nsh"
   setup=$build/$name-setup.exe
-  makensis -V2 -DVERSION="$version" -DSTAGE="$PWD/$stage" -DOUTFILE="$PWD/$setup" \
-    resources/windows/grabix.nsi
+  # Warnings are errors: a file the list names that is not there, say.
+  makensis -V2 -WX -DVERSION="$version" -DSTAGE="$PWD/$stage" -DFILES="$files_nsh" \
+    -DOUTFILE="$PWD/$setup" resources/windows/grabix.nsi
   echo "build-windows: $setup"
 fi

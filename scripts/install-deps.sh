@@ -12,7 +12,7 @@ packages=(
   imagemagick python3-pil poppler-utils desktop-file-utils
   clang
   dpkg-dev file
-  python3-serial
+  python3-serial libpng-dev libjpeg-dev
   libyaml-0-2 libopenipmi0 libavahi-client3 libwrap0 libpython3.11 libssl3
 )
 

@@ -52,7 +52,7 @@ step() {  # step NAME COMMAND...: runs one check and notes its result
 }
 
 # 1. Core tests. Wine's first start makes the prefix (about half a minute).
-for t in "$build"/tests/dump_*.exe "$build"/tests/app_*.exe; do
+for t in "$build"/tests/dump_*.exe "$build"/tests/base_*.exe "$build"/tests/app_*.exe; do
   step "$(basename "$t" .exe)" "$wine_run" "$t" --gtest_brief=1
 done
 
@@ -115,6 +115,10 @@ step console_programs /usr/bin/python3 "$repo/tests/windows/console_programs.py"
 step grabix_non_ascii_arguments /usr/bin/python3 "$repo/tests/windows/grabix_arguments.py" "$wine_run" "$build/grabix.exe" "$out/arguments"
 step help_books_windows /usr/bin/python3 "$repo/tests/windows/help_books.py" "$build"/stage/grabix-*/grabix_help_en.zip "$build"/stage/grabix-*/grabix_help_de.zip
 step grabix_help_window xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" /usr/bin/python3 "$repo/tests/windows/help_window.py" "$wine_run" "$build/grabix.exe" "$out/help-window"
+step trvdecode_com5_port /usr/bin/python3 "$repo/tests/windows/trvdecode_port.py" "$wine_run" "$build/trvdecode.exe" "$out/trvdecode-port"
+step trvsim_non_ascii_arguments /usr/bin/python3 "$repo/tests/windows/trvsim_arguments.py" "$wine_run" "$build/trvsim.exe" "$out/trvsim-arguments"
+step installer_round_trip env WINEPREFIX="$build/wineprefix-installer" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" /usr/bin/python3 "$repo/tests/windows/installer.py" "$wine_run" "$build" "$out/installer"
+step grabix_status_texts xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$wine_run" "$build/tests/windows_gui_status_texts.exe" --gtest_brief=1
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test-windows: FAILED: ${failed[*]} (logs in $out)" >&2

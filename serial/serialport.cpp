@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -52,6 +53,13 @@ int wxSerialPort::ComPortNumber(const char* name, bool devicePrefix) {
 void wxSerialPort::RememberDeviceName(const char* device) {
   std::strncpy(deviceName_, device, sizeof deviceName_ - 1);
   deviceName_[sizeof deviceName_ - 1] = '\0';
+}
+
+void wxSerialPort::UseSharedLockFiles() {
+  SerialAccessPaths access = GetAccessPaths();
+  const char* lockDir = std::getenv("GRABIX_LOCK_DIR");
+  access.lockDir = lockDir && *lockDir ? lockDir : "/var/lock";
+  SetAccessPaths(access);
 }
 
 int wxSerialPort::Open(const char* device, void* newSettings) {

@@ -223,6 +223,10 @@ class wxSerialPort : public SerialPortBase {
   // Windows).
   static void SetAccessPaths(const SerialAccessPaths& paths);
   static SerialAccessPaths GetAccessPaths();
+  // Every later Open honours the UUCP lock files that serial terminal
+  // programs share and writes its own: in /var/lock, or in the folder the
+  // environment's GRABIX_LOCK_DIR names (for tests that look at them).
+  static void UseSharedLockFiles();
 
   bool IsDeviceGone() const override { return gone_; }
   // The file descriptor on POSIX; -1 on Windows, whose event loop watches

@@ -1,5 +1,6 @@
 #include "tools/tool_common.h"
 
+#include <charconv>
 #include <cstring>
 
 #include <wx/filename.h>
@@ -47,3 +48,12 @@ int UsageError(const wxString& text) {
 }
 
 wxString SystemError(int error) { return wxString::FromUTF8(std::strerror(error)); }
+
+bool ParseLong(const std::string& text, long min, long max, long& value) {
+  long v = 0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  if (r.ec != std::errc() || r.ptr != end || v < min || v > max) return false;
+  value = v;
+  return true;
+}

@@ -4,6 +4,7 @@
 // without a display, the catalog, and how messages and errors are written.
 
 #include <cstdio>
+#include <string>
 
 #include <wx/init.h>
 #include <wx/string.h>
@@ -37,3 +38,7 @@ int UsageError(const wxString& text);
 
 // The system's text for an errno value.
 wxString SystemError(int error);
+
+// `text` as a whole decimal number from `min` to `max` in `value`; false
+// (and `value` unchanged) for anything else, a sign or blank included.
+bool ParseLong(const std::string& text, long min, long max, long& value);

@@ -18,6 +18,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "base/command_line_words.h"
 #include "dump/dump_receiver.h"
 #include "tools/sim_line.h"
 #include "tools/sim_picture.h"
@@ -90,15 +91,6 @@ struct Options {
   std::vector<std::string> images;
 };
 
-bool ParseLong(const std::string& text, long min, long max, long& value) {
-  long v = 0;
-  const char* end = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), end, v);
-  if (r.ec != std::errc() || r.ptr != end || v < min || v > max) return false;
-  value = v;
-  return true;
-}
-
 // Decimal point only, whatever the locale says.
 bool ParseSeconds(const std::string& text, double& value) {
   double v = 0;
@@ -112,10 +104,10 @@ bool ParseSeconds(const std::string& text, double& value) {
 }
 
 // Returns -1 when the options are fine, else the exit status.
-int ParseOptions(int argc, char** argv, Options& o) {
+int ParseOptions(const std::vector<std::string>& args, Options& o) {
   bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string arg = args[i];
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
       o.images.push_back(arg);
       continue;
@@ -147,8 +139,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
                        arg == "--bpp" || arg == "--count" || arg == "--interval";
     if (!known) return UsageError(wxString::Format(_("unknown option '%s'"), shown));
     if (!hasValue) {
-      if (i + 1 >= argc) return UsageError(wxString::Format(_("option %s needs a value"), shown));
-      value = argv[++i];
+      if (i + 1 >= args.size()) {
+        return UsageError(wxString::Format(_("option %s needs a value"), shown));
+      }
+      value = args[++i];
     }
     const wxString shownValue = wxString::FromUTF8(value.c_str());
 
@@ -350,7 +344,7 @@ int main(int argc, char** argv) {
   if (!startup.IsOk()) return kExitUsage;
 
   Options options;
-  const int parsed = ParseOptions(argc, argv, options);
+  const int parsed = ParseOptions(CommandLineWords(argc, argv), options);
   if (parsed >= 0) return parsed;
 
   wxInitAllImageHandlers();

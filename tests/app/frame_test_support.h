@@ -131,6 +131,9 @@ inline void Command(MainFrame* frame, int id) {
 }
 
 inline wxString StatusLine(MainFrame* frame) { return frame->GetStatusBar()->GetStatusText(0); }
+// The message meant for the status line, which shows shortened in the middle
+// where the window is too narrow for it.
+inline wxString StatusMessage(MainFrame* frame) { return frame->GetReceiveStatusBar()->GetFullText(0); }
 
 inline int Gauge(MainFrame* frame) { return frame->GetReceiveStatusBar()->GetGaugeValue(); }
 

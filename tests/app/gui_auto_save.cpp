@@ -17,7 +17,7 @@
 #include <wx/regex.h>
 #include <wx/stattext.h>
 
-#include "app/name_template.h"
+#include "base/name_template.h"
 #include "app/picture_budget.h"
 #include "tests/app/frame_test_support.h"
 #include "tests/common/command_output.h"
@@ -26,7 +26,7 @@
 using frametest::Command;
 using frametest::ExpectMessage;
 using frametest::ShowsDump;
-using frametest::StatusLine;
+using frametest::StatusMessage;
 using testdump::Dump;
 using testfiles::Quote;
 
@@ -228,7 +228,7 @@ TEST_F(AutoSaveTest, AFailingAutoSaveKeepsThePicturesAndTheReception) {
   ASSERT_TRUE(pty.Write(a.Encode() + b.Encode()));
   ASSERT_TRUE(WaitComplete(2));
   EXPECT_EQ(Notices(), 1);
-  EXPECT_TRUE(StatusLine(frame).Contains("Auto-save failed")) << StatusLine(frame);
+  EXPECT_TRUE(StatusMessage(frame).Contains("Auto-save failed")) << StatusMessage(frame);
   wxDialog* notice = frame->GetAutoSaveNotice();
   ASSERT_NE(notice, nullptr);
   EXPECT_FALSE(notice->IsModal());
@@ -277,8 +277,8 @@ TEST_F(AutoSaveTest, AHeaderOverTheBudgetIsRefusedBeforeAnythingIsAllocated) {
   huge.height = 8192;
   huge.bitsPerPixel = 1;
   ASSERT_TRUE(pty.Write(huge.Header() + "FFFF00FF" + huge.Trailer()));
-  ASSERT_TRUE(guitest::WaitFor([&] { return StatusLine(frame).Contains("refused"); }));
-  EXPECT_TRUE(StatusLine(frame).Contains("8192 x 8192")) << StatusLine(frame);
+  ASSERT_TRUE(guitest::WaitFor([&] { return StatusMessage(frame).Contains("refused"); }));
+  EXPECT_TRUE(StatusMessage(frame).Contains("8192 x 8192")) << StatusMessage(frame);
   EXPECT_FALSE(guitest::WaitFor([&] { return WindowCount() != 0 || budget.Held() != before; }, 100));
   EXPECT_EQ(WindowCount(), 0u);
   EXPECT_EQ(budget.Held(), before);
@@ -320,7 +320,7 @@ TEST_F(AutoSaveTest, SavedPicturesMakeRoomSoThatNoDumpIsRefused) {
   pty.WriteAsync(wire, 4096, 0);
   ASSERT_TRUE(guitest::WaitFor([&] { return pty.AsyncDone(); }, 20000));
   ASSERT_TRUE(WaitComplete(dumps.size()));
-  EXPECT_FALSE(StatusLine(frame).Contains("refused")) << StatusLine(frame);
+  EXPECT_FALSE(StatusMessage(frame).Contains("refused")) << StatusMessage(frame);
   EXPECT_EQ(testfiles::ListDir(temp.path()).size(), dumps.size());
   const auto windows = frame->GetPictureWindows();
   ASSERT_EQ(windows.size(), dumps.size());
@@ -346,8 +346,8 @@ TEST_F(AutoSaveTest, WithoutAutoSaveADumpThatDoesNotFitIsRefusedAndNothingIsDrop
   ASSERT_TRUE(guitest::WaitFor([&] { return pty.AsyncDone(); }, 10000));
   ASSERT_TRUE(WaitComplete(2));
   pty.WriteAsync(dumps[2].Encode(), 4096, 0);
-  ASSERT_TRUE(guitest::WaitFor([&] { return StatusLine(frame).Contains("refused"); }));
-  const wxString refusal = StatusLine(frame);
+  ASSERT_TRUE(guitest::WaitFor([&] { return StatusMessage(frame).Contains("refused"); }));
+  const wxString refusal = StatusMessage(frame);
   for (const char* part : {"64 x 48", "unsaved pictures fill the picture memory", "auto-save",
                            "Save All", "close pictures"}) {
     EXPECT_TRUE(refusal.Contains(part)) << part << " in: " << refusal;
@@ -371,8 +371,8 @@ TEST_F(AutoSaveTest, WithoutAutoSaveADumpThatDoesNotFitIsRefusedAndNothingIsDrop
   ASSERT_TRUE(frame->IsPortOpen());
   frame->SetStatusText("", 0);
   pty.WriteAsync(dumps[2].Encode(), 4096, 0);
-  ASSERT_TRUE(guitest::WaitFor([&] { return StatusLine(frame).Contains("refused"); }));
-  EXPECT_TRUE(StatusLine(frame).Contains("raw capture file")) << StatusLine(frame);
+  ASSERT_TRUE(guitest::WaitFor([&] { return StatusMessage(frame).Contains("refused"); }));
+  EXPECT_TRUE(StatusMessage(frame).Contains("raw capture file")) << StatusMessage(frame);
   EXPECT_TRUE(guitest::WaitFor([&] { return testfiles::ReadFile(capture) == dumps[2].Encode(); }));
   EXPECT_EQ(frame->GetPictureWindows().size(), 2u);
 }

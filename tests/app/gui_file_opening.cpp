@@ -210,7 +210,7 @@ TEST_F(FileOpeningTest, FilesNamedAtStartOpenOnceTheWindowIsUp) {
   EXPECT_TRUE(ScreenShowsRgb(frame, windows[0], Path("wave.png.rgb")));
   // Only the capture's picture took a number.
   EXPECT_EQ(frame->GetNextPictureNumber(), number + 1);
-  EXPECT_EQ(frametest::StatusLine(frame), "capture.png: 1 picture");
+  EXPECT_EQ(frametest::StatusMessage(frame), "capture.png: 1 picture");
 
   // The picture of many colours saved again as BMP: PIL reads the same
   // pixels from the new file.
@@ -281,7 +281,7 @@ TEST_F(FileOpeningTest, OpenAndDropTakeBothKinds) {
   EXPECT_TRUE(frametest::ShowsDump(windows[3], cut, 100));
   EXPECT_EQ(windows[3]->GetTitle(), wxString::Format("%d unnamed (incomplete)", number + 1));
   EXPECT_FALSE(windows[3]->IsSaved());
-  EXPECT_EQ(frametest::StatusLine(frame),
+  EXPECT_EQ(frametest::StatusMessage(frame),
             "capture.log: 1 picture, 1 incomplete, the last dump is cut off");
 }
 

@@ -831,7 +831,7 @@ TEST_F(PictureViewTest, OpenCaptureOpensAWindowPerDump) {
   EXPECT_EQ(windows[1]->GetTitle(), wxString::Format("%d unnamed (incomplete)", counter + 1));
   EXPECT_EQ(windows[2]->GetTitle(), wxString::Format("%d unnamed", counter + 2));
   for (ImageWindow* w : windows) EXPECT_FALSE(w->IsReceiving());
-  EXPECT_EQ(frametest::StatusLine(frame), "capture.log: 2 pictures, 1 incomplete, 1 broken frame");
+  EXPECT_EQ(frametest::StatusMessage(frame), "capture.log: 2 pictures, 1 incomplete, 1 broken frame");
   EXPECT_EQ(frametest::Gauge(frame), 0);
   EXPECT_EQ(frame->GetCurrentImage(), nullptr);
 

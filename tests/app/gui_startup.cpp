@@ -35,7 +35,7 @@
 #include "app/app_context.h"
 #include "app/command_ids.h"
 #include "app/main_frame.h"
-#include "app/name_template.h"
+#include "base/name_template.h"
 #include "app/receive_status_bar.h"
 #include "app/scan_option.h"
 #include "app/screen_dump_app.h"

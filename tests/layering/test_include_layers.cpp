@@ -29,19 +29,21 @@ namespace {
 // Which folders the sources of each folder may include (their own included).
 // resources/ holds pictures compiled in; tests/ holds the tests' helpers.
 const std::map<std::string, std::set<std::string>> kAllowed = {
+    {"base", {"base"}},
     {"dump", {"dump"}},
     {"serial", {"serial"}},
     {"awx", {"awx"}},
     {"imagefile", {"imagefile"}},
     {"settings", {"settings", "awx", "serial", "resources"}},
-    {"app", {"app", "settings", "awx", "imagefile", "dump", "serial", "resources"}},
-    {"tools", {"tools", "dump", "serial", "imagefile"}},
+    {"app", {"app", "settings", "awx", "imagefile", "dump", "serial", "base", "resources"}},
+    {"tools", {"tools", "dump", "serial", "imagefile", "base"}},
     {"fuzz", {"fuzz", "dump"}},
-    {"bench", {"bench", "app", "settings", "awx", "imagefile", "dump", "serial", "resources", "tests"}},
+    {"bench", {"bench", "app", "settings", "awx", "imagefile", "dump", "serial", "base", "resources",
+               "tests"}},
 };
 
 // Folders whose code must build without the toolkit.
-const std::set<std::string> kWithoutToolkit = {"dump", "serial", "fuzz"};
+const std::set<std::string> kWithoutToolkit = {"base", "dump", "serial", "fuzz"};
 
 struct Include {
   std::string file;  // relative to the source tree
@@ -247,6 +249,9 @@ TEST(Layering, CheckerCatchesWrongDirections) {
       {"dump", "app/command_ids.h", true, false},
       {"tools", "app/image_window.h", true, false},
       {"tools", "imagefile/image_file_writer.h", true, true},
+      {"tools", "base/name_template.h", true, true},
+      {"base", "dump/dump_receiver.h", true, false},
+      {"base", "wx/string.h", false, false},
       {"dump", "wx/image.h", false, false},
       {"serial", "wx/string.h", false, false},
       {"awx", "wx/bitmap.h", false, true},

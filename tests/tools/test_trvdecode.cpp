@@ -10,19 +10,23 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/child_program.h"
 #include "tests/common/dump_frames.h"
 #include "tests/common/layout8_colours.h"
 #include "tests/common/printable_table.h"
+#include "tests/common/pty.h"
 #include "tests/tools/tool_test_support.h"
 
 namespace {
@@ -355,6 +359,15 @@ TEST_F(Trvdecode, ExitStatusesAndMessages) {
       {"-f gif good.txt", 2, "unknown picture format 'gif'", 0},
       {"good.txt -o", 2, "option -o needs a value", 0},
       {"-o good.txt good.txt", 2, "cannot create the directory good.txt: Not a directory", 0},
+      {"-t 'shot-{w}x{h}' good.txt", 0, "", 1},
+      {"-t 'shot-{x}' good.txt", 2, "the template shot-{x} has the unknown field {x}", 0},
+      {"-t '' good.txt", 2, "option -t needs a template", 0},
+      {"--port ./port good.txt", 2, "give either --port or input files", 0},
+      {"--count 1 good.txt", 2, "--baud, --count and -r apply to --port only", 0},
+      {"-r raw.txt good.txt", 2, "--baud, --count and -r apply to --port only", 0},
+      {"--port ./port --baud 0", 2, "invalid line rate '0'", 0},
+      {"--port ./port --count 0", 2, "invalid count '0'", 0},
+      {"--port ./no-such-port", 2, "cannot open ./no-such-port: No such file or directory", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("trvdecode ") + c.args);
@@ -371,8 +384,10 @@ TEST_F(Trvdecode, ExitStatusesAndMessages) {
 
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [--strict] [--printable]\n"
-                           "                 [--keep-incomplete] FILE...\n", 0),
+  EXPECT_EQ(help.out.rfind("Usage: trvdecode [-o DIR] [-f png|bmp|jpg] [-t TEMPLATE] [--strict]\n"
+                           "                 [--printable] [--keep-incomplete] FILE...\n"
+                           "       trvdecode --port PORT [--baud N] [--count N] [-r FILE] [-o DIR]\n",
+                           0),
             0u)
       << help.out;
   EXPECT_EQ(help.err, "");
@@ -605,21 +620,28 @@ TEST_F(Trvdecode, CrLfLineEndsGiveTheSamePicturesUnlessStrict) {
 #endif
 
 // The largest picture needs 64 MiB of raster, then 192 MiB of decoded pixels
-// and 192 MiB more for the image: under a limit on the address space one of
-// these fails, and the tool says so instead of crashing. The two limits
-// reach the decoder and the image on our build machines.
+// and the encoder's buffers: under a limit on the address space one of these
+// fails, and the tool says so instead of crashing. The two limits reach the
+// decoder and the encoder on our build machines.
 TEST_F(Trvdecode, OutOfMemoryEndsWithAMessage) {
 #ifdef GRABIX_TEST_ASAN
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
 #endif
   // A short data section completes the dump; the memory is sized from the header.
   WriteFile(Path("big.txt"), FrameStart(HeaderKeys(8192, 8192, 8)) + "00" + dumpframes::FrameEnd());
-  for (const char* limitKiB : {"300000", "450000"}) {
-    SCOPED_TRACE(std::string("ulimit -v ") + limitKiB);
-    const Result r = Shell("bash -c " + Quote(std::string("ulimit -c 0; ulimit -v ") + limitKiB +
+  const struct {
+    const char* limitKiB;
+    const char* err;
+  } cases[] = {
+      {"250000", "trvdecode: big.txt: out of memory for a picture of 8192 x 8192 pixels\n"},
+      {"300000", "trvdecode: cannot write out/dump-0001.png: Cannot allocate memory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("ulimit -v ") + c.limitKiB);
+    const Result r = Shell("bash -c " + Quote(std::string("ulimit -c 0; ulimit -v ") + c.limitKiB +
                                               "; exec " + Quote(TrvdecodePath()) + " -o out big.txt"));
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_EQ(r.err, "trvdecode: big.txt: out of memory for a picture of 8192 x 8192 pixels\n");
+    EXPECT_EQ(r.err, c.err);
     EXPECT_TRUE(ListDir(Path("out")).empty());
   }
 }
@@ -678,6 +700,201 @@ TEST_F(Trvdecode, SignalDuringAWriteLeavesNoTemporaryFile) {
     }
   }
   EXPECT_TRUE(killedWhileWriting) << "the tool always finished before a temporary file was seen";
+}
+
+// --- receiving from a port -------------------------------------------------
+
+// trvdecode --port on a pseudo-terminal whose master the test holds as the
+// instrument. The test lets go of the slave first (a port that another
+// process holds open is refused), and the master is not inherited: the
+// instrument's end must close when the test closes it.
+class TrvdecodePort : public Trvdecode {
+ protected:
+  static void Prepare(testpty::PtyPair& pty) {
+    ASSERT_TRUE(pty.ok());
+    pty.CloseSlave();
+    ASSERT_EQ(fcntl(pty.master(), F_SETFD, FD_CLOEXEC), 0);
+  }
+
+  // Starts trvdecode with `args` after "--port PORT", without a display, in
+  // English, with its lock files in the test's directory.
+  void Start(const std::string& port, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"trvdecode", "--port", port};
+    argv.insert(argv.end(), args.begin(), args.end());
+    child_ = std::make_unique<testprogram::ChildProgram>(
+        TrvdecodePath(), argv,
+        std::vector<std::string>{"-DISPLAY", "-WAYLAND_DISPLAY", "-LANGUAGE", "-LC_MESSAGES",
+                                 "-LANG", "LC_ALL=C", "GRABIX_LOCK_DIR=" + dir_},
+        dir_, Path("stdout.txt"), Path("stderr.txt"));
+  }
+
+  // Waits up to `ms` until `text` has appeared `times` times on standard
+  // error (`onStdout`: standard output).
+  bool WaitForText(const std::string& text, int times = 1, int ms = 10000, bool onStdout = false) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Count(onStdout ? child_->Out() : child_->Err(), text) >= times) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  static int Count(const std::string& in, const std::string& text) {
+    int n = 0;
+    for (size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++n;
+    return n;
+  }
+  // The port is open (and its stale input discarded) once it says so.
+  bool WaitUntilReceiving(int times = 1) { return WaitForText(": receiving from ", times); }
+
+  std::vector<std::string> HiddenFiles(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const std::string& n : ListDir(dir)) {
+      if (n[0] == '.') names.push_back(n);
+    }
+    return names;
+  }
+
+  std::unique_ptr<testprogram::ChildProgram> child_;
+};
+
+// Two dumps sent live become two pictures named by the template, pixel for
+// pixel, each written as soon as its frame has ended; a broken frame between
+// them gets its line. SIGINT in the middle of a third dump ends the run with
+// 0, no temporary file, and a raw capture that holds every byte sent.
+TEST_F(TrvdecodePort, LiveDumpsBecomePicturesUntilInterrupted) {
+  testpty::PtyPair pty(true);
+  Prepare(pty);
+  std::vector<uint8_t> mono, packed;
+  const Picture monoPic = MonoPicture(40, 24, mono);
+  const Picture packedPic = PackedPicture(37, 16, 3, packed);
+  Start(pty.path(), {"-o", "out", "-t", "live-{n}-{w}x{h}-{b}-{port}", "-r", "raw.txt"});
+  ASSERT_TRUE(WaitUntilReceiving()) << child_->Err();
+  const std::string port = "dev_pts_" + pty.path().substr(pty.path().rfind('/') + 1);
+
+  std::string sent = "noise\n" + Frame(40, 24, 1, mono);
+  ASSERT_TRUE(pty.Send(sent));
+  // The first picture is there before anything else is sent.
+  ASSERT_TRUE(WaitForText("live-1-40x24-1-" + port + ".png", 1, 10000, true)) << child_->Err();
+  const std::string broken = FrameStart(HeaderKeys(16, 8, 8)) + "00Q";
+  const std::string second = broken + Frame(37, 16, 8, packed);
+  ASSERT_TRUE(pty.Send(second));
+  sent += second;
+  ASSERT_TRUE(WaitForText("live-2-37x16-8-" + port + ".png", 1, 10000, true)) << child_->Err();
+  const std::string cut = FrameStart(HeaderKeys(40, 24, 1)) + "FFFF";
+  ASSERT_TRUE(pty.Send(cut));
+  sent += cut;
+  // The raw capture is written as the bytes arrive.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReadFile(Path("raw.txt")).size() < sent.size() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  kill(child_->pid(), SIGINT);
+  const int status = child_->Wait(10000);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << child_->Err();
+  EXPECT_EQ(Lines(child_->Out()),
+            (std::vector<std::string>{
+                "out/live-1-40x24-1-" + port + ".png: 40 x 24 pixels, 1 bit per pixel",
+                "out/live-2-37x16-8-" + port + ".png: 37 x 16 pixels, 8 bits per pixel"}));
+  const std::vector<std::string> err = Lines(child_->Err());
+  const std::string shown = pty.path();
+  EXPECT_EQ(err, (std::vector<std::string>{
+                     "trvdecode: receiving from " + shown + " at 115200 baud, 8N1, RTS/CTS",
+                     "trvdecode: " + shown + ": frame error at byte offset " +
+                         std::to_string(sent.find(broken) + broken.size() - 1),
+                     "trvdecode: " + shown + ": stopped inside a dump (byte offset " +
+                         std::to_string(sent.size()) + ")"}));
+  EXPECT_EQ(ListDir(Path("out")),
+            (std::vector<std::string>{"live-1-40x24-1-" + port + ".png",
+                                      "live-2-37x16-8-" + port + ".png"}));
+  const auto pics = ReadPictures({Path("out/live-1-40x24-1-" + port + ".png"),
+                                  Path("out/live-2-37x16-8-" + port + ".png")});
+  ASSERT_EQ(pics.size(), 2u);
+  ExpectPicture(pics[0].second, monoPic);
+  ExpectPicture(pics[1].second, packedPic);
+  EXPECT_EQ(ReadFile(Path("raw.txt")), sent);
+}
+
+// --count ends the run by itself; a broken dump is kept as far as it came,
+// the older model's rate is set on the line, and a picture never replaces a
+// file that is already there.
+TEST_F(TrvdecodePort, CountEndsTheRunAndNamesStayFree) {
+  testpty::PtyPair pty(true);
+  Prepare(pty);
+  std::vector<uint8_t> packed;
+  const Picture packedPic = PackedPicture(16, 8, 2, packed);
+  ASSERT_EQ(mkdir(Path("out").c_str(), 0755), 0);
+  WriteFile(Path("out/cap-2.png"), "someone else's");
+  Start(pty.path(), {"-o", "out", "-t", "cap-{n}", "--count", "1", "--keep-incomplete", "--baud",
+                     "38400"});
+  ASSERT_TRUE(WaitUntilReceiving()) << child_->Err();
+  termios t {};
+  ASSERT_EQ(tcgetattr(pty.master(), &t), 0);
+  EXPECT_EQ(cfgetispeed(&t), B38400);
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8));
+
+  ASSERT_TRUE(pty.Send(FrameStart(HeaderKeys(16, 8, 8)) + "0102QQ" + Frame(16, 8, 8, packed)));
+  const int status = child_->Wait(10000);
+  ASSERT_TRUE(WIFEXITED(status)) << status << child_->Err();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << child_->Err();
+  EXPECT_EQ(Lines(child_->Out()),
+            (std::vector<std::string>{
+                "out/cap-1-incomplete.png: 16 x 8 pixels, 8 bits per pixel, incomplete (2 of 128 bytes)",
+                "out/cap-2-2.png: 16 x 8 pixels, 8 bits per pixel"}));
+  EXPECT_EQ(ReadFile(Path("out/cap-2.png")), "someone else's");
+  const auto pics = ReadPictures({Path("out/cap-2-2.png")});
+  ASSERT_EQ(pics.size(), 1u);
+  ExpectPicture(pics[0].second, packedPic);
+}
+
+// The device goes away in the middle of a dump (the instrument's end closes,
+// the name the port was given vanishes) and comes back under that name: the
+// cut-off dump is reported, "waiting for the device..." comes once however
+// long the wait, and the next dump is received.
+TEST_F(TrvdecodePort, ReconnectsWhenTheDeviceComesBack) {
+  const std::string link = Path("port");
+  auto first = std::make_unique<testpty::PtyPair>(true);
+  Prepare(*first);
+  ASSERT_EQ(symlink(first->path().c_str(), link.c_str()), 0);
+  std::vector<uint8_t> mono, packed;
+  const Picture monoPic = MonoPicture(16, 8, mono);
+  const Picture packedPic = PackedPicture(8, 8, 1, packed);
+  Start(link, {"-o", "out", "-t", "p{n}", "--count", "2"});
+  ASSERT_TRUE(WaitUntilReceiving()) << child_->Err();
+
+  ASSERT_TRUE(first->Send(Frame(16, 8, 1, mono) + FrameStart(HeaderKeys(8, 8, 8)) + "0102"));
+  ASSERT_TRUE(WaitForText("out/p1.png", 1, 10000, true)) << child_->Err();
+  first.reset();
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_TRUE(WaitForText("waiting for the device...")) << child_->Err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // two attempts at least
+
+  testpty::PtyPair second(true);
+  Prepare(second);
+  ASSERT_EQ(symlink(second.path().c_str(), link.c_str()), 0);
+  ASSERT_TRUE(WaitUntilReceiving(2)) << child_->Err();
+  ASSERT_TRUE(second.Send(Frame(8, 8, 8, packed)));
+  const int status = child_->Wait(10000);
+  ASSERT_TRUE(WIFEXITED(status)) << status << child_->Err();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << child_->Err();
+
+  EXPECT_EQ(Lines(child_->Out()),
+            (std::vector<std::string>{"out/p1.png: 16 x 8 pixels, 1 bit per pixel",
+                                      "out/p2.png: 8 x 8 pixels, 8 bits per pixel"}));
+  const std::string err = child_->Err();
+  EXPECT_EQ(Count(err, "waiting for the device..."), 1) << err;
+  EXPECT_NE(err.find(link + ": the device went away inside a dump (byte offset " +
+                     std::to_string(Frame(16, 8, 1, mono).size() +
+                                    FrameStart(HeaderKeys(8, 8, 8)).size() + 4) +
+                     ")"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(HiddenFiles(Path("out")).empty());
+  const auto pics = ReadPictures({Path("out/p1.png"), Path("out/p2.png")});
+  ASSERT_EQ(pics.size(), 2u);
+  ExpectPicture(pics[0].second, monoPic);
+  ExpectPicture(pics[1].second, packedPic);
 }
 
 }  // namespace

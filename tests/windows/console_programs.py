@@ -14,6 +14,8 @@ import struct
 import subprocess
 import sys
 
+from grabix_e2e import windows_path
+
 # Program, subsystem, %errorlevel% after a wrong option (None: not asked, a
 # prompt does not wait for a windowed program).
 EXPECTED = [
@@ -39,9 +41,6 @@ def subsystem(path):
     # The Subsystem field sits at offset 68 in PE32 and PE32+ alike.
     return struct.unpack_from("<H", data, optional + 68)[0]
 
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def error_levels(wine_run, build, out):

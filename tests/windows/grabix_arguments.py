@@ -20,7 +20,8 @@ import time
 
 from PIL import Image
 
-from grabix_e2e import HEIGHT, WIDTH, com5_line, dump_frame, end_program, picture, wait_for
+from grabix_e2e import (HEIGHT, WIDTH, com5_line, dump_frame, end_program, picture, wait_for,
+                        windows_path)
 
 # The part of every name that differs from kind to kind.
 KINDS = [
@@ -30,10 +31,6 @@ KINDS = [
     ("cjk", "\u6d4b\u91cf"),
 ]
 
-
-def windows_path(path):
-    """The path under Wine's drive Z:, which is the Linux root."""
-    return "Z:" + path.replace("/", "\\")
 
 
 def run_kind(wine_run, exe, out, kind, value, raster, rows):

@@ -29,6 +29,11 @@ VALUES = sorted(KNOWN)
 WIDTH, HEIGHT, CELL = 320, 240, 4
 
 
+def windows_path(path):
+    """The path under Wine's drive Z:, which is the Linux root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 def picture():
     """The raster and the RGB rows it must show: 4 x 4 cells in a pattern that
     does not repeat along a row, so the picture is found in one place only."""

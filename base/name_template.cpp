@@ -1,4 +1,4 @@
-#include "app/name_template.h"
+#include "base/name_template.h"
 
 #include <cstdio>
 #include <cstring>
