@@ -116,6 +116,7 @@ step grabix_non_ascii_arguments /usr/bin/python3 "$repo/tests/windows/grabix_arg
 step help_books_windows /usr/bin/python3 "$repo/tests/windows/help_books.py" "$build"/stage/grabix-*/grabix_help_en.zip "$build"/stage/grabix-*/grabix_help_de.zip
 step grabix_help_window xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" /usr/bin/python3 "$repo/tests/windows/help_window.py" "$wine_run" "$build/grabix.exe" "$out/help-window"
 step trvdecode_com5_port /usr/bin/python3 "$repo/tests/windows/trvdecode_port.py" "$wine_run" "$build/trvdecode.exe" "$out/trvdecode-port"
+step trvdecode_network_port /usr/bin/python3 "$repo/tests/windows/trvdecode_network.py" "$wine_run" "$build/trvdecode.exe" "$build/ser2net" "$out/trvdecode-network"
 step trvsim_non_ascii_arguments /usr/bin/python3 "$repo/tests/windows/trvsim_arguments.py" "$wine_run" "$build/trvsim.exe" "$out/trvsim-arguments"
 step installer_round_trip env WINEPREFIX="$build/wineprefix-installer" xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" /usr/bin/python3 "$repo/tests/windows/installer.py" "$wine_run" "$build" "$out/installer"
 step grabix_status_texts xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$wine_run" "$build/tests/windows_gui_status_texts.exe" --gtest_brief=1

@@ -42,6 +42,8 @@
 #include "dump/header_comment.h"
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
+#include "serial/network_port.h"
+#include "serial/port_device.h"
 #include "serial/serialport.h"
 #include "tools/tool_common.h"
 
@@ -135,14 +137,17 @@ wxString Usage() {
         "Receiving from a port:\n"
         "  --port PORT  receive from PORT (a device such as /dev/ttyUSB0, or COM3 on\n"
         "            Windows) at 8N1 with RTS/CTS handshake, until Ctrl+C, SIGTERM or\n"
-        "            --count; each dump is written the moment its last byte arrives\n"
+        "            --count; each dump is written the moment its last byte arrives;\n"
+        "            PORT may be a serial device server's port too: rfc2217://HOST:PORT\n"
+        "            (the line settings go to the server) or socket://HOST:PORT (raw\n"
+        "            TCP, the line as the server is configured)\n"
         "  --baud N  the line rate (default 115200; the older model TRV-S sends at\n"
         "            38400)\n"
         "  --count N  end after N complete pictures\n"
         "  -r FILE   append every byte received to FILE (a raw capture)\n"
-        "A port that goes away (an adapter unplugged) is opened again once a second,\n"
-        "for up to an hour. An existing file is never replaced: \"-2\", \"-3\", ... is\n"
-        "added to the name.\n"
+        "A port that goes away (an adapter unplugged, a connection lost) is opened\n"
+        "again once a second, for up to an hour. An existing file is never replaced:\n"
+        "\"-2\", \"-3\", ... is added to the name.\n"
         "\n"
         "Each FILE, or - for standard input, is scanned for dumps. A CR directly before\n"
         "an LF counts as part of the line end, as terminal logs write it. Every complete\n"
@@ -497,10 +502,104 @@ wxString OpenFailureReason(const wxSerialPort& port, int error) {
   return SystemError(error);
 }
 
+// A setting of the COM-port option as the user knows it, with its article
+// (the texts take it as an object).
+wxString SettingName(TelnetEngine::Setting setting) {
+  switch (setting) {
+    case TelnetEngine::kBaudRate:
+      return _("the line rate");
+    case TelnetEngine::kDataSize:
+      return _("the data bits");
+    case TelnetEngine::kParity:
+      return _("the parity");
+    case TelnetEngine::kStopSize:
+      return _("the stop bits");
+    case TelnetEngine::kFlowControl:
+      return _("the handshake");
+    case TelnetEngine::kDtr:
+      return "DTR";
+    case TelnetEngine::kRts:
+      return "RTS";
+    case TelnetEngine::kSettingCount:
+      break;
+  }
+  return wxString();
+}
+
+// A value of the COM-port option in words; one the option does not define
+// as its number.
+wxString SettingValue(TelnetEngine::Setting setting, uint32_t value) {
+  const unsigned long v = value;
+  switch (setting) {
+    case TelnetEngine::kBaudRate:
+      return wxString::Format(_("%lu baud"), v);
+    case TelnetEngine::kDataSize:
+      return wxString::Format(_("%lu data bits"), v);
+    case TelnetEngine::kParity: {
+      const wxString names[] = {_("no parity"), _("odd parity"), _("even parity"),
+                                _("mark parity"), _("space parity")};
+      if (v >= 1 && v <= 5) return names[v - 1];
+      break;
+    }
+    case TelnetEngine::kStopSize: {
+      const wxString names[] = {_("1 stop bit"), _("2 stop bits"), _("1.5 stop bits")};
+      if (v >= 1 && v <= 3) return names[v - 1];
+      break;
+    }
+    case TelnetEngine::kFlowControl: {
+      const wxString names[] = {_("no handshake"), "XON/XOFF", "RTS/CTS"};
+      if (v >= 1 && v <= 3) return names[v - 1];
+      break;
+    }
+    default:
+      break;
+  }
+  return wxString::Format("%lu", v);
+}
+
+// Why a network port could not be opened, for the user.
+wxString NetworkFailureReason(const wxNetworkPort& port, int error) {
+  const NetworkOpenRefusal& refusal = port.GetOpenRefusal();
+  const long seconds = (port.GetOpenTimeout() + 999) / 1000;
+  switch (refusal.reason) {
+    case NetworkOpenRefusal::kBadName:
+      return _("not a network port name (rfc2217://HOST:PORT or socket://HOST:PORT)");
+    case NetworkOpenRefusal::kHostNotFound:
+      return refusal.detail.empty()
+                 ? _("host not found")
+                 : wxString::Format(_("host not found (%s)"), wxString::FromUTF8(refusal.detail));
+    case NetworkOpenRefusal::kConnectionRefused:
+      return _("connection refused (no server listens on that port)");
+    case NetworkOpenRefusal::kNoAnswer:
+      return refusal.connected
+                 ? wxString::Format(
+                       _("the server took the connection but did not answer within %ld seconds"),
+                       seconds)
+                 : wxString::Format(_("no connection within %ld seconds"), seconds);
+    case NetworkOpenRefusal::kClosedByServer:
+      return _("the server closed the connection while the port was being opened");
+    case NetworkOpenRefusal::kNoComPortOption:
+      return _("the server does not offer the COM-port control option (RFC 2217)");
+    case NetworkOpenRefusal::kSettingRefused:
+      return wxString::Format(_("the server refused %s: asked for %s, it answered %s"),
+                              SettingName(refusal.setting),
+                              SettingValue(refusal.setting, refusal.requested),
+                              SettingValue(refusal.setting, refusal.answered));
+    case NetworkOpenRefusal::kConnectFailed:
+    case NetworkOpenRefusal::kNone:
+      break;
+  }
+  if (error == EINVAL) return _("the line settings are not valid for a network port");
+  return wxString::Format(_("cannot connect: %s"), SystemError(error));
+}
+
 // The device the bytes come from, open with the instrument's line settings
-// (8N1, RTS/CTS, `baud`); null with the reason in *why.
-std::unique_ptr<wxIOBase> OpenDevice(const std::string& name, long baud, wxString* why) {
-  auto port = std::make_unique<wxSerialPort>();
+// (8N1, RTS/CTS, `baud`); null with the reason in *why. A network port is
+// opened a step at a time so that a stop request ends the wait, and never
+// for longer than the port's own limit; with a stop request the result is
+// null and *why empty. `warnings` gets the network port's warning bits.
+std::unique_ptr<wxIOBase> OpenDevice(const std::string& name, long baud, wxString* why,
+                                     int* warnings) {
   SerialSettings line;
   line.baudRate = static_cast<int32_t>(baud);
   line.parity = PARITY_NONE;
@@ -508,13 +607,35 @@ std::unique_ptr<wxIOBase> OpenDevice(const std::string& name, long baud, wxStrin
   line.stopBits = 1;
   line.rtsCts = 1;
   line.xonXoff = 0;
+  *warnings = 0;
+  why->clear();
   // Windows device names are UTF-8 for the serial library, as the words are.
+  std::unique_ptr<SerialPortBase> device = MakePortDevice(name.c_str());
   errno = 0;
+  if (auto* net = dynamic_cast<wxNetworkPort*>(device.get())) {
+    if (net->BeginOpen(name.c_str(), &line) == 0) {
+      int result;
+      do {
+        if (g_stopRequested) {
+          net->Close();
+          return nullptr;
+        }
+        result = net->ContinueOpen(100);
+      } while (result == NETWORK_OPEN_IN_PROGRESS);
+      if (result == 0) {
+        *warnings = net->GetWarnings();
+        return device;
+      }
+    }
+    *why = NetworkFailureReason(*net, errno);
+    return nullptr;
+  }
+  auto* port = static_cast<wxSerialPort*>(device.get());
   if (port->Open(name.c_str(), &line) < 0) {
     *why = OpenFailureReason(*port, errno);
     return nullptr;
   }
-  return port;
+  return device;
 }
 
 // Every byte received, appended to a file as it arrives.
@@ -557,9 +678,46 @@ struct PortOptions {
 };
 
 wxString LineText(const PortOptions& o) {
-  return wxString::Format(_("receiving from %s at %ld baud, 8N1, RTS/CTS"),
-                          wxString::FromUTF8(o.port.c_str()), o.baud);
+  const wxString shown = wxString::FromUTF8(o.port.c_str());
+  NetworkPortName net;
+  wxNetworkPort::ParseName(o.port.c_str(), &net);
+  if (net.scheme == NetworkPortName::kSocket) return wxString::Format(_("receiving from %s"), shown);
+  return wxString::Format(_("receiving from %s at %ld baud, 8N1, RTS/CTS"), shown, o.baud);
 }
+
+// Says that the port is open, and the first time what a network server does
+// unlike a local port: the same lines at every reconnect would only repeat.
+class OpenNotice {
+ public:
+  explicit OpenNotice(const PortOptions& o) : o_(o) {}
+  void Tell(int warnings) {
+    const wxString shown = wxString::FromUTF8(o_.port.c_str());
+    Error(LineText(o_));
+    NetworkPortName net;
+    wxNetworkPort::ParseName(o_.port.c_str(), &net);
+    if (net.scheme == NetworkPortName::kSocket && !socketTold_) {
+      Error(wxString::Format(
+          _("%s: a raw TCP port carries bytes only: the line's rate and handshake are those "
+            "the server is configured with"),
+          shown));
+      socketTold_ = true;
+    }
+    const bool dtr = (warnings & NETWORK_WARN_DTR_NOT_CONFIRMED) != 0;
+    const bool rts = (warnings & NETWORK_WARN_RTS_NOT_CONFIRMED) != 0;
+    if ((dtr || rts) && !linesTold_) {
+      const wxString lines = dtr && rts ? _("DTR and RTS") : dtr ? wxString("DTR") : wxString("RTS");
+      Error(wxString::Format(
+          _("%s: warning: the server did not confirm %s (the data flows all the same)"), shown,
+          lines));
+      linesTold_ = true;
+    }
+  }
+
+ private:
+  const PortOptions& o_;
+  bool socketTold_ = false;
+  bool linesTold_ = false;
+};
 
 // Receives from the port until a stop is asked for, the pictures asked for
 // are written, a picture cannot be written, or the port stays away for too
@@ -572,12 +730,18 @@ int ReceiveFromPort(Converter& converter, const PortOptions& o) {
     return kExitFailure;
   }
   wxString why;
-  std::unique_ptr<wxIOBase> device = OpenDevice(o.port, o.baud, &why);
+  int warnings = 0;
+  OpenNotice notice(o);
+  std::unique_ptr<wxIOBase> device = OpenDevice(o.port, o.baud, &why, &warnings);
+  if (!device && g_stopRequested) {
+    Error(_("no complete dump received"));
+    return kExitNoDump;
+  }
   if (!device) {
     Error(wxString::Format(_("cannot open %s: %s"), shown, why));
     return kExitFailure;
   }
-  Error(LineText(o));
+  notice.Tell(warnings);
 
   const wxString stopped = _("%s: stopped inside a dump (byte offset %lld)");
   converter.BeginStream(shown, o.port, true, o.count);
@@ -620,9 +784,9 @@ int ReceiveFromPort(Converter& converter, const PortOptions& o) {
         break;
       }
       nextAttempt = now + kReopenIntervalMs;
-      device = OpenDevice(o.port, o.baud, &why);
+      device = OpenDevice(o.port, o.baud, &why, &warnings);
       if (device) {
-        Error(LineText(o));
+        notice.Tell(warnings);
         converter.BeginStream(shown, o.port, true, o.count);
         streaming = true;
         continue;

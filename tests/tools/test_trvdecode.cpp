@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -27,6 +30,7 @@
 #include "tests/common/layout8_colours.h"
 #include "tests/common/printable_table.h"
 #include "tests/common/pty.h"
+#include "tests/serial/network_peers.h"
 #include "tests/tools/tool_test_support.h"
 
 namespace {
@@ -895,6 +899,265 @@ TEST_F(TrvdecodePort, ReconnectsWhenTheDeviceComesBack) {
   ASSERT_EQ(pics.size(), 2u);
   ExpectPicture(pics[0].second, monoPic);
   ExpectPicture(pics[1].second, packedPic);
+}
+
+// --- receiving through a serial device server --------------------------------
+
+// trvdecode --port on ser2net's RFC 2217 and raw accepters (fetched by
+// scripts/ser2net-fetch.sh, never installed), each in front of a
+// pseudo-terminal whose master plays the instrument. ser2net's own line is
+// 9600 without handshake, so the rate the pseudo-terminal has shows what
+// trvdecode asked for.
+class TrvdecodeNetwork : public TrvdecodePort {
+ protected:
+  void SetUp() override {
+    TrvdecodePort::SetUp();
+    ASSERT_TRUE(telnetLine_.ok() && rawLine_.ok());
+    telnetPort_ = netpeers::FreeTcpPort();
+    rawPort_ = netpeers::FreeTcpPort();
+    server_ = std::make_unique<netpeers::Ser2net>(std::vector<netpeers::Accepter>{
+        {true, telnetPort_, telnetLine_.path()}, {false, rawPort_, rawLine_.path()}});
+    ASSERT_TRUE(server_->up()) << "ser2net did not start (scripts/ser2net-fetch.sh): "
+                               << server_->Err();
+  }
+  std::string Telnet() const { return "rfc2217://127.0.0.1:" + std::to_string(telnetPort_); }
+  std::string Raw() const { return "socket://127.0.0.1:" + std::to_string(rawPort_); }
+
+  testpty::PtyPair telnetLine_{true};
+  testpty::PtyPair rawLine_{true};
+  int telnetPort_ = 0, rawPort_ = 0;
+  std::unique_ptr<netpeers::Ser2net> server_;
+};
+
+// Two dumps received live through either accepter become two pictures pixel
+// for pixel, named by the template with the port made safe for a file name;
+// SIGINT inside a third ends the run with 0 and no temporary file, and the
+// raw capture holds exactly the bytes sent, 0xFF and Telnet-like bytes
+// among them. What the server does unlike a local port is said once.
+TEST_F(TrvdecodeNetwork, LiveDumpsThroughTheServer) {
+  struct Case {
+    std::string port;
+    testpty::PtyPair* line;
+    std::string opened;  // the line after "receiving from PORT"
+    std::string note;    // what is said about the server
+  };
+  const std::vector<Case> cases = {
+      {Telnet(), &telnetLine_, " at 115200 baud, 8N1, RTS/CTS",
+       ": warning: the server did not confirm DTR and RTS (the data flows all the same)"},
+      {Raw(), &rawLine_, "",
+       ": a raw TCP port carries bytes only: the line's rate and handshake are those the "
+       "server is configured with"},
+  };
+  std::vector<uint8_t> mono, packed;
+  const Picture monoPic = MonoPicture(40, 24, mono);
+  const Picture packedPic = PackedPicture(37, 16, 3, packed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    const std::string out = "out-" + c.port.substr(0, c.port.find(':'));
+    Start(c.port, {"-o", out, "-t", "net-{n}-{port}", "-r", out + ".raw"});
+    ASSERT_TRUE(WaitUntilReceiving()) << child_->Err();
+    if (c.line == &telnetLine_) {
+      termios t {};
+      ASSERT_EQ(tcgetattr(c.line->slave(), &t), 0);
+      EXPECT_EQ(cfgetispeed(&t), B115200);
+      EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
+    }
+    std::string sent = std::string("\xff\xff\xfa\x2c\x01 \xff\xf0\r\n\x00", 12) +
+                       Frame(40, 24, 1, mono);
+    ASSERT_TRUE(c.line->Send(sent));
+    ASSERT_TRUE(WaitForText("net-1-", 1, 10000, true)) << child_->Err();
+    const std::string second = "\xff" + Frame(37, 16, 8, packed);
+    ASSERT_TRUE(c.line->Send(second));
+    sent += second;
+    ASSERT_TRUE(WaitForText("net-2-", 1, 10000, true)) << child_->Err();
+    const std::string cut = FrameStart(HeaderKeys(40, 24, 1)) + "FFFF";
+    ASSERT_TRUE(c.line->Send(cut));
+    sent += cut;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadFile(Path(out + ".raw")).size() < sent.size() &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    kill(child_->pid(), SIGINT);
+    const int status = child_->Wait(10000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << child_->Err();
+    // The port's name as a file name: its separators replaced, nothing of it
+    // taken as folders.
+    const std::string safe = c.port.substr(0, c.port.find(':')) + "___127.0.0.1_" +
+                             c.port.substr(c.port.rfind(':') + 1);
+    const std::vector<std::string> names = {"net-1-" + safe + ".png", "net-2-" + safe + ".png"};
+    EXPECT_EQ(ListDir(Path(out)), names);
+    EXPECT_EQ(Lines(child_->Out()),
+              (std::vector<std::string>{out + "/" + names[0] + ": 40 x 24 pixels, 1 bit per pixel",
+                                        out + "/" + names[1] + ": 37 x 16 pixels, 8 bits per pixel"}));
+    EXPECT_EQ(Lines(child_->Err()),
+              (std::vector<std::string>{
+                  "trvdecode: receiving from " + c.port + c.opened, "trvdecode: " + c.port + c.note,
+                  "trvdecode: " + c.port + ": stopped inside a dump (byte offset " +
+                      std::to_string(sent.size()) + ")"}));
+    const auto pics = ReadPictures({Path(out + "/" + names[0]), Path(out + "/" + names[1])});
+    ASSERT_EQ(pics.size(), 2u);
+    ExpectPicture(pics[0].second, monoPic);
+    ExpectPicture(pics[1].second, packedPic);
+    EXPECT_TRUE(ReadFile(Path(out + ".raw")) == sent) << ReadFile(Path(out + ".raw")).size()
+                                                      << " of " << sent.size() << " bytes";
+  }
+}
+
+// ser2net killed in the middle of a dump and started again: the connection
+// lost is a device that went away, the waiting is said once, and the next
+// dump through the new server is received.
+TEST_F(TrvdecodeNetwork, ReconnectsWhenTheServerIsBack) {
+  std::vector<uint8_t> mono, packed;
+  const Picture monoPic = MonoPicture(16, 8, mono);
+  const Picture packedPic = PackedPicture(8, 8, 1, packed);
+  Start(Telnet(), {"-o", "out", "-t", "p{n}", "--count", "2"});
+  ASSERT_TRUE(WaitUntilReceiving()) << child_->Err();
+  ASSERT_TRUE(telnetLine_.Send(Frame(16, 8, 1, mono) + FrameStart(HeaderKeys(8, 8, 8)) + "0102"));
+  ASSERT_TRUE(WaitForText("out/p1.png", 1, 10000, true)) << child_->Err();
+  server_->Kill();
+  ASSERT_TRUE(WaitForText("waiting for the device...")) << child_->Err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // two refused attempts at least
+  ASSERT_TRUE(server_->Start()) << server_->Err();
+  const auto back = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntilReceiving(2)) << child_->Err();
+  // Attempts come once a second.
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                   back)
+                .count(),
+            2500);
+  ASSERT_TRUE(telnetLine_.Send(Frame(8, 8, 8, packed)));
+  const int status = child_->Wait(10000);
+  ASSERT_TRUE(WIFEXITED(status)) << status << child_->Err();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << child_->Err();
+  EXPECT_EQ(Lines(child_->Out()),
+            (std::vector<std::string>{"out/p1.png: 16 x 8 pixels, 1 bit per pixel",
+                                      "out/p2.png: 8 x 8 pixels, 8 bits per pixel"}));
+  const std::string err = child_->Err();
+  EXPECT_EQ(Count(err, "waiting for the device..."), 1) << err;
+  EXPECT_EQ(Count(err, "did not confirm DTR and RTS"), 1) << err;
+  EXPECT_NE(err.find(Telnet() + ": the device went away inside a dump (byte offset " +
+                     std::to_string(Frame(16, 8, 1, mono).size() +
+                                    FrameStart(HeaderKeys(8, 8, 8)).size() + 4) +
+                     ")"),
+            std::string::npos)
+      << err;
+  const auto pics = ReadPictures({Path("out/p1.png"), Path("out/p2.png")});
+  ASSERT_EQ(pics.size(), 2u);
+  ExpectPicture(pics[0].second, monoPic);
+  ExpectPicture(pics[1].second, packedPic);
+}
+
+// An RFC 2217 server that offers the COM-port option as ser2net does and, once
+// the last of the port's settings came, answers with `answers`; it keeps the
+// connection until the client ends it.
+class ScriptedServer {
+ public:
+  explicit ScriptedServer(std::string answers) : answers_(std::move(answers)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listener_, 1) == 0 &&
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedServer() {
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+  std::string Name() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+  // A COM-port subnegotiation with `body`.
+  static std::string Sb(std::initializer_list<int> body) {
+    std::string s = "\xff\xfa\x2c";
+    for (int v : body) s += static_cast<char>(v);
+    return s + "\xff\xf0";
+  }
+
+ private:
+  void Serve() {
+    const int s = accept(listener_, nullptr, nullptr);
+    if (s < 0) return;
+    const std::string offer("\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x2c", 15);
+    send(s, offer.data(), offer.size(), MSG_NOSIGNAL);
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    // The handshake is the setting the port asks for last.
+    while (got.find(Sb({5, 3})) == std::string::npos && (n = recv(s, buf, sizeof buf, 0)) > 0)
+      got.append(buf, static_cast<size_t>(n));
+    send(s, answers_.data(), answers_.size(), MSG_NOSIGNAL);
+    while (recv(s, buf, sizeof buf, 0) > 0) {
+    }
+    close(s);
+  }
+
+  std::string answers_;
+  int listener_ = -1;
+  int port_ = -1;
+  std::thread thread_;
+};
+
+// A port that cannot be opened ends the run with 2 and its reason, each
+// within the time limit of an open; a stop request while the server keeps
+// it waiting ends the run at once.
+TEST_F(TrvdecodeNetwork, ReasonsWhyAPortDoesNotOpen) {
+  netpeers::SilentListener silent;
+  ASSERT_GT(silent.port(), 0);
+  const std::string refused = "rfc2217://127.0.0.1:" + std::to_string(netpeers::FreeTcpPort());
+  const std::string mute = "rfc2217://127.0.0.1:" + std::to_string(silent.port());
+  struct Case {
+    std::string port;
+    std::string reason;
+    int mostMs;
+  };
+  std::vector<Case> cases = {
+      {refused, "connection refused (no server listens on that port)", 2000},
+      {"socket://no-such-host.invalid:2000", "host not found (", 6000},
+      {"rfc2217://127.0.0.1", "not a network port name (rfc2217://HOST:PORT or socket://HOST:PORT)",
+       2000},
+      {mute, "the server took the connection but did not answer within 5 seconds", 7000},
+  };
+  // Servers that hold other settings than the ones asked for.
+  using S = ScriptedServer;
+  const std::string lines = S::Sb({102, 8}) + S::Sb({103, 1}) + S::Sb({104, 1});
+  S otherRate(S::Sb({101, 0, 0, 0x25, 0x80}) + lines + S::Sb({105, 3}));
+  S noHandshake(S::Sb({101, 0, 1, 0xc2, 0}) + lines + S::Sb({105, 1}));
+  cases.push_back({otherRate.Name(),
+                   "the server refused the line rate: asked for 115200 baud, it answered 9600 baud",
+                   2000});
+  cases.push_back({noHandshake.Name(),
+                   "the server refused the handshake: asked for RTS/CTS, it answered no handshake",
+                   2000});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = Run("--port " + Quote(c.port) + " -o out");
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("trvdecode: cannot open " + c.port + ": " + c.reason, 0), 0u) << r.err;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_LT(ms, c.mostMs);
+  }
+
+  Start(mute, {"-o", "out"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto start = std::chrono::steady_clock::now();
+  kill(child_->pid(), SIGINT);
+  const int status = child_->Wait(5000);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                   start)
+                .count(),
+            1000);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << child_->Err();
+  EXPECT_EQ(Lines(child_->Err()), std::vector<std::string>{"trvdecode: no complete dump received"});
 }
 
 }  // namespace
