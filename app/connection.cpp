@@ -8,6 +8,8 @@
 
 #include "app/notice_dialog.h"
 
+#include "serial/network_port.h"
+#include "serial/port_device.h"
 #include "serial/serialport.h"
 
 namespace {
@@ -23,6 +25,81 @@ wxString ProcessText(const SerialOpenRefusal& refusal) {
 }
 
 }  // namespace
+
+namespace {
+
+wxString SettingName(TelnetEngine::Setting setting) {
+  switch (setting) {
+    case TelnetEngine::kBaudRate: return _("baud rate");
+    case TelnetEngine::kDataSize: return _("data bits");
+    case TelnetEngine::kParity: return _("parity");
+    case TelnetEngine::kStopSize: return _("stop bits");
+    case TelnetEngine::kFlowControl: return _("handshake");
+    case TelnetEngine::kDtr: return _("DTR line");
+    case TelnetEngine::kRts: return _("RTS line");
+    case TelnetEngine::kSettingCount: break;
+  }
+  return wxString();
+}
+
+// A value of the COM-port option in the words of the line settings.
+wxString SettingValue(TelnetEngine::Setting setting, uint32_t value) {
+  switch (setting) {
+    case TelnetEngine::kParity: {
+      static const char* const names[] = {"?", "N", "O", "E", "M", "S"};
+      if (value >= 1 && value <= 5) return names[value];
+      break;
+    }
+    case TelnetEngine::kStopSize:
+      if (value == 1) return "1";
+      if (value == 2) return "2";
+      if (value == 3) return "1.5";
+      break;
+    case TelnetEngine::kFlowControl:
+      if (value == 1) return _("none");
+      if (value == 2) return "XON/XOFF";
+      if (value == 3) return "RTS/CTS";
+      break;
+    default:
+      break;
+  }
+  if (value == 0) return _("nothing");
+  return wxString::Format("%lu", static_cast<unsigned long>(value));
+}
+
+}  // namespace
+
+wxString DescribeNetworkFailure(int error, const NetworkOpenRefusal& refusal, long timeoutMs) {
+  switch (refusal.reason) {
+    case NetworkOpenRefusal::kNone:
+      break;
+    case NetworkOpenRefusal::kBadName:
+      return _("not a network port name: write rfc2217://HOST:PORT or socket://HOST:PORT");
+    case NetworkOpenRefusal::kHostNotFound:
+      return _("host not found");
+    case NetworkOpenRefusal::kConnectionRefused:
+      return _("connection refused");
+    case NetworkOpenRefusal::kNoAnswer:
+      return wxString::Format(refusal.connected
+                                  ? _("the server took the connection but gave no answer within %ld s")
+                                  : _("no answer within %ld s"),
+                              (timeoutMs + 999) / 1000);
+    case NetworkOpenRefusal::kClosedByServer:
+      return _("the server closed the connection");
+    case NetworkOpenRefusal::kNoComPortOption:
+      return _("the server does not take line settings (RFC 2217); a raw port is reached as "
+               "socket://HOST:PORT");
+    case NetworkOpenRefusal::kSettingRefused:
+      return wxString::Format(_("the server refused a setting: %s %s asked, %s answered"),
+                              SettingName(refusal.setting),
+                              SettingValue(refusal.setting, refusal.requested),
+                              SettingValue(refusal.setting, refusal.answered));
+    case NetworkOpenRefusal::kConnectFailed:
+      break;
+  }
+  if (error == 0) return wxString();
+  return wxSysErrorMsgStr(static_cast<unsigned long>(error));
+}
 
 wxString DescribeOpenFailure(int error, const SerialOpenRefusal& refusal) {
   switch (refusal.reason) {
@@ -64,12 +141,21 @@ wxString DescribeOpenFailure(int error, const SerialOpenRefusal& refusal) {
 Connection::Connection(wxWindow* owner) : owner_(owner), port_(new wxSerialPort) {}
 
 Connection::~Connection() {
-  delete port_;
+  port_.reset();
   if (lostNotice_) lostNotice_->Destroy();
   if (captureNotice_) captureNotice_->Destroy();
 }
 
 bool Connection::IsOpen() const { return port_->IsOpen() != 0; }
+
+bool Connection::IsConnecting() const { return network_ && network_->IsOpening(); }
+
+void Connection::UsePortFor(const wxString& portName) {
+  const bool network = IsNetworkPortName(portName.utf8_str());
+  if ((network_ != nullptr) == network) return;
+  port_ = MakePortDevice(portName.utf8_str());
+  network_ = dynamic_cast<wxNetworkPort*>(port_.get());
+}
 
 bool Connection::Open(ConnectionSettings& settings) {
   if (closing_) CloseNow();
@@ -77,6 +163,8 @@ bool Connection::Open(ConnectionSettings& settings) {
     FollowCapture(settings);
     return true;
   }
+  if (IsConnecting()) return true;
+  UsePortFor(settings.portName);
   // The instrument's rate from the start: it may send the moment the port
   // is open.
   const int baudRate = settings.olderModel ? 38400 : 115200;
@@ -87,6 +175,18 @@ bool Connection::Open(ConnectionSettings& settings) {
   line.stopBits = 1;
   line.rtsCts = 1;
   line.xonXoff = 0;
+  if (network_) {
+    // The connection is made in the background of the ticks.
+    errno = 0;
+    if (network_->BeginOpen(settings.portName.utf8_str(), &line) != 0) {
+      openErrno_ = errno;
+      return false;
+    }
+    openErrno_ = 0;
+    connectingBaud_ = baudRate;
+    settings.baudRate = baudRate;
+    return true;
+  }
 #ifdef __WINDOWS__
   // Windows names devices in UTF-16; the serial library takes UTF-8 there.
   const wxScopedCharBuffer device = settings.portName.utf8_str();
@@ -132,10 +232,33 @@ void Connection::ShowNotice(wxWeakRef<NoticeDialog>* notice, const wxString& tit
   *notice = shown;
 }
 
+wxString Connection::OpenFailureReason() const {
+  if (network_)
+    return DescribeNetworkFailure(openErrno_, network_->GetOpenRefusal(),
+                                  network_->GetOpenTimeout());
+  return DescribeOpenFailure(openErrno_, static_cast<wxSerialPort&>(*port_).GetOpenRefusal());
+}
+
+wxString Connection::OpenWarning() const {
+  if (!network_ || !IsOpen()) return wxString();
+  const int warnings = network_->GetWarnings();
+  const bool dtr = (warnings & NETWORK_WARN_DTR_NOT_CONFIRMED) != 0;
+  const bool rts = (warnings & NETWORK_WARN_RTS_NOT_CONFIRMED) != 0;
+  if (dtr && rts) return _("the server did not confirm DTR and RTS");
+  if (dtr) return _("the server did not confirm DTR");
+  if (rts) return _("the server did not confirm RTS");
+  return wxString();
+}
+
 wxString Connection::OpenFailureMessage(const wxString& portName) const {
   wxString text = wxString::Format(
       _("Cannot open %s\nPlease check the parameter\nfor the connection!"), portName);
-  const SerialOpenRefusal& refusal = port_->GetOpenRefusal();
+  if (network_) {
+    const wxString reason = OpenFailureReason();
+    if (!reason.empty()) text += "\n\n" + reason;
+    return text;
+  }
+  const SerialOpenRefusal& refusal = static_cast<wxSerialPort&>(*port_).GetOpenRefusal();
   const wxString device = wxString::FromUTF8(refusal.devicePath);
   if (!device.empty()) text += "\n\n" + wxString::Format(_("Device: %s"), device);
   const wxString reason = DescribeOpenFailure(openErrno_, refusal);
@@ -192,7 +315,7 @@ bool Connection::ContinueClose() {
 }
 
 Connection::Outcome Connection::Tick(ConnectionSettings& settings,
-                                     const std::function<bool(wxSerialPort&)>& receive) {
+                                     const std::function<bool(SerialPortBase&)>& receive) {
   const Outcome outcome = Step(settings, receive);
   // What arrived in this tick is in the capture file before the next.
   const bool flushed = capture_.Flush();
@@ -209,9 +332,33 @@ Connection::Outcome Connection::Tick(ConnectionSettings& settings,
   return outcome;
 }
 
+Connection::Outcome Connection::StepConnecting(ConnectionSettings& settings) {
+  // No waiting: the window answers while the server takes its time.
+  errno = 0;
+  const int result = network_->ContinueOpen(0);
+  if (result == NETWORK_OPEN_IN_PROGRESS) return Outcome::kIdle;
+  if (result != 0) {
+    openErrno_ = errno;
+    return Outcome::kOpenFailed;
+  }
+  openErrno_ = 0;
+  settings.baudRate = connectingBaud_;
+  FollowCapture(settings);
+  return Outcome::kOpened;
+}
+
 Connection::Outcome Connection::Step(ConnectionSettings& settings,
-                                     const std::function<bool(wxSerialPort&)>& receive) {
+                                     const std::function<bool(SerialPortBase&)>& receive) {
   if (closing_) return ContinueClose() ? Outcome::kClosed : Outcome::kIdle;
+  if (IsConnecting()) {
+    const Outcome outcome = StepConnecting(settings);
+    if (!waiting_) return outcome;
+    // An attempt while the device is waited for: a failure waits on.
+    if (outcome != Outcome::kOpened) return Outcome::kIdle;
+    waiting_ = false;
+    if (lostNotice_) lostNotice_->Destroy();
+    return Outcome::kReopened;
+  }
   if (IsOpen()) {
     if (receive(*port_)) return Outcome::kIdle;
     CloseNow();
@@ -226,7 +373,7 @@ Connection::Outcome Connection::Step(ConnectionSettings& settings,
     waiting_ = false;
     return Outcome::kGaveUp;
   }
-  if (!Open(settings)) return Outcome::kIdle;
+  if (!Open(settings) || IsConnecting()) return Outcome::kIdle;
   waiting_ = false;
   // The notice of the loss is news no more.
   if (lostNotice_) lostNotice_->Destroy();
@@ -235,9 +382,24 @@ Connection::Outcome Connection::Step(ConnectionSettings& settings,
 
 namespace {
 
+bool IsSocketPort(const wxString& portName) {
+  NetworkPortName name;
+  return wxNetworkPort::ParseName(portName.utf8_str(), &name) && name.scheme == NetworkPortName::kSocket;
+}
+
 wxString StatusLine(const ConnectionSettings& settings, const wxString& port,
                     const wxString& state) {
+  // The server's configuration sets a raw port's line, whatever is asked.
+  if (IsSocketPort(settings.portName))
+    return wxString::Format(_("%s (line as the server sets it) %s"), port, state);
   return wxString::Format("8N1 %li %s %s", static_cast<long>(settings.baudRate), port, state);
+}
+
+// "connecting to HOST:PORT...".
+wxString ConnectingState(const wxString& portName) {
+  const int scheme = portName.Find("://");
+  const wxString target = scheme == wxNOT_FOUND ? portName : portName.Mid(scheme + 3);
+  return wxString::Format(_("connecting to %s..."), target);
 }
 
 }  // namespace
@@ -245,6 +407,7 @@ wxString StatusLine(const ConnectionSettings& settings, const wxString& port,
 wxString Connection::StatusText(const ConnectionSettings& settings, const TextFits& fits) const {
   wxString state = IsOpen() ? _("connect") : _("disconnect");
   if (IsOpen() && closing_) state = _("closing the connection...");
+  if (IsConnecting() && !waiting_) state = ConnectingState(settings.portName);
   if (!IsOpen() && waiting_) state = _("waiting for the device...");
   // The state is what the line is read for: the port name gives way.
   const wxString port =
@@ -259,6 +422,8 @@ std::vector<wxString> Connection::StatusTexts(const ConnectionSettings& settings
   for (const wxString& state : {_("connect"), _("disconnect"), _("closing the connection..."),
                                 _("waiting for the device...")})
     lines.push_back(StatusLine(settings, settings.portName, state));
+  if (IsNetworkPortName(settings.portName.utf8_str()))
+    lines.push_back(StatusLine(settings, settings.portName, ConnectingState(settings.portName)));
   return lines;
 }
 
@@ -271,6 +436,8 @@ void Connection::WaitForDevice() {
 
 bool Connection::StopWaiting() {
   const bool was = waiting_;
+  // An attempt under way goes too.
+  if (waiting_ && IsConnecting()) port_->Close();
   waiting_ = false;
   return was;
 }
@@ -287,6 +454,16 @@ void Connection::CloseNow() {
 }
 
 void Connection::ReportLost(const wxString& portName) {
+  if (network_) {
+    ShowNotice(&lostNotice_, _("Connection lost"),
+               wxString::Format(_("The connection to the port %s was lost: the server ended "
+                                  "it or cannot be reached.\n\nThe pictures received so far "
+                                  "are kept. The port is connected again by itself as soon as "
+                                  "the server answers (a click on the plug stops waiting)."),
+                                portName),
+               wxART_ERROR);
+    return;
+  }
   ShowNotice(&lostNotice_, _("Connection lost"),
              wxString::Format(_("The connection to the port %s was lost: the device is no "
                                 "longer there.\n\nThe pictures received so far are kept. Check "

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <wx/string.h>
@@ -13,13 +14,20 @@
 #include "app/shortened_text.h"
 #include "settings/connection_settings.h"
 
-class wxSerialPort;
+class SerialPortBase;
+class wxNetworkPort;
 class wxWindow;
 struct SerialOpenRefusal;
+struct NetworkOpenRefusal;
 
-// The program's one serial connection to the instrument: it owns the port,
-// opens it with the instrument's line settings, drains and closes it, and
-// tells the user when it cannot be opened or was lost.
+// The program's one serial connection to the instrument: it owns the port
+// (a local serial port, or a network port for rfc2217:// and socket://
+// names), opens it with the instrument's line settings, drains and closes it,
+// and tells the user when it cannot be opened or was lost.
+//
+// A network port is never waited for: Open starts its connection and every
+// receive tick takes it a step further without waiting (IsConnecting
+// meanwhile), until Tick reports it open or failed.
 //
 // Closing drains the line first, but never in one go: BeginClose starts the
 // drain and every receive tick takes one step of it, so the program stays
@@ -43,26 +51,39 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  wxSerialPort* GetPort() const { return port_; }
+  SerialPortBase* GetPort() const { return port_.get(); }
   // The port is open (also while it is being closed).
   bool IsOpen() const;
+  // The connection to a network port is being made.
+  bool IsConnecting() const;
+  // The port is a network port (the last Open's name was one).
+  bool IsNetwork() const { return network_ != nullptr; }
   // The port is being drained before it closes.
   bool IsClosing() const { return closing_; }
 
   // Opens the port of `settings` (8N1, hardware handshake) and sets the baud
   // rate from the model flag (stored back into settings). Input held from
   // before the open is gone; whatever arrives from the open on is received.
-  // True when the port is open afterwards (also when it already was);
-  // false when it could not be opened. A close in progress is finished at
-  // once first.
+  // True when the port is open afterwards (also when it already was), or,
+  // for a network port, when its connection is under way (IsConnecting: the
+  // ticks go on with it); false when it could not be opened. A close in
+  // progress is finished at once first.
   bool Open(ConnectionSettings& settings);
   // Open, and on failure tell the user which port could not be opened and
-  // why. Both start the raw capture the settings ask for once the port is
-  // open; a capture file that fails is told once, in a notice.
+  // why (a network connection that fails later, in a tick, is the caller's
+  // to tell: OpenFailureMessage). Both start the raw capture the settings
+  // ask for once the port is open; a capture file that fails is told once,
+  // in a notice.
   bool OpenOrReport(ConnectionSettings& settings);
   // The text that tells the user why the last Open failed: the classic
   // message, the device path and the system's reason.
   wxString OpenFailureMessage(const wxString& portName) const;
+  // The reason alone, for the status line: "connection refused"; empty when
+  // there is none to tell.
+  wxString OpenFailureReason() const;
+  // What the user should know about a network port that opened with
+  // warnings (the server did not confirm DTR/RTS); empty when there is none.
+  wxString OpenWarning() const;
 
   // Starts closing: from now on the input is read and dropped until the
   // input queue was found empty five times, 100 ms apart, or input kept
@@ -88,12 +109,16 @@ class Connection {
     kLost,      // the device went away; the port is closed and the device waited for
     kReopened,  // the device is back and the port open again
     kGaveUp,    // the device stayed away for kMaxWaitForDevice: no more waiting
+    kOpened,      // the connection to a network port that Open began is made
+    kOpenFailed,  // it failed (OpenFailureReason says why); the port is closed
   };
   // One receive tick: a step of the drain while closing; while open,
   // `receive` reads and handles what the port has and returns false when the
-  // device went away; while waiting for the device, an attempt to open the
-  // port of `settings` when one is due.
-  Outcome Tick(ConnectionSettings& settings, const std::function<bool(wxSerialPort&)>& receive);
+  // device went away; while connecting, a step of the connection that does
+  // not wait; while waiting for the device, an attempt to open the port of
+  // `settings` when one is due.
+  Outcome Tick(ConnectionSettings& settings,
+               const std::function<bool(SerialPortBase&)>& receive);
 
   // The device went away and the port is tried again once a second.
   bool IsWaitingForDevice() const { return waiting_; }
@@ -110,7 +135,9 @@ class Connection {
   static constexpr std::chrono::seconds kMaxWaitForDevice{3600};
 
   // The connection's line in the status bar: "8N1 <baud> <port> <state>",
-  // the state being connect, disconnect, closing or waiting for the device.
+  // the state being connect, disconnect, connecting, closing or waiting for
+  // the device. A socket:// port, whose line the server sets, says so in
+  // place of the line settings.
   // With `fits`, a port name too long for the line is shortened in its
   // middle (ShortenInMiddle) until the line fits.
   wxString StatusText(const ConnectionSettings& settings, const TextFits& fits = {}) const;
@@ -132,7 +159,14 @@ class Connection {
   using Clock = std::chrono::steady_clock;
 
   // Tick without the raw capture's part.
-  Outcome Step(ConnectionSettings& settings, const std::function<bool(wxSerialPort&)>& receive);
+  Outcome Step(ConnectionSettings& settings,
+               const std::function<bool(SerialPortBase&)>& receive);
+  // A step of the connection under way: kIdle while it goes on.
+  Outcome StepConnecting(ConnectionSettings& settings);
+  // The port has the device that `portName` needs.
+  void UsePortFor(const wxString& portName);
+  // The connection is made: the settings and the capture follow.
+  void Opened(ConnectionSettings& settings);
   // The port is open: the raw capture follows the settings.
   void FollowCapture(const ConnectionSettings& settings);
   // Tells the user, once per capture, that the capture file failed.
@@ -145,7 +179,11 @@ class Connection {
                   const wxArtID& icon);
 
   wxWindow* owner_;
-  wxSerialPort* port_;
+  std::unique_ptr<SerialPortBase> port_;
+  // port_ as a network port, else null.
+  wxNetworkPort* network_ = nullptr;
+  // The baud rate the connection under way sets.
+  int connectingBaud_ = 0;
   RawCapture capture_;
   bool closing_ = false;
   int emptyPollsLeft_ = 0;
@@ -165,3 +203,6 @@ class Connection {
 // `error` is the errno of the failed open, `refusal` what the port found out
 // about other holders and consoles. Empty when there is nothing to add.
 wxString DescribeOpenFailure(int error, const SerialOpenRefusal& refusal);
+// The same for a network port, in words that fit the status line: `error`
+// is the errno of the failed open, `timeoutMs` the open's time limit.
+wxString DescribeNetworkFailure(int error, const NetworkOpenRefusal& refusal, long timeoutMs);

@@ -219,10 +219,11 @@ MainFrame::~MainFrame() {
 void MainFrame::Start(const wxString& message) {
   if (context_.connection.openAtStart) {
     if (connection_->Open(context_.connection)) {
-      ShowOpened();
+      ShowOpenBegun(IfOpenFails::kWaitForDevice);
     } else {
       // No message box at start: the status line says that the device is
       // waited for, and the plug stops the waiting.
+      if (connection_->IsNetwork()) statusNote_ = NetworkFailureNote();
       connection_->WaitForDevice();
       ShowToggleState(true);
       ShowConnectionStatus();
@@ -288,6 +289,12 @@ void MainFrame::ShowToggleState(bool on) {
 }
 
 void MainFrame::CloseConnection() {
+  if (connection_->IsConnecting()) {
+    // Nothing came yet: the connection under way is given up at once.
+    connection_->CloseNow();
+    ShowReleased();
+    return;
+  }
   if (!IsPortOpen() || connection_->IsClosing()) return;
   // What is still on its way is drained.
   AbandonDump();
@@ -315,7 +322,8 @@ void MainFrame::ClosePortNow() {
 
 void MainFrame::KeepTimerWithConnection() {
   if (receiveTimer_)
-    receiveTimer_->RunWhile(IsPortOpen() || IsWaitingForDevice(), kReceiveIntervalMs);
+    receiveTimer_->RunWhile(IsPortOpen() || IsWaitingForDevice() || connection_->IsConnecting(),
+                            kReceiveIntervalMs);
 }
 
 void MainFrame::AbandonDump() {
@@ -344,8 +352,50 @@ void MainFrame::ShowLost() {
 }
 
 void MainFrame::ShowOpened() {
+  statusNote_ = connection_->OpenWarning();
+  ShowToggleState(true);
+  ShowConnectionStatus();
+  KeepTimerWithConnection();
+}
+
+void MainFrame::ShowOpenBegun(IfOpenFails ifItFails) {
+  if (!connection_->IsConnecting()) {
+    ShowOpened();
+    return;
+  }
+  ifOpenFails_ = ifItFails;
   statusNote_.clear();
   ShowToggleState(true);
+  ShowConnectionStatus();
+  KeepTimerWithConnection();
+}
+
+wxString MainFrame::NetworkFailureNote() const {
+  const wxString reason = connection_->OpenFailureReason();
+  return reason.empty() ? wxString() : wxString::Format(_("cannot connect: %s"), reason);
+}
+
+void MainFrame::ShowOpenFailed() {
+  statusNote_ = NetworkFailureNote();
+  switch (ifOpenFails_) {
+    case IfOpenFails::kWaitForDevice:
+      // As a local device that is not there at start: tried once a second.
+      connection_->WaitForDevice();
+      ShowToggleState(true);
+      break;
+    case IfOpenFails::kReport: {
+      ShowToggleState(false);
+      // After this tick, whose timer could not fire while the box is open.
+      const wxString message = connection_->OpenFailureMessage(context_.connection.portName);
+      CallAfter([this, message] {
+        wxMessageBox(message, wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+      });
+      break;
+    }
+    case IfOpenFails::kReleasePlug:
+      ShowToggleState(false);
+      break;
+  }
   ShowConnectionStatus();
   KeepTimerWithConnection();
 }
@@ -365,7 +415,7 @@ void MainFrame::OpenAndShow(ConnectionSettings& settings) {
   const bool wasClosing = connection_->IsClosing();
   const bool opened = connection_->OpenOrReport(settings);
   if (wasClosing) FinishClose();  // the open finished the close first
-  if (opened) ShowOpened();
+  if (opened) ShowOpenBegun(IfOpenFails::kReport);
   KeepTimerWithConnection();  // a device no longer waited for
 }
 
@@ -377,13 +427,13 @@ void MainFrame::OnTogglePort(wxCommandEvent&) {
     StopWaiting();
     return;
   }
-  if (IsPortOpen()) {
+  if (IsPortOpen() || connection_->IsConnecting()) {
     CloseConnection();
     ShowConnectionStatus();
     return;
   }
   if (connection_->Open(context_.connection)) {
-    ShowOpened();
+    ShowOpenBegun(IfOpenFails::kReleasePlug);
   } else {
     // No message here, but the plug must not claim a connection that
     // failed: the next click then tries to open again.
@@ -403,6 +453,8 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
     ClosePortNow();
     FinishClose();
   }
+  // So is a connection under way.
+  if (connection_->IsConnecting()) CloseConnection();
   StopWaiting();
   ConnectionSettings& settings = context_.connection;
   // Cancel undoes whatever the dialog did to the record on the way.
@@ -439,7 +491,7 @@ void MainFrame::OnPreferences(wxCommandEvent&) {
 // Receive loop
 
 void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
-  const auto receive = [this](wxSerialPort& port) {
+  const auto receive = [this](SerialPortBase& port) {
     return session_->Tick(port) != ReceiveSession::kDeviceGone;
   };
   switch (connection_->Tick(context_.connection, receive)) {
@@ -447,6 +499,8 @@ void MainFrame::OnReceiveTick(wxUpdateUIEvent&) {
     case Connection::Outcome::kLost: ShowLost(); break;
     case Connection::Outcome::kReopened: ShowOpened(); break;
     case Connection::Outcome::kGaveUp: ShowReleased(); break;
+    case Connection::Outcome::kOpened: ShowOpened(); break;
+    case Connection::Outcome::kOpenFailed: ShowOpenFailed(); break;
     case Connection::Outcome::kIdle: break;
   }
   UpdateCancelButton();

@@ -24,7 +24,7 @@ class awxToolbar;
 class ReceiveTimer;
 class EndRequests;
 class HelpBook;
-class wxSerialPort;
+class SerialPortBase;
 class wxBoxSizer;
 class WindowMenu;
 
@@ -67,7 +67,7 @@ class MainFrame : public awxMDIParentFrame {
   // Connection::IsWaitingForDevice).
   bool IsWaitingForDevice() const { return connection_->IsWaitingForDevice(); }
 
-  wxSerialPort* GetPort() const { return connection_->GetPort(); }
+  SerialPortBase* GetPort() const { return connection_->GetPort(); }
   bool IsPortOpen() const { return connection_->IsOpen(); }
 
   ReceiveStatusBar* GetReceiveStatusBar() const { return statusBar_; }
@@ -168,6 +168,15 @@ class MainFrame : public awxMDIParentFrame {
   void OpenAndShow(ConnectionSettings& settings);
   // The port is open (again): plug and status line say so.
   void ShowOpened();
+  // Open has begun: the port is open, or its connection is under way
+  // (the plug is in and the status line says so); a failure to come does
+  // `ifItFails`.
+  enum class IfOpenFails { kWaitForDevice, kReleasePlug, kReport };
+  void ShowOpenBegun(IfOpenFails ifItFails);
+  // The connection under way failed: its reason goes into the status line.
+  void ShowOpenFailed();
+  // "cannot connect: <reason>" after a network port's failed open.
+  wxString NetworkFailureNote() const;
   // The device went away: the dump in progress is cut off, the plug stays
   // in and the user is told (once).
   void ShowLost();
@@ -220,6 +229,7 @@ class MainFrame : public awxMDIParentFrame {
   // The user quit while the port was open: the frame closes once the drain
   // has closed the port.
   bool quitAfterClose_ = false;
+  IfOpenFails ifOpenFails_ = IfOpenFails::kReleasePlug;
   // Said after the connection state in the status line (a cut-off picture).
   wxString statusNote_;
   // The folder of the last File > Open.

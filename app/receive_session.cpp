@@ -56,7 +56,7 @@ void ReceiveSession::ReportRefusal() {
 
 PictureBudget& ReceiveSession::Budget() const { return context_.budget; }
 
-ReceiveSession::TickResult ReceiveSession::Tick(wxSerialPort& port) {
+ReceiveSession::TickResult ReceiveSession::Tick(SerialPortBase& port) {
   // A message box opened during a tick runs its own event loop, in which the
   // timer keeps firing: those ticks must not run the loop a second time.
   if (inTick_) return kTickDone;

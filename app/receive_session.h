@@ -15,7 +15,7 @@
 struct AppContext;
 class ReceiveStatusBar;
 class wxMDIParentFrame;
-class wxSerialPort;
+class SerialPortBase;
 
 // The data path of the program, in one place:
 //   port --Read--> Tick --Feed--> DumpReceiver --bytes--> ImageWindow
@@ -42,7 +42,7 @@ class ReceiveSession {
   // input still waiting (StoppedWithInputLeft), so that a line faster than
   // the program cannot keep the window from answering. A tick that starts while another runs
   // (from a message box's event loop) does nothing.
-  TickResult Tick(wxSerialPort& port);
+  TickResult Tick(SerialPortBase& port);
 
   // Hands one block to the receiver and acts on what it reports
   // (FeedDumpBlock: bytes behind a finished or broken dump are fed again).

@@ -110,11 +110,11 @@ void ReceiveTimer::SetWakeOnInput(bool on) { g_wakeOnInput = on; }
 
 bool ReceiveTimer::GetWakeOnInput() { return g_wakeOnInput; }
 
-int ReceiveTimer::DescriptorOf(const wxSerialPort& port) {
+int ReceiveTimer::DescriptorOf(const SerialPortBase& port) {
 #ifdef _WIN32
   (void)port;
   return -1;
 #else
-  return port.GetDescriptor();
+  return static_cast<int>(port.GetDescriptor());
 #endif
 }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-class wxSerialPort;
+class SerialPortBase;
 
 // The heartbeat of the receive loop: every expiry runs one receive tick.
 //
@@ -64,7 +64,7 @@ class ReceiveTimer {
 
   // `port`'s descriptor for a PortDescriptor, or -1 where the event loop
   // watches none (Windows).
-  static int DescriptorOf(const wxSerialPort& port);
+  static int DescriptorOf(const SerialPortBase& port);
 
  private:
   struct Impl;

@@ -110,6 +110,7 @@ grabix_check() {
   return "$rc"
 }
 step grabix_com5_picture grabix_check
+step grabix_network_rfc2217 bash -c '"$1" "$2" >/dev/null && exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" /usr/bin/python3 "$3" "$4" "$5" "$2" "$6"' _ "$repo/scripts/ser2net-fetch.sh" "$build/ser2net" "$repo/tests/windows/grabix_network.py" "$wine_run" "$build/grabix.exe" "$out/network"
 step console_programs /usr/bin/python3 "$repo/tests/windows/console_programs.py" "$wine_run" "$build" "$out/console"
 step grabix_non_ascii_arguments /usr/bin/python3 "$repo/tests/windows/grabix_arguments.py" "$wine_run" "$build/grabix.exe" "$out/arguments"
 step help_books_windows /usr/bin/python3 "$repo/tests/windows/help_books.py" "$build"/stage/grabix-*/grabix_help_en.zip "$build"/stage/grabix-*/grabix_help_de.zip

@@ -134,7 +134,7 @@ class wxNetworkPort : public SerialPortBase {
 
   // True once the connection ended or broke while the port was open. Reset
   // by Close.
-  bool IsDeviceGone() const { return gone_; }
+  bool IsDeviceGone() const override { return gone_; }
 
   // How long Write waits while the connection takes nothing (default
   // 5000 ms); 0 or less waits without limit.
@@ -147,7 +147,7 @@ class wxNetworkPort : public SerialPortBase {
   // The connection's socket (a POSIX descriptor) for an event loop to watch
   // for input, from the connect on; -1 before and after. Reading still goes
   // through Read.
-  intptr_t GetDescriptor() const { return tcp_.Handle(); }
+  intptr_t GetDescriptor() const override { return tcp_.Handle(); }
 
   // Takes a network port name apart: false when the name has no network
   // scheme (out->scheme kNotNetwork) or is not HOST:PORT after it.

@@ -128,6 +128,15 @@ class SerialPortBase : public wxIOBase {
   // Raises DTR and/or RTS as named in mask; results as ClearLines.
   virtual int SetLines(int mask) = 0;
 
+  // True once the open device has gone away (a lasting loss, unlike a
+  // passing error: a hang-up, an unplugged adapter, a closed connection).
+  // Reset by Close.
+  virtual bool IsDeviceGone() const = 0;
+  // The open device's descriptor (a file descriptor or socket) for an event
+  // loop to watch for input, or -1 while closed or where the system has none
+  // to watch (serial ports on Windows). Reading still goes through Read.
+  virtual intptr_t GetDescriptor() const = 0;
+
   // The settings used by the next Open without settings (and by the open
   // port); the rate follows SetBaudRate.
   const SerialSettings& GetSettings() const { return settings_; }
@@ -219,20 +228,15 @@ class wxSerialPort : public SerialPortBase {
   // environment's GRABIX_LOCK_DIR names (for tests that look at them).
   static void UseSharedLockFiles();
 
-  // True once the open device has gone away (hang-up, unplugged adapter,
-  // closed other end): a lasting loss, unlike a passing error. Reset by
-  // Close.
-  bool IsDeviceGone() const { return gone_; }
+  bool IsDeviceGone() const override { return gone_; }
+  // The file descriptor on POSIX; -1 on Windows, whose event loop watches
+  // no COM handles.
+  intptr_t GetDescriptor() const override;
 
   // How long Write waits while the line takes nothing (default 5000 ms);
   // 0 or less waits without limit.
   void SetWriteStallTimeout(long ms) { writeStallMs_ = ms; }
   long GetWriteStallTimeout() const { return writeStallMs_; }
-#ifndef _WIN32
-  // The open device's file descriptor (-1 while closed), for an event loop to
-  // watch for input; reading and writing still go through Read and Write.
-  int GetDescriptor() const { return fd_; }
-#endif
 
   // The device path a port name stands for. POSIX: "com1" ... "com9" give
   // "/dev/ttyS0" ... "/dev/ttyS8". Windows: "comN" and "\\.\comN" (any

@@ -305,6 +305,8 @@ void wxSerialPort::CloseDevice() {
 
 int wxSerialPort::IsOpen() { return fd_ >= 0; }
 
+intptr_t wxSerialPort::GetDescriptor() const { return fd_; }
+
 void wxSerialPort::NoteFailure() {
   if (IsLostDeviceError(errno)) gone_ = true;
 }

@@ -302,6 +302,8 @@ void wxSerialPort::CloseDevice() {
 
 int wxSerialPort::IsOpen() { return handle_ != INVALID_HANDLE_VALUE; }
 
+intptr_t wxSerialPort::GetDescriptor() const { return -1; }
+
 void wxSerialPort::NoteFailure(unsigned long error) {
   errno = ErrnoFromWin32(error);
   if (IsLostDeviceError(error)) gone_ = true;

@@ -2,15 +2,20 @@
 
 #include <algorithm>
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filepicker.h>
 #include <wx/image.h>
 #include <wx/intl.h>
+#include <wx/msgdlg.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textdlg.h>
 #include <wx/vector.h>
 
 #include "awx/awx_text_block.h"
+#include "serial/network_port.h"
+#include "serial/port_device.h"
 #include "settings/serial_port_choice.h"
 
 #include "resources/settings/connection_picture.xpm"
@@ -34,6 +39,35 @@ ConnectionPage::ConnectionPage(wxWindow* parent, wxWindowID id,
                    _("For using GRABIX with a TRV-S please read the hints in the online help!"),
                    wxDefaultPosition, FromDIP(wxSize(350, 50)), 0, "textBlock");
   ConnectionPageLayout(this, true, true);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AskNetworkPort(); }, ID_CONN_NETWORK);
+}
+
+bool ConnectionPage::AskNetworkPort() {
+  auto* port = dynamic_cast<SerialPortChoice*>(FindWindow(ID_CONN_PORT));
+  if (!port) return false;
+  const wxString selected = port->GetSelectedPort();
+  wxString name = IsNetworkPortName(selected.utf8_str()) ? selected : wxString("rfc2217://");
+  for (;;) {
+    wxTextEntryDialog ask(this,
+                          _("The port of an instrument behind a serial device server:\n"
+                            "rfc2217://HOST:PORT sets the line (the instrument's rate, 8N1, RTS/CTS) "
+                            "through the server;\nsocket://HOST:PORT is bytes only, the line "
+                            "is as the server is set up."),
+                          _("Network port"), name);
+    if (ask.ShowModal() != wxID_OK) return false;
+    name = ask.GetValue().Strip(wxString::both);
+    NetworkPortName parsed;
+    if (wxNetworkPort::ParseName(name.utf8_str(), &parsed)) break;
+    wxMessageBox(wxString::Format(_("\"%s\" is not a network port name: write "
+                                    "rfc2217://HOST:PORT or socket://HOST:PORT."),
+                                  name),
+                 _("Network port"), wxOK | wxICON_WARNING | wxCENTRE, this);
+  }
+  port->SelectNetworkPort(name);
+  if (wxSizer* row = port->GetContainingSizer())
+    if (wxSizerItem* item = row->GetItem(port)) item->SetRatio(port->GetSize());
+  Layout();
+  return true;
 }
 
 bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
@@ -44,8 +78,11 @@ bool ConnectionPage::SetSettings(const ConnectionSettings& settings) {
       // stays the choice, shown as missing, rather than being replaced by
       // another without a word. The built-in default leaves the selection
       // where the search put it.
-      if (!port->SelectPort(settings.portName) && settings.portChosen &&
-          !settings.portName.empty())
+      // A network port is not searched for: it is offered as it is.
+      if (IsNetworkPortName(settings.portName.utf8_str()))
+        port->SelectNetworkPort(settings.portName);
+      else if (!port->SelectPort(settings.portName) && settings.portChosen &&
+               !settings.portName.empty())
         port->SelectPort(port->AddMissingPort(settings.portName));
     } else {
       // The port is open, so the search could not find it: show just it.
@@ -154,6 +191,11 @@ wxSizer* ConnectionPageLayout(wxWindow* page, bool callFit, bool setSizer) {
                                page->FromDIP(wxSize(80, wxDefaultCoord)));
   model->SetToolTip(_("Enable this, if you use a TRV-S"));
   portRow->Add(model, 1, wxEXPAND | wxALL, 0);
+  // A port behind a serial device server is typed, not searched for.
+  auto* network = new wxButton(page, ID_CONN_NETWORK, _("Network port..."));
+  network->SetToolTip(_("An instrument behind a serial device server: rfc2217://HOST:PORT or "
+                        "socket://HOST:PORT"));
+  main->Add(network, 0, wxLEFT | wxRIGHT, page->FromDIP(10));
 
   // Raw capture: every byte received, appended to a file.
   auto* captureRow = new wxBoxSizer(wxHORIZONTAL);

@@ -22,6 +22,7 @@ enum {
   ID_CONN_CAPTURE = 10009,     // wxCheckBox: raw capture on
   ID_CONN_CAPTURE_FILE = 10010,  // wxFilePickerCtrl: the raw capture file
   ID_CONN_OPEN_AT_START = 10011,  // wxCheckBox: open the connection when the program starts
+  ID_CONN_NETWORK = 10012,        // wxButton "Network port...": type a network port's name
 };
 
 // The "Connection" page of the settings dialog: the serial port (picked from
@@ -45,6 +46,10 @@ class ConnectionPage : public awxPage {
   // flag back (an empty name when no port is selected; a selected one counts
   // as chosen); the baud rate is left alone. Always true.
   bool GetSettings(ConnectionSettings& settings);
+
+  // Asks for the name of a network port (rfc2217:// or socket://) and
+  // selects it in the port choice; false when none was given.
+  bool AskNetworkPort();
 };
 
 // The connection picture for index 0 (pixels of red 230, green 231, blue 230

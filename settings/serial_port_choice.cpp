@@ -48,6 +48,19 @@ const wxString& SerialPortChoice::AddMissingPort(const wxString& port) {
   return port;
 }
 
+void SerialPortChoice::SelectNetworkPort(const wxString& port) {
+  // Network names are compared as written: the server's host name is the
+  // user's.
+  const int at = ports_.Index(port);
+  if (at != wxNOT_FOUND) {
+    SetSelection(at);
+    return;
+  }
+  ports_.Add(port);
+  SetSelection(Append(port));
+  FitToEntries();
+}
+
 void SerialPortChoice::FitToEntries() {
   // At least the classic width; wider when an entry needs it (device paths
   // such as /dev/ttyUSB0 or a pseudo-terminal's).

@@ -29,6 +29,9 @@ class SerialPortChoice : public wxChoice {
   // Adds an entry for port name `port`, which the search did not find,
   // labelled "<port> (not found)"; returns `port`.
   const wxString& AddMissingPort(const wxString& port);
+  // Selects the entry of the network port `port` (rfc2217:// or socket://),
+  // adding one labelled with the name itself when there is none.
+  void SelectNetworkPort(const wxString& port);
 
   static constexpr int kMinWidth = 120;
 

@@ -21,6 +21,8 @@
 
 #include <wx/intl.h>
 
+#include "serial/network_port.h"
+#include "serial/port_device.h"
 #include "serial/serialport.h"
 #include "tools/tool_common.h"
 
@@ -262,7 +264,8 @@ SimLine::Result PtyLine::Finish(void (*lingering)(const SimLine&)) {
 #endif  // !_WIN32
 
 // ---------------------------------------------------------------------------
-// Serial device through the project's serial library.
+// Serial device through the project's serial library; rfc2217:// and
+// socket:// names reach one behind a device server.
 class PortLine : public SimLine {
  public:
   bool Create(const std::string& path, int baud, bool rtsCts, wxString& error);
@@ -270,7 +273,7 @@ class PortLine : public SimLine {
   Result Finish(void (*lingering)(const SimLine&)) override;
 
  private:
-  wxSerialPort port_;
+  std::unique_ptr<SerialPortBase> port_;
 };
 
 bool PortLine::Create(const std::string& path, int baud, bool rtsCts, wxString& error) {
@@ -282,9 +285,14 @@ bool PortLine::Create(const std::string& path, int baud, bool rtsCts, wxString& 
   settings.stopBits = 1;
   settings.rtsCts = rtsCts ? 1 : 0;
   settings.xonXoff = 0;
-  const int rc = port_.Open(path.c_str(), &settings);
+  port_ = MakePortDevice(path.c_str());
+  const int rc = port_->Open(path.c_str(), &settings);
   if (rc == SERIAL_OPEN_OK) return true;
-  if (rc == SERIAL_OPEN_SETTINGS_ERROR) {
+  const auto* network = dynamic_cast<const wxNetworkPort*>(port_.get());
+  if (network && network->GetOpenRefusal().reason == NetworkOpenRefusal::kHostNotFound) {
+    // errno says ENOENT, which reads as a missing file.
+    error = wxString::Format(_("cannot open %s: host not found"), name_);
+  } else if (rc == SERIAL_OPEN_SETTINGS_ERROR) {
     error = wxString::Format(_("%s does not take the line settings 8N1 at %d baud: %s"), name_, baud,
                              SystemError(errno));
   } else if (errno == EBUSY || errno == EWOULDBLOCK) {
@@ -299,7 +307,7 @@ SimLine::Result PortLine::Write(const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     if (g_stopSignal) return kStopped;
-    const int n = port_.Write(data + done, size - done);
+    const int n = port_->Write(data + done, size - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
@@ -308,7 +316,7 @@ SimLine::Result PortLine::Write(const char* data, size_t size) {
       return Fail(wxString::Format(
           _("%s takes no data: the handshake holds the line (is the other side listening?)"), name_));
     }
-    if (n < 0 && port_.IsDeviceGone()) {
+    if (n < 0 && port_->IsDeviceGone()) {
       return Fail(wxString::Format(_("%s has gone away"), name_));
     }
     if (n < 0 && errno != EINTR) {

@@ -119,6 +119,25 @@ TEST(StoredSettings, EveryValueComesBackAndAnotherReaderReadsTheFile) {
   ExpectSameKept(again, plain);
 }
 
+// A network port is kept as it was typed, IPv6 brackets and all.
+TEST(StoredSettings, NetworkPortNamesComeBack) {
+  const testfiles::ScopedTempDir temp("grabix-stored");
+  const std::string path = temp.path() + "/settings.ini";
+  for (const char* name : {"rfc2217://lab-server.example:2000", "socket://[::1]:4001"}) {
+    SCOPED_TRACE(name);
+    AppContext written;
+    written.connection.portName = name;
+    written.connection.portChosen = true;
+    wxString error;
+    ASSERT_TRUE(StoredSettings(wxString::FromUTF8(path)).Save(written, &error)) << error;
+    EXPECT_EQ(PythonReads(path, "connection", "port"), name);
+    AppContext read;
+    EXPECT_EQ(StoredSettings(wxString::FromUTF8(path)).Load(read), "");
+    EXPECT_EQ(read.connection.portName, name);
+    EXPECT_TRUE(read.connection.portChosen);
+  }
+}
+
 // What a broken file gives: the message (none, unreadable, or the entries
 // that could not be used), and a value that shows the defaults were taken
 // for what is wrong while what is right is used.

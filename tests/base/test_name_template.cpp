@@ -41,6 +41,7 @@ TEST(NameTemplate, ExpandsFieldsAndMakesTheNameSafe) {
       {"{port}-{n}", "COM3", "COM3-7"},
       {"{port}", "\\\\.\\COM10", "COM10"},
       {"{port}", "/dev/serial/by-id/usb-a:b", "dev_serial_by-id_usb-a_b"},
+      {"{port}", "rfc2217://127.0.0.1:2000", "rfc2217___127.0.0.1_2000"},
       {"{port}", "", "trv"},
       {"pic {date} {time}", nullptr, "pic 2024-03-05 140709"},
       // Unknown fields and malformed braces stay as text.
