@@ -8,6 +8,7 @@
 
 #include "app/notice_dialog.h"
 
+#include "porttext/network_port_text.h"
 #include "serial/network_port.h"
 #include "serial/port_device.h"
 #include "serial/serialport.h"
@@ -25,81 +26,6 @@ wxString ProcessText(const SerialOpenRefusal& refusal) {
 }
 
 }  // namespace
-
-namespace {
-
-wxString SettingName(TelnetEngine::Setting setting) {
-  switch (setting) {
-    case TelnetEngine::kBaudRate: return _("baud rate");
-    case TelnetEngine::kDataSize: return _("data bits");
-    case TelnetEngine::kParity: return _("parity");
-    case TelnetEngine::kStopSize: return _("stop bits");
-    case TelnetEngine::kFlowControl: return _("handshake");
-    case TelnetEngine::kDtr: return _("DTR line");
-    case TelnetEngine::kRts: return _("RTS line");
-    case TelnetEngine::kSettingCount: break;
-  }
-  return wxString();
-}
-
-// A value of the COM-port option in the words of the line settings.
-wxString SettingValue(TelnetEngine::Setting setting, uint32_t value) {
-  switch (setting) {
-    case TelnetEngine::kParity: {
-      static const char* const names[] = {"?", "N", "O", "E", "M", "S"};
-      if (value >= 1 && value <= 5) return names[value];
-      break;
-    }
-    case TelnetEngine::kStopSize:
-      if (value == 1) return "1";
-      if (value == 2) return "2";
-      if (value == 3) return "1.5";
-      break;
-    case TelnetEngine::kFlowControl:
-      if (value == 1) return _("none");
-      if (value == 2) return "XON/XOFF";
-      if (value == 3) return "RTS/CTS";
-      break;
-    default:
-      break;
-  }
-  if (value == 0) return _("nothing");
-  return wxString::Format("%lu", static_cast<unsigned long>(value));
-}
-
-}  // namespace
-
-wxString DescribeNetworkFailure(int error, const NetworkOpenRefusal& refusal, long timeoutMs) {
-  switch (refusal.reason) {
-    case NetworkOpenRefusal::kNone:
-      break;
-    case NetworkOpenRefusal::kBadName:
-      return _("not a network port name: write rfc2217://HOST:PORT or socket://HOST:PORT");
-    case NetworkOpenRefusal::kHostNotFound:
-      return _("host not found");
-    case NetworkOpenRefusal::kConnectionRefused:
-      return _("connection refused");
-    case NetworkOpenRefusal::kNoAnswer:
-      return wxString::Format(refusal.connected
-                                  ? _("the server took the connection but gave no answer within %ld s")
-                                  : _("no answer within %ld s"),
-                              (timeoutMs + 999) / 1000);
-    case NetworkOpenRefusal::kClosedByServer:
-      return _("the server closed the connection");
-    case NetworkOpenRefusal::kNoComPortOption:
-      return _("the server does not take line settings (RFC 2217); a raw port is reached as "
-               "socket://HOST:PORT");
-    case NetworkOpenRefusal::kSettingRefused:
-      return wxString::Format(_("the server refused a setting: %s %s asked, %s answered"),
-                              SettingName(refusal.setting),
-                              SettingValue(refusal.setting, refusal.requested),
-                              SettingValue(refusal.setting, refusal.answered));
-    case NetworkOpenRefusal::kConnectFailed:
-      break;
-  }
-  if (error == 0) return wxString();
-  return wxSysErrorMsgStr(static_cast<unsigned long>(error));
-}
 
 wxString DescribeOpenFailure(int error, const SerialOpenRefusal& refusal) {
   switch (refusal.reason) {
@@ -234,8 +160,7 @@ void Connection::ShowNotice(wxWeakRef<NoticeDialog>* notice, const wxString& tit
 
 wxString Connection::OpenFailureReason() const {
   if (network_)
-    return DescribeNetworkFailure(openErrno_, network_->GetOpenRefusal(),
-                                  network_->GetOpenTimeout());
+    return NetworkFailureText(network_->GetOpenRefusal(), openErrno_, network_->GetOpenTimeout());
   return DescribeOpenFailure(openErrno_, static_cast<wxSerialPort&>(*port_).GetOpenRefusal());
 }
 

@@ -18,7 +18,6 @@ class SerialPortBase;
 class wxNetworkPort;
 class wxWindow;
 struct SerialOpenRefusal;
-struct NetworkOpenRefusal;
 
 // The program's one serial connection to the instrument: it owns the port
 // (a local serial port, or a network port for rfc2217:// and socket://
@@ -203,6 +202,3 @@ class Connection {
 // `error` is the errno of the failed open, `refusal` what the port found out
 // about other holders and consoles. Empty when there is nothing to add.
 wxString DescribeOpenFailure(int error, const SerialOpenRefusal& refusal);
-// The same for a network port, in words that fit the status line: `error`
-// is the errno of the failed open, `timeoutMs` the open's time limit.
-wxString DescribeNetworkFailure(int error, const NetworkOpenRefusal& refusal, long timeoutMs);

@@ -21,6 +21,7 @@
 
 #include <wx/intl.h>
 
+#include "porttext/network_port_text.h"
 #include "serial/network_port.h"
 #include "serial/port_device.h"
 #include "serial/serialport.h"
@@ -289,9 +290,14 @@ bool PortLine::Create(const std::string& path, int baud, bool rtsCts, wxString& 
   const int rc = port_->Open(path.c_str(), &settings);
   if (rc == SERIAL_OPEN_OK) return true;
   const auto* network = dynamic_cast<const wxNetworkPort*>(port_.get());
-  if (network && network->GetOpenRefusal().reason == NetworkOpenRefusal::kHostNotFound) {
-    // errno says ENOENT, which reads as a missing file.
-    error = wxString::Format(_("cannot open %s: host not found"), name_);
+  if (network) {
+    // In the server's terms: errno alone says ENOENT for an unknown host,
+    // which reads as a missing file.
+    const int saved = errno;
+    const wxString why =
+        NetworkFailureText(network->GetOpenRefusal(), saved, network->GetOpenTimeout());
+    error = wxString::Format(_("cannot open %s: %s"), name_,
+                             why.empty() ? SystemError(saved != 0 ? saved : EIO) : why);
   } else if (rc == SERIAL_OPEN_SETTINGS_ERROR) {
     error = wxString::Format(_("%s does not take the line settings 8N1 at %d baud: %s"), name_, baud,
                              SystemError(errno));

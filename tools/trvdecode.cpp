@@ -42,6 +42,7 @@
 #include "dump/header_comment.h"
 #include "dump/printable_colours.h"
 #include "dump/raster_decoder.h"
+#include "porttext/network_port_text.h"
 #include "serial/network_port.h"
 #include "serial/port_device.h"
 #include "serial/serialport.h"
@@ -502,97 +503,6 @@ wxString OpenFailureReason(const wxSerialPort& port, int error) {
   return SystemError(error);
 }
 
-// A setting of the COM-port option as the user knows it, with its article
-// (the texts take it as an object).
-wxString SettingName(TelnetEngine::Setting setting) {
-  switch (setting) {
-    case TelnetEngine::kBaudRate:
-      return _("the line rate");
-    case TelnetEngine::kDataSize:
-      return _("the data bits");
-    case TelnetEngine::kParity:
-      return _("the parity");
-    case TelnetEngine::kStopSize:
-      return _("the stop bits");
-    case TelnetEngine::kFlowControl:
-      return _("the handshake");
-    case TelnetEngine::kDtr:
-      return "DTR";
-    case TelnetEngine::kRts:
-      return "RTS";
-    case TelnetEngine::kSettingCount:
-      break;
-  }
-  return wxString();
-}
-
-// A value of the COM-port option in words; one the option does not define
-// as its number.
-wxString SettingValue(TelnetEngine::Setting setting, uint32_t value) {
-  const unsigned long v = value;
-  switch (setting) {
-    case TelnetEngine::kBaudRate:
-      return wxString::Format(_("%lu baud"), v);
-    case TelnetEngine::kDataSize:
-      return wxString::Format(_("%lu data bits"), v);
-    case TelnetEngine::kParity: {
-      const wxString names[] = {_("no parity"), _("odd parity"), _("even parity"),
-                                _("mark parity"), _("space parity")};
-      if (v >= 1 && v <= 5) return names[v - 1];
-      break;
-    }
-    case TelnetEngine::kStopSize: {
-      const wxString names[] = {_("1 stop bit"), _("2 stop bits"), _("1.5 stop bits")};
-      if (v >= 1 && v <= 3) return names[v - 1];
-      break;
-    }
-    case TelnetEngine::kFlowControl: {
-      const wxString names[] = {_("no handshake"), "XON/XOFF", "RTS/CTS"};
-      if (v >= 1 && v <= 3) return names[v - 1];
-      break;
-    }
-    default:
-      break;
-  }
-  return wxString::Format("%lu", v);
-}
-
-// Why a network port could not be opened, for the user.
-wxString NetworkFailureReason(const wxNetworkPort& port, int error) {
-  const NetworkOpenRefusal& refusal = port.GetOpenRefusal();
-  const long seconds = (port.GetOpenTimeout() + 999) / 1000;
-  switch (refusal.reason) {
-    case NetworkOpenRefusal::kBadName:
-      return _("not a network port name (rfc2217://HOST:PORT or socket://HOST:PORT)");
-    case NetworkOpenRefusal::kHostNotFound:
-      return refusal.detail.empty()
-                 ? _("host not found")
-                 : wxString::Format(_("host not found (%s)"), wxString::FromUTF8(refusal.detail));
-    case NetworkOpenRefusal::kConnectionRefused:
-      return _("connection refused (no server listens on that port)");
-    case NetworkOpenRefusal::kNoAnswer:
-      return refusal.connected
-                 ? wxString::Format(
-                       _("the server took the connection but did not answer within %ld seconds"),
-                       seconds)
-                 : wxString::Format(_("no connection within %ld seconds"), seconds);
-    case NetworkOpenRefusal::kClosedByServer:
-      return _("the server closed the connection while the port was being opened");
-    case NetworkOpenRefusal::kNoComPortOption:
-      return _("the server does not offer the COM-port control option (RFC 2217)");
-    case NetworkOpenRefusal::kSettingRefused:
-      return wxString::Format(_("the server refused %s: asked for %s, it answered %s"),
-                              SettingName(refusal.setting),
-                              SettingValue(refusal.setting, refusal.requested),
-                              SettingValue(refusal.setting, refusal.answered));
-    case NetworkOpenRefusal::kConnectFailed:
-    case NetworkOpenRefusal::kNone:
-      break;
-  }
-  if (error == EINVAL) return _("the line settings are not valid for a network port");
-  return wxString::Format(_("cannot connect: %s"), SystemError(error));
-}
-
 // The device the bytes come from, open with the instrument's line settings
 // (8N1, RTS/CTS, `baud`); null with the reason in *why. A network port is
 // opened a step at a time so that a stop request ends the wait, and never
@@ -627,7 +537,9 @@ std::unique_ptr<wxIOBase> OpenDevice(const std::string& name, long baud, wxStrin
         return device;
       }
     }
-    *why = NetworkFailureReason(*net, errno);
+    const int error = errno;
+    *why = NetworkFailureText(net->GetOpenRefusal(), error, net->GetOpenTimeout());
+    if (why->empty()) *why = SystemError(error != 0 ? error : EIO);  // never empty: that means a stop
     return nullptr;
   }
   auto* port = static_cast<wxSerialPort*>(device.get());

@@ -17,7 +17,7 @@ find_program(XGETTEXT xgettext REQUIRED)
 
 # The folders with user-visible texts: the program's and the command-line
 # tools' (which load the same catalog). Tests carry none.
-set(text_folders app dump settings awx serial tools imagefile)
+set(text_folders app dump settings awx serial tools imagefile porttext base)
 
 function(grabix_extract output)
   set(files)

@@ -21,6 +21,7 @@
 #include "app/command_ids.h"
 #include "app/connection.h"
 #include "app/receive_timer.h"
+#include "porttext/network_port_text.h"
 #include "serial/network_port.h"
 #include "settings/connection_page.h"
 #include "settings/serial_port_choice.h"
@@ -164,10 +165,11 @@ TEST_F(NetworkPortTest, FailuresGiveTheirReasonsWhileTheWindowAnswers) {
     long leastMs;  // the failure comes no sooner (the open's limit)
   } cases[] = {
       {wxString::Format("rfc2217://127.0.0.1:%d", netpeers::FreeTcpPort()),
-       "cannot connect: connection refused", 0},
+       "cannot connect: connection refused (no server listens on that port)", 0},
+      // The resolver's own words follow in brackets.
       {"rfc2217://grabix-no-such-host.invalid:2000", "cannot connect: host not found", 0},
       {wxString::Format("rfc2217://127.0.0.1:%d", silent.port()),
-       "cannot connect: the server took the connection but gave no answer within 5 s", 4500},
+       "cannot connect: the server took the connection but did not answer within 5 seconds", 4500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.utf8_string());
@@ -183,7 +185,7 @@ TEST_F(NetworkPortTest, FailuresGiveTheirReasonsWhileTheWindowAnswers) {
     EXPECT_FALSE(frame->IsPortOpen());
     EXPECT_FALSE(frame->GetConnection().IsConnecting());
     EXPECT_EQ(Line(), "8N1 115200 " + c.name + " disconnect");
-    EXPECT_EQ(Note(), c.reason);
+    EXPECT_TRUE(Note().StartsWith(c.reason)) << Note();
   }
   // A connection under way is given up by the plug at once.
   context.connection.portName = wxString::Format("rfc2217://127.0.0.1:%d", silent.port());
@@ -288,18 +290,18 @@ TEST(NetworkFailureText, NamesTheSettingAskedAndAnswered) {
     const char* text;
   } cases[] = {
       {refused(TelnetEngine::kBaudRate, 115200, 9600), EINVAL,
-       "the server refused a setting: baud rate 115200 asked, 9600 answered"},
+       "the server refused the line rate: asked for 115200 baud, it answered 9600 baud"},
       {refused(TelnetEngine::kFlowControl, 3, 1), EINVAL,
-       "the server refused a setting: handshake RTS/CTS asked, none answered"},
+       "the server refused the handshake: asked for RTS/CTS, it answered no handshake"},
       {refused(TelnetEngine::kParity, 1, 3), EINVAL,
-       "the server refused a setting: parity N asked, E answered"},
+       "the server refused the parity: asked for no parity, it answered even parity"},
       {refused(TelnetEngine::kStopSize, 1, 3), EINVAL,
-       "the server refused a setting: stop bits 1 asked, 1.5 answered"},
-      {silent, ETIMEDOUT, "no answer within 5 s"},
+       "the server refused the stop bits: asked for 1 stop bit, it answered 1.5 stop bits"},
+      {silent, ETIMEDOUT, "no connection within 5 seconds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(DescribeNetworkFailure(c.error, c.refusal, 5000), c.text);
+    EXPECT_EQ(NetworkFailureText(c.refusal, c.error, 5000), c.text);
   }
 }
 

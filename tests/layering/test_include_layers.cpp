@@ -34,12 +34,14 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"serial", {"serial"}},
     {"awx", {"awx"}},
     {"imagefile", {"imagefile"}},
+    {"porttext", {"porttext", "serial"}},
     {"settings", {"settings", "awx", "serial", "resources"}},
-    {"app", {"app", "settings", "awx", "imagefile", "dump", "serial", "base", "resources"}},
-    {"tools", {"tools", "dump", "serial", "imagefile", "base"}},
+    {"app", {"app", "settings", "awx", "imagefile", "porttext", "dump", "serial", "base",
+             "resources"}},
+    {"tools", {"tools", "dump", "serial", "imagefile", "porttext", "base"}},
     {"fuzz", {"fuzz", "dump"}},
-    {"bench", {"bench", "app", "settings", "awx", "imagefile", "dump", "serial", "base", "resources",
-               "tests"}},
+    {"bench", {"bench", "app", "settings", "awx", "imagefile", "porttext", "dump", "serial", "base",
+               "resources", "tests"}},
 };
 
 // Folders whose code must build without the toolkit.

@@ -87,7 +87,7 @@ TEST_F(TrvsimNetwork, AServerThatCannotBeReachedIsReported) {
     std::string name;
     const char* reason;
   } cases[] = {
-      {"socket://127.0.0.1:" + std::to_string(netpeers::FreeTcpPort()), "Connection refused"},
+      {"socket://127.0.0.1:" + std::to_string(netpeers::FreeTcpPort()), "connection refused (no server listens on that port)"},
       {"rfc2217://grabix-no-such-host.invalid:2000", "host not found"},
   };
   for (const auto& c : cases) {
