@@ -147,6 +147,14 @@ def run_all(wine_run, exe, out):
     failed = []
     for kind, value in KINDS:
         problems = run_kind(wine_run, exe, out, kind, value, raster, rows)
+        if len(problems) == 1 and problems[0].startswith("the port did not open"):
+            # A start under Wine that never reaches the port says nothing yet
+            # about the value: what it left is printed, and the kind gets one
+            # more start of its own, which decides.
+            print("grabix_arguments: %s: first start: %s; starting again" % (kind, problems[0]),
+                  file=sys.stderr)
+            problems = run_kind(wine_run, exe, os.path.join(out, "again"), kind, value, raster,
+                                rows)
         for p in problems:
             print("grabix_arguments: %s (%r): %s" % (kind, value, p), file=sys.stderr)
         print("grabix_arguments: %s: %s" % (kind, "FAILED" if problems else "passed"))
