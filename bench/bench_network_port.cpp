@@ -11,17 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -29,20 +19,9 @@
 #include "serial/serialport.h"
 #include "tests/common/dump_frames.h"
 #include "tests/common/pty.h"
+#include "tests/serial/network_peers.h"
 
 namespace {
-
-int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 const std::string& Dump() {
   static const std::string dump = dumpframes::Frame(
@@ -86,52 +65,18 @@ void BM_DumpLocalPty(benchmark::State& state) {
   Run(state, port, line);
 }
 
-// ser2net in front of a pseudo-terminal, for the life of one benchmark.
-class Server {
- public:
-  Server(const std::string& device, bool rfc2217) : port_(FreePort()) {
-    char pattern[] = "/tmp/grabix-bench-ser2net-XXXXXX";
-    dir_ = mkdtemp(pattern) ? pattern : "/tmp";
-    std::ofstream(dir_ + "/c.yaml") << "connection: &c\n  accepter: "
-                                    << (rfc2217 ? "telnet(rfc2217),tcp" : "tcp") << ",127.0.0.1,"
-                                    << port_ << "\n  connector: serialdev," << device
-                                    << ",9600n81,local\n";
-    const std::string launcher = std::string(GRABIX_BUILD_DIR) + "/ser2net/ser2net";
-    const std::string config = dir_ + "/c.yaml", pidFile = dir_ + "/pid";
-    pid_ = fork();
-    if (pid_ == 0) {
-      freopen("/dev/null", "w", stderr);
-      execl(launcher.c_str(), "ser2net", "-n", "-u", "-c", config.c_str(), "-P", pidFile.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
-  ~Server() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    std::remove((dir_ + "/c.yaml").c_str());
-    std::remove((dir_ + "/pid").c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string Name(bool rfc2217) const {
-    return std::string(rfc2217 ? "rfc2217" : "socket") + "://127.0.0.1:" + std::to_string(port_);
-  }
-
- private:
-  int port_;
-  pid_t pid_ = -1;
-  std::string dir_;
-};
-
 void Network(benchmark::State& state, bool rfc2217) {
   testpty::PtyPair line(true);
-  Server server(line.path(), rfc2217);
+  setenv("GRABIX_BINARY_DIR", GRABIX_BUILD_DIR, 0);  // where the launcher looks
+  const int serverPort = netpeers::FreeTcpPort();
+  netpeers::Ser2net server({{rfc2217, serverPort, line.path()}});
+  const std::string name = std::string(rfc2217 ? "rfc2217" : "socket") + "://127.0.0.1:" +
+                           std::to_string(serverPort);
   wxNetworkPort port;
   SerialSettings s;
   s.baudRate = 115200;
   s.rtsCts = 1;
-  if (port.Open(server.Name(rfc2217).c_str(), &s) != 0) {
+  if (!server.up() || port.Open(name.c_str(), &s) != 0) {
     state.SkipWithError("cannot open the network port (scripts/ser2net-fetch.sh build/ser2net)");
     return;
   }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "tests/common/child_program.h"
+#include "tests/common/pty.h"
 #include "tests/common/test_files.h"
 
 namespace netpeers {
@@ -38,6 +40,29 @@ inline int FreeTcpPort() {
     port = ntohs(a.sin_port);
   close(s);
   return port;
+}
+
+// A socket listening on 127.0.0.1 at a port the system picks (*port; -1 when
+// none could be had), with room for `backlog` connections. The caller closes it.
+inline int LoopbackListener(int backlog, int* port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  *port = -1;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(s, backlog) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    *port = ntohs(a.sin_port);
+  return s;
+}
+
+// A COM-port subnegotiation (IAC SB 44 `body` IAC SE), as a server or a
+// client sends it.
+inline std::string ComPortCommand(std::initializer_list<int> body) {
+  std::string s = "\xff\xfa\x2c";
+  for (int v : body) s += static_cast<char>(v);
+  return s + "\xff\xf0";
 }
 
 // True when something listens on 127.0.0.1:port, read from the kernel's
@@ -69,22 +94,61 @@ inline bool WaitListening(int port, int ms) {
 // reads or writes: a server that does not answer.
 class SilentListener {
  public:
-  SilentListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 8) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
-  }
+  SilentListener() { fd_ = LoopbackListener(8, &port_); }
   ~SilentListener() { close(fd_); }
   int port() const { return port_; }
 
  private:
   int fd_ = -1;
   int port_ = -1;
+};
+
+// An RFC 2217 server that offers the COM-port option as ser2net does and,
+// once the last of the port's settings came, answers with `answers`; it keeps
+// the connection until the client ends it. Finish gives what the client sent
+// after its settings, once the client has gone.
+class ScriptedRfc2217Server {
+ public:
+  explicit ScriptedRfc2217Server(std::string answers) : answers_(std::move(answers)) {
+    listener_ = LoopbackListener(1, &port_);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedRfc2217Server() {
+    shutdown(listener_, SHUT_RDWR);  // no client came: accept gives up
+    if (thread_.joinable()) thread_.join();
+    close(listener_);
+  }
+  std::string Name() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+  std::string Finish() {
+    if (thread_.joinable()) thread_.join();
+    return afterSettings_;
+  }
+
+ private:
+  void Serve() {
+    const int s = accept(listener_, nullptr, nullptr);
+    if (s < 0) return;
+    const std::string offer("\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x2c", 15);
+    send(s, offer.data(), offer.size(), MSG_NOSIGNAL);
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    // The handshake is the setting the port asks for last.
+    const std::string last = ComPortCommand({5, 3});
+    while (got.find(last) == std::string::npos && (n = recv(s, buf, sizeof buf, 0)) > 0)
+      got.append(buf, static_cast<size_t>(n));
+    if (got.find(last) != std::string::npos)
+      afterSettings_ = got.substr(got.find(last) + last.size());
+    send(s, answers_.data(), answers_.size(), MSG_NOSIGNAL);
+    while ((n = recv(s, buf, sizeof buf, 0)) > 0) afterSettings_.append(buf, static_cast<size_t>(n));
+    close(s);
+  }
+
+  std::string answers_;
+  int listener_ = -1;
+  int port_ = -1;
+  std::string afterSettings_;
+  std::thread thread_;
 };
 
 // One accepter of ser2net: RFC 2217 (telnet) or raw TCP, in front of a
@@ -154,6 +218,31 @@ class Ser2net {
   std::string dir_;
   std::unique_ptr<testprogram::ChildProgram> child_;
   bool up_ = false;
+};
+
+// ser2net with an RFC 2217 and a raw accepter, each in front of a
+// pseudo-terminal of its own, for a test fixture to derive from.
+class Ser2netPair {
+ protected:
+  // False when the lines or ser2net did not come up (Err says why).
+  bool StartServer() {
+    if (!telnetLine_.ok() || !rawLine_.ok()) return false;
+    telnetPort_ = FreeTcpPort();
+    rawPort_ = FreeTcpPort();
+    server_ = std::make_unique<Ser2net>(std::vector<Accepter>{
+        {true, telnetPort_, telnetLine_.path()}, {false, rawPort_, rawLine_.path()}});
+    return server_->up();
+  }
+  std::string ServerErr() const {
+    return "ser2net did not start (scripts/ser2net-fetch.sh): " + (server_ ? server_->Err() : "");
+  }
+  std::string Telnet() const { return "rfc2217://127.0.0.1:" + std::to_string(telnetPort_); }
+  std::string Raw() const { return "socket://127.0.0.1:" + std::to_string(rawPort_); }
+
+  testpty::PtyPair telnetLine_{true};
+  testpty::PtyPair rawLine_{true};
+  int telnetPort_ = 0, rawPort_ = 0;
+  std::unique_ptr<Ser2net> server_;
 };
 
 // pyserial's RFC 2217 server (tests/serial/rfc2217_peer.py) in front of a

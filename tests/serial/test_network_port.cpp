@@ -244,11 +244,7 @@ TEST(NetworkPortOpen, SocketToIpv6Loopback) {
 // what the port makes of answers that a well-behaved server on a
 // pseudo-terminal never gives.
 TEST(NetworkPortOpen, TheServersAnswersDecideTheOpen) {
-  auto sb = [](std::initializer_list<int> body) {
-    std::string s = "\xff\xfa\x2c";
-    for (int v : body) s += static_cast<char>(v);
-    return s + "\xff\xf0";
-  };
+  const auto sb = netpeers::ComPortCommand;
   // ser2net's first bytes, as recorded on the wire, without DO COM-PORT.
   const std::string opening("\xff\xfb\x03\xff\xfd\x03\xff\xfb\x01\xff\xfe\x01\xff\xfd\x00\xff\xfb\x00", 18);
   const std::string doComPort("\xff\xfd\x2c", 3);
@@ -280,14 +276,9 @@ TEST(NetworkPortOpen, TheServersAnswersDecideTheOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
-    ASSERT_EQ(0, listen(listener, 1));
-    ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len));
+    int listenPort = -1;
+    const int listener = netpeers::LoopbackListener(1, &listenPort);
+    ASSERT_GT(listenPort, 0);
     std::thread server([&] {
       const int s = accept(listener, nullptr, nullptr);
       std::string out = opening + (c.waitForSettings ? doComPort : c.script);
@@ -312,7 +303,7 @@ TEST(NetworkPortOpen, TheServersAnswersDecideTheOpen) {
     {
       wxNetworkPort port;
       SerialSettings line = Instrument();
-      const std::string name = "rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+      const std::string name = "rfc2217://127.0.0.1:" + std::to_string(listenPort);
       const auto start = Clock::now();
       EXPECT_EQ(c.result, port.Open(name.c_str(), &line));
       EXPECT_LT(ElapsedMs(start), 1500);
@@ -338,42 +329,15 @@ TEST(NetworkPortOpen, TheServersAnswersDecideTheOpen) {
 // commands, each line on its own, in the order asked; a mask naming neither
 // line is refused without a word on the wire.
 TEST(NetworkPortOpen, LineSwitchesReachTheServer) {
-  auto sb = [](std::initializer_list<int> body) {
-    std::string s = "\xff\xfa\x2c";
-    for (int v : body) s += static_cast<char>(v);
-    return s + "\xff\xf0";
-  };
-  const std::string opening("\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x2c", 15);
-  const std::string answers = sb({101, 0, 1, 0xc2, 0}) + sb({102, 8}) + sb({103, 1}) +
-                              sb({104, 1}) + sb({105, 8}) + sb({105, 11}) + sb({105, 3});
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
-  ASSERT_EQ(0, listen(listener, 1));
-  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len));
-  std::string afterOpen;
-  std::thread server([&] {
-    const int s = accept(listener, nullptr, nullptr);
-    send(s, opening.data(), opening.size(), MSG_NOSIGNAL);
-    std::string got;
-    char buf[4096];
-    ssize_t n;
-    const std::string lastSetting = sb({5, 3});
-    while (got.find(lastSetting) == std::string::npos && (n = recv(s, buf, sizeof buf, 0)) > 0)
-      got.append(buf, static_cast<size_t>(n));
-    afterOpen = got.substr(got.find(lastSetting) + lastSetting.size());
-    send(s, answers.data(), answers.size(), MSG_NOSIGNAL);
-    while ((n = recv(s, buf, sizeof buf, 0)) > 0) afterOpen.append(buf, static_cast<size_t>(n));
-    close(s);
-  });
+  using netpeers::ComPortCommand;
+  netpeers::ScriptedRfc2217Server server(
+      ComPortCommand({101, 0, 1, 0xc2, 0}) + ComPortCommand({102, 8}) + ComPortCommand({103, 1}) +
+      ComPortCommand({104, 1}) + ComPortCommand({105, 8}) + ComPortCommand({105, 11}) +
+      ComPortCommand({105, 3}));
   {
     wxNetworkPort port;
     SerialSettings line = Instrument();
-    const std::string name = "rfc2217://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    ASSERT_EQ(0, port.Open(name.c_str(), &line));
+    ASSERT_EQ(0, port.Open(server.Name().c_str(), &line));
     EXPECT_EQ(0, port.ClearLines(LINE_RTS));
     EXPECT_EQ(0, port.SetLines(LINE_DTR | LINE_RTS));
     EXPECT_EQ(0, port.ClearLines(LINE_DTR));
@@ -382,31 +346,16 @@ TEST(NetworkPortOpen, LineSwitchesReachTheServer) {
     EXPECT_EQ(EINVAL, errno);
     port.Close();
   }
-  server.join();
-  close(listener);
-  EXPECT_EQ(sb({5, 12}) + sb({5, 8}) + sb({5, 11}) + sb({5, 9}), afterOpen);
+  EXPECT_EQ(ComPortCommand({5, 12}) + ComPortCommand({5, 8}) + ComPortCommand({5, 11}) +
+                ComPortCommand({5, 9}),
+            server.Finish());
 }
 
 // ser2net with an RFC 2217 and a raw accepter, each in front of a
 // pseudo-terminal of its own.
-class Ser2netTest : public ::testing::Test {
+class Ser2netTest : public ::testing::Test, protected netpeers::Ser2netPair {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(telnetLine_.ok() && rawLine_.ok());
-    telnetPort_ = netpeers::FreeTcpPort();
-    rawPort_ = netpeers::FreeTcpPort();
-    server_.reset(new netpeers::Ser2net({{true, telnetPort_, telnetLine_.path()},
-                                         {false, rawPort_, rawLine_.path()}}));
-    ASSERT_TRUE(server_->up()) << "ser2net did not start (scripts/ser2net-fetch.sh): "
-                               << server_->Err();
-  }
-  std::string Telnet() const { return "rfc2217://127.0.0.1:" + std::to_string(telnetPort_); }
-  std::string Raw() const { return "socket://127.0.0.1:" + std::to_string(rawPort_); }
-
-  testpty::PtyPair telnetLine_{true};
-  testpty::PtyPair rawLine_{true};
-  int telnetPort_ = 0, rawPort_ = 0;
-  std::unique_ptr<netpeers::Ser2net> server_;
+  void SetUp() override { ASSERT_TRUE(StartServer()) << ServerErr(); }
 };
 
 TEST_F(Ser2netTest, Rfc2217SetsTheInstrumentsLine) {

@@ -908,25 +908,12 @@ TEST_F(TrvdecodePort, ReconnectsWhenTheDeviceComesBack) {
 // pseudo-terminal whose master plays the instrument. ser2net's own line is
 // 9600 without handshake, so the rate the pseudo-terminal has shows what
 // trvdecode asked for.
-class TrvdecodeNetwork : public TrvdecodePort {
+class TrvdecodeNetwork : public TrvdecodePort, protected netpeers::Ser2netPair {
  protected:
   void SetUp() override {
     TrvdecodePort::SetUp();
-    ASSERT_TRUE(telnetLine_.ok() && rawLine_.ok());
-    telnetPort_ = netpeers::FreeTcpPort();
-    rawPort_ = netpeers::FreeTcpPort();
-    server_ = std::make_unique<netpeers::Ser2net>(std::vector<netpeers::Accepter>{
-        {true, telnetPort_, telnetLine_.path()}, {false, rawPort_, rawLine_.path()}});
-    ASSERT_TRUE(server_->up()) << "ser2net did not start (scripts/ser2net-fetch.sh): "
-                               << server_->Err();
+    ASSERT_TRUE(StartServer()) << ServerErr();
   }
-  std::string Telnet() const { return "rfc2217://127.0.0.1:" + std::to_string(telnetPort_); }
-  std::string Raw() const { return "socket://127.0.0.1:" + std::to_string(rawPort_); }
-
-  testpty::PtyPair telnetLine_{true};
-  testpty::PtyPair rawLine_{true};
-  int telnetPort_ = 0, rawPort_ = 0;
-  std::unique_ptr<netpeers::Ser2net> server_;
 };
 
 // Two dumps received live through either accepter become two pictures pixel
@@ -1049,59 +1036,6 @@ TEST_F(TrvdecodeNetwork, ReconnectsWhenTheServerIsBack) {
   ExpectPicture(pics[1].second, packedPic);
 }
 
-// An RFC 2217 server that offers the COM-port option as ser2net does and, once
-// the last of the port's settings came, answers with `answers`; it keeps the
-// connection until the client ends it.
-class ScriptedServer {
- public:
-  explicit ScriptedServer(std::string answers) : answers_(std::move(answers)) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listener_, 1) == 0 &&
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~ScriptedServer() {
-    shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    close(listener_);
-  }
-  std::string Name() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
-  // A COM-port subnegotiation with `body`.
-  static std::string Sb(std::initializer_list<int> body) {
-    std::string s = "\xff\xfa\x2c";
-    for (int v : body) s += static_cast<char>(v);
-    return s + "\xff\xf0";
-  }
-
- private:
-  void Serve() {
-    const int s = accept(listener_, nullptr, nullptr);
-    if (s < 0) return;
-    const std::string offer("\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x2c", 15);
-    send(s, offer.data(), offer.size(), MSG_NOSIGNAL);
-    std::string got;
-    char buf[4096];
-    ssize_t n;
-    // The handshake is the setting the port asks for last.
-    while (got.find(Sb({5, 3})) == std::string::npos && (n = recv(s, buf, sizeof buf, 0)) > 0)
-      got.append(buf, static_cast<size_t>(n));
-    send(s, answers_.data(), answers_.size(), MSG_NOSIGNAL);
-    while (recv(s, buf, sizeof buf, 0) > 0) {
-    }
-    close(s);
-  }
-
-  std::string answers_;
-  int listener_ = -1;
-  int port_ = -1;
-  std::thread thread_;
-};
-
 // A port that cannot be opened ends the run with 2 and its reason, each
 // within the time limit of an open; a stop request while the server keeps
 // it waiting ends the run at once.
@@ -1123,10 +1057,13 @@ TEST_F(TrvdecodeNetwork, ReasonsWhyAPortDoesNotOpen) {
       {mute, "the server took the connection but did not answer within 5 seconds", 7000},
   };
   // Servers that hold other settings than the ones asked for.
-  using S = ScriptedServer;
-  const std::string lines = S::Sb({102, 8}) + S::Sb({103, 1}) + S::Sb({104, 1});
-  S otherRate(S::Sb({101, 0, 0, 0x25, 0x80}) + lines + S::Sb({105, 3}));
-  S noHandshake(S::Sb({101, 0, 1, 0xc2, 0}) + lines + S::Sb({105, 1}));
+  using netpeers::ComPortCommand;
+  const std::string lines = ComPortCommand({102, 8}) + ComPortCommand({103, 1}) +
+                            ComPortCommand({104, 1});
+  netpeers::ScriptedRfc2217Server otherRate(ComPortCommand({101, 0, 0, 0x25, 0x80}) + lines +
+                                            ComPortCommand({105, 3}));
+  netpeers::ScriptedRfc2217Server noHandshake(ComPortCommand({101, 0, 1, 0xc2, 0}) + lines +
+                                              ComPortCommand({105, 1}));
   cases.push_back({otherRate.Name(),
                    "the server refused the line rate: asked for 115200 baud, it answered 9600 baud",
                    2000});

@@ -34,7 +34,7 @@ import xml.etree.ElementTree as ET
 from PIL import Image
 
 from grabix_e2e import (HEIGHT, WIDTH, com5_line, dump_frame, end_program, find_picture, picture,
-                        wait_for)
+                        visible_window, wait_for)
 from keys_and_settings import black_bars, scaled
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -215,11 +215,6 @@ def run_at(dpi, prefix, wine_run, exe, out):
                                stdout=open(os.path.join(out, "stdout.log"), "wb"),
                                stderr=subprocess.STDOUT)
 
-    def window(name):
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
-                           capture_output=True, text=True)
-        ids = r.stdout.split()
-        return ids[0] if r.returncode == 0 and ids else None
 
     def geometry(win):
         text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", win],
@@ -234,17 +229,17 @@ def run_at(dpi, prefix, wine_run, exe, out):
         return Image.open(path).convert("RGB")
 
     def keys(*names):
-        subprocess.run(["xdotool", "windowfocus", "--sync", window("TRV Screendump Utility")],
+        subprocess.run(["xdotool", "windowfocus", "--sync", visible_window("TRV Screendump Utility")],
                        check=False)
         for name in names:
             subprocess.run(["xdotool", "key", name], check=False)
             time.sleep(0.3)
 
     try:
-        if not wait_for("the main window", lambda: window("TRV Screendump Utility"), 90):
+        if not wait_for("the main window", lambda: visible_window("TRV Screendump Utility"), 90):
             return ["no main window at %d dpi" % dpi], facts
         time.sleep(3)
-        main = geometry(window("TRV Screendump Utility"))
+        main = geometry(visible_window("TRV Screendump Utility"))
         shot = screen("main.png")
         band = (main[0], main[1], main[2], min(main[3], main[1] + int(140 * scale)))
         quit_at = find_sparse(shot, read_xpm(os.path.join(REPO, "resources", "toolbar",
@@ -296,10 +291,10 @@ def run_at(dpi, prefix, wine_run, exe, out):
                 problems.append("the picture at zoom 2 is not on the screen at %d dpi" % dpi)
 
         keys("alt+o", "p")
-        if not wait_for("the settings dialog", lambda: window("Settings Dialog"), 20):
+        if not wait_for("the settings dialog", lambda: visible_window("Settings Dialog"), 20):
             return problems + ["no settings dialog at %d dpi" % dpi], facts
         time.sleep(2)  # its first layout and paint
-        box = geometry(window("Settings Dialog"))
+        box = geometry(visible_window("Settings Dialog"))
         dialog = screen("screen-settings.png").crop(box)
         path = os.path.join(out, "settings-dialog.png")
         dialog.save(path)

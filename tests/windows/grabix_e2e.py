@@ -101,8 +101,8 @@ def com5_line(prefix):
     return master
 
 
-def end_program(program, master):
-    """Ends the program under Wine, then Wine, and closes the line."""
+def end_wine_program(program):
+    """Ends the program under Wine, then Wine."""
     program.terminate()
     try:
         program.wait(10)
@@ -112,7 +112,33 @@ def end_program(program, master):
     # -k gives up after a few seconds on a server still busy ending (saving
     # the registry, say); the next start must not meet it half gone.
     subprocess.run(["wineserver", "-w"], env=os.environ, check=False, timeout=60)
+
+
+def end_program(program, master):
+    """Ends the program under Wine, then Wine, and closes the line."""
+    end_wine_program(program)
     os.close(master)
+
+
+def visible_window(name):
+    """The first visible window whose title matches `name`, or None."""
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                       capture_output=True, text=True)
+    ids = r.stdout.split()
+    return ids[0] if r.returncode == 0 and ids else None
+
+
+def picture_on_screen(rows, shot_path, seconds=30):
+    """(x, y) of the picture on screenshots taken once a second into
+    shot_path, within `seconds`; None when it does not show."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        time.sleep(1)
+        subprocess.run(["import", "-window", "root", shot_path], check=True)
+        found = find_picture(Image.open(shot_path).convert("RGB"), rows)
+        if found is not None:
+            return found
+    return None
 
 
 def main():
@@ -187,12 +213,7 @@ def main():
         raster, rows = picture()
         os.write(master, dump_frame(raster))
         shot_path = os.path.join(out, "grabix-screen.png")
-        found = None
-        end = time.monotonic() + 30
-        while time.monotonic() < end and found is None:
-            time.sleep(1)
-            subprocess.run(["import", "-window", "root", shot_path], check=True)
-            found = find_picture(Image.open(shot_path).convert("RGB"), rows)
+        found = picture_on_screen(rows, shot_path)
         if found is None:
             print("grabix_e2e: the picture is not on the screen: " + shot_path, file=sys.stderr)
             return 1

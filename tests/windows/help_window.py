@@ -14,18 +14,13 @@ import subprocess
 import sys
 import time
 
-from grabix_e2e import com5_line, end_program, wait_for
+from grabix_e2e import com5_line, end_program, visible_window, wait_for
 
 MAIN = "TRV Screendump Utility"
 OVERVIEW = "Help: TRV Screendump Utility: Overview"
 FOUND = "Help: Cables and handshake"
 
 
-def window(name):
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
-                       capture_output=True, text=True)
-    ids = r.stdout.split()
-    return ids[0] if r.returncode == 0 and ids else None
 
 
 def title(win):
@@ -58,13 +53,13 @@ def main():
                                stderr=subprocess.STDOUT)
     failures = []
     try:
-        if not wait_for("the main window", lambda: window(MAIN), 90):
+        if not wait_for("the main window", lambda: visible_window(MAIN), 90):
             return 1
         time.sleep(2)
-        keys(window(MAIN), "F1")
-        if not wait_for("the help window", lambda: window("^Help: "), 30):
+        keys(visible_window(MAIN), "F1")
+        if not wait_for("the help window", lambda: visible_window("^Help: "), 30):
             return 1
-        help_window = window("^Help: ")
+        help_window = visible_window("^Help: ")
         if not wait_for("the overview in the help window",
                         lambda: title(help_window) == OVERVIEW, 10):
             failures.append("the help window shows %r, not %r" % (title(help_window), OVERVIEW))

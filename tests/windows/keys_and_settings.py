@@ -20,7 +20,7 @@ import time
 from PIL import Image
 
 from grabix_e2e import (HEIGHT, WIDTH, com5_line, dump_frame, end_program, find_picture,
-                        picture, wait_for)
+                        picture, visible_window, wait_for)
 
 
 def scaled(rows, zoom):
@@ -78,13 +78,9 @@ def main():
                                stdout=open(os.path.join(out, "stdout.log"), "wb"),
                                stderr=subprocess.STDOUT)
 
-    def window(name):
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
-        ids = r.stdout.split()
-        return ids[0] if r.returncode == 0 and ids else None
 
     def keys(*names):
-        main_window = window("TRV Screendump Utility")
+        main_window = visible_window("TRV Screendump Utility")
         subprocess.run(["xdotool", "windowfocus", "--sync", main_window], check=False)
         for name in names:
             subprocess.run(["xdotool", "key", name], check=False)
@@ -100,7 +96,7 @@ def main():
 
     failures = []
     try:
-        if not wait_for("the main window", lambda: window("TRV Screendump Utility"), 90):
+        if not wait_for("the main window", lambda: visible_window("TRV Screendump Utility"), 90):
             return 1
         time.sleep(2)
         keys("ctrl+o")  # Open COM
@@ -128,12 +124,12 @@ def main():
             print("keys_and_settings: Ctrl+KP_Add gives 2x, Ctrl+KP_Subtract 1x again")
 
         keys("alt+o", "p")
-        if not wait_for("the settings dialog", lambda: window("Settings Dialog"), 20):
+        if not wait_for("the settings dialog", lambda: visible_window("Settings Dialog"), 20):
             failures.append("the settings dialog")
         else:
             time.sleep(2)  # its first layout and paint
             geometry = subprocess.run(
-                ["xdotool", "getwindowgeometry", "--shell", window("Settings Dialog")],
+                ["xdotool", "getwindowgeometry", "--shell", visible_window("Settings Dialog")],
                 capture_output=True, text=True, check=True).stdout
             g = dict(line.split("=", 1) for line in geometry.split())
             x, y, w, h = (int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))

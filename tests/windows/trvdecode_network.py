@@ -14,33 +14,13 @@ The environment names the Wine prefix (WINEPREFIX). Exits 0 on success.
 """
 
 import os
-import pty
-import socket
 import subprocess
 import sys
-import termios
-import tty
 
 from PIL import Image
 
-from grabix_e2e import HEIGHT, WIDTH, dump_frame, picture, wait_for
-
-
-def windows_path(path):
-    """The path under Wine's drive Z:, which is the Linux root."""
-    return "Z:" + path.replace("/", "\\")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def listening(port):
-    with open("/proc/net/tcp") as table:
-        return any(line.split()[1] == "0100007F:%04X" % port and line.split()[3] == "0A"
-                   for line in table.readlines()[1:])
+from grabix_e2e import HEIGHT, WIDTH, dump_frame, picture, wait_for, windows_path
+from ser2net_peer import Rfc2217Server, free_port
 
 
 def fail(text):
@@ -58,7 +38,6 @@ def main():
     fetch = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                          "ser2net-fetch.sh")
     subprocess.run([fetch, ser2net_dir], check=True, stdout=subprocess.DEVNULL)
-    ser2net = os.path.join(ser2net_dir, "ser2net")
     os.makedirs(out, exist_ok=True)
     folder = os.path.join(out, "pictures")
     capture = os.path.join(out, "raw.txt")
@@ -67,23 +46,13 @@ def main():
         if os.path.exists(path):
             os.remove(path)
 
-    master, slave = pty.openpty()
-    tty.setraw(slave)
-    line = os.ttyname(slave)
-    port = free_port()
-    config = os.path.join(out, "ser2net.yaml")
-    with open(config, "w") as f:
-        f.write("connection: &c0\n"
-                "  accepter: telnet(rfc2217),tcp,127.0.0.1,%d\n"
-                "  connector: serialdev,%s,9600n81,local\n" % (port, line))
-    server = subprocess.Popen([ser2net, "-n", "-u", "-c", config, "-P",
-                               os.path.join(out, "ser2net.pid")],
-                              stdout=subprocess.DEVNULL, stderr=open(os.path.join(out, "ser2net.log"), "wb"))
+    server = Rfc2217Server(ser2net_dir, out)
+    master = server.master
     program = None
     try:
-        if not wait_for("ser2net to listen", lambda: listening(port), 10):
+        if not server.up():
             return 1
-        name = "rfc2217://127.0.0.1:%d" % port
+        name = server.name
         env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", WINE_RUN_STDERR=err_log)
         program = subprocess.Popen(
             [wine_run, exe, "--port", name, "--count", "1", "-t", "net-{n}",
@@ -94,8 +63,7 @@ def main():
         if not wait_for("trvdecode.exe to open " + name,
                         lambda: os.path.exists(err_log) and opened in read(err_log), 90):
             return 1
-        attrs = termios.tcgetattr(slave)
-        if attrs[5] != termios.B115200 or not attrs[2] & termios.CRTSCTS:
+        if not server.line_set():
             return fail("the line behind ser2net is not at 115200 with RTS/CTS")
         raster, rows = picture()
         sent = b"\xff\xff\xfa\x2c noise\n" + dump_frame(raster)
@@ -133,10 +101,7 @@ def main():
         if program is not None and program.poll() is None:
             program.kill()
             program.wait()
-        server.terminate()
-        server.wait()
-        os.close(master)
-        os.close(slave)
+        server.close()
 
 
 if __name__ == "__main__":
